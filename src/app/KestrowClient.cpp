@@ -1,0 +1,9 @@
+#include "KestrowClient.h"
+
+TfrmKestrowClient *frmKestrowClient = nullptr;
+
+TfrmKestrowClient::TfrmKestrowClient(QWidget *parent) : QMainWindow(parent)
+{
+  setWindowTitle(QStringLiteral("QVX Time Clock"));
+  resize(420, 800);
+}
