@@ -1,0 +1,183 @@
+#include "HttpTransport.h"
+
+#include <QCoreApplication>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <mutex>
+
+struct THttpTransport::TOperation {
+  THttpRequest Request;
+  std::promise<THttpResponse> Promise;
+  std::atomic<bool> Settled{false};
+  bool TimedOut = false; // network thread only
+
+  void Resolve(THttpResponse response)
+  {
+    if (!Settled.exchange(true))
+      Promise.set_value(std::move(response));
+  }
+  void Fail(const QString &text)
+  {
+    if (!Settled.exchange(true))
+      Promise.set_exception(std::make_exception_ptr(ENetworkError(text)));
+  }
+};
+
+namespace {
+
+QString Seconds(int ms) { return QString::number(ms / 1000.0); }
+
+QString HostText(const QUrl &url) { return QStringLiteral("%1:%2").arg(url.host()).arg(url.port(80)); }
+
+QString TimeoutText(const THttpRequest &request)
+{
+  return QStringLiteral("No answer from the server at %1 within %2 seconds")
+      .arg(HostText(request.Url), Seconds(request.TimeoutMs));
+}
+
+// Errors below the HTTP layer: the status (if any) cannot be trusted and the body may be cut short.
+bool IsTransportError(QNetworkReply::NetworkError error)
+{
+  return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
+         (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure);
+}
+
+QString ErrorText(QNetworkReply::NetworkError error, const QNetworkReply &reply, const THttpRequest &request)
+{
+  const QString host = HostText(request.Url);
+  switch (error) {
+  case QNetworkReply::ConnectionRefusedError:
+    return QStringLiteral("Connection refused by the server at %1").arg(host);
+  case QNetworkReply::HostNotFoundError:
+    return QStringLiteral("Server host not found: %1").arg(request.Url.host());
+  case QNetworkReply::TimeoutError:
+    return TimeoutText(request);
+  case QNetworkReply::RemoteHostClosedError:
+    return QStringLiteral("The server at %1 closed the connection without answering").arg(host);
+  case QNetworkReply::SslHandshakeFailedError:
+    return QStringLiteral("Secure connection (TLS) to %1 failed: %2").arg(host, reply.errorString());
+  case QNetworkReply::TemporaryNetworkFailureError:
+  case QNetworkReply::NetworkSessionFailedError:
+    return QStringLiteral("The network is not available");
+  case QNetworkReply::OperationCanceledError:
+    return QStringLiteral("The request to %1 was cancelled").arg(host);
+  default:
+    break;
+  }
+  if (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::UnknownProxyError)
+    return QStringLiteral("Proxy error: %1").arg(reply.errorString());
+  return QStringLiteral("Network error talking to %1: %2").arg(host, reply.errorString());
+}
+
+} // namespace
+
+THttpTransport::THttpTransport()
+{
+  FThread.setObjectName(QStringLiteral("qvx-network"));
+  FThread.start();
+  FContext = new QObject;
+  FContext->moveToThread(&FThread);
+  QMetaObject::invokeMethod(
+      FContext, [this] { FManager = new QNetworkAccessManager(FContext); }, Qt::BlockingQueuedConnection);
+}
+
+THttpTransport::~THttpTransport()
+{
+  // Pending callers get their one result (cancelled) before the manager goes away.
+  QMetaObject::invokeMethod(
+      FContext,
+      [this] {
+        for (QNetworkReply *reply : FManager->findChildren<QNetworkReply *>())
+          reply->abort();
+      },
+      Qt::BlockingQueuedConnection);
+  FContext->deleteLater();
+  FThread.quit();
+  FThread.wait();
+}
+
+THttpTransport &THttpTransport::Instance()
+{
+  static std::mutex lock;
+  static THttpTransport *instance = nullptr;
+  std::lock_guard guard(lock);
+  if (!instance) {
+    instance = new THttpTransport;
+    qAddPostRoutine([] {
+      std::lock_guard guard(lock);
+      delete instance;
+      instance = nullptr;
+    });
+  }
+  return *instance;
+}
+
+THttpResponse THttpTransport::Execute(const THttpRequest &request)
+{
+  if (QThread::currentThread() == &FThread)
+    throw ENetworkError(QStringLiteral("A request cannot wait on the network thread itself"));
+  auto operation = std::make_shared<TOperation>();
+  operation->Request = request;
+  std::future<THttpResponse> result = operation->Promise.get_future();
+  QMetaObject::invokeMethod(FContext, [this, operation] { Start(operation); }, Qt::QueuedConnection);
+
+  // The network thread always settles the request at its deadline; the margin only guards the
+  // caller against a network thread that cannot run at all.
+  const auto limit = std::chrono::milliseconds(request.TimeoutMs) + std::chrono::seconds(5);
+  if (result.wait_for(limit) != std::future_status::ready) {
+    operation->Fail(TimeoutText(request));
+    if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+      throw ENetworkError(TimeoutText(request));
+  }
+  return result.get();
+}
+
+void THttpTransport::Start(const std::shared_ptr<TOperation> &operation)
+{
+  const THttpRequest &request = operation->Request;
+  if (!request.Url.isValid() || request.Url.host().isEmpty()) {
+    operation->Fail(QStringLiteral("Invalid server address: %1").arg(request.Url.toString()));
+    return;
+  }
+  QNetworkRequest networkRequest(request.Url);
+  networkRequest.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                              QNetworkRequest::ManualRedirectPolicy);
+  for (const auto &[name, value] : request.Headers)
+    networkRequest.setRawHeader(name, value);
+
+  QNetworkReply *reply = nullptr;
+  if (request.Method == "GET")
+    reply = FManager->get(networkRequest);
+  else if (request.Method == "POST")
+    reply = FManager->post(networkRequest, request.Body);
+  else
+    reply = FManager->sendCustomRequest(networkRequest, request.Method, request.Body);
+
+  auto *deadline = new QTimer(reply);
+  deadline->setSingleShot(true);
+  QObject::connect(deadline, &QTimer::timeout, reply, [reply, operation] {
+    operation->TimedOut = true;
+    reply->abort();
+  });
+  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, operation] {
+    reply->deleteLater();
+    const THttpRequest &request = operation->Request;
+    const QNetworkReply::NetworkError error = reply->error();
+    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (operation->TimedOut)
+      operation->Fail(TimeoutText(request));
+    else if (IsTransportError(error))
+      operation->Fail(ErrorText(error, *reply, request));
+    else if (!status.isValid())
+      operation->Fail(QStringLiteral("The server at %1 did not answer in HTTP").arg(HostText(request.Url)));
+    else
+      operation->Resolve({status.toInt(), reply->rawHeader("Content-Type"), reply->readAll()});
+  });
+  deadline->start(request.TimeoutMs);
+}

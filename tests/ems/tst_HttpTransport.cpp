@@ -1,0 +1,208 @@
+#include "framework/ems/HttpTransport.h"
+
+#include "StubServer.h"
+
+#include <QTcpServer>
+#include <QTimer>
+#include <QtTest>
+
+#include <thread>
+
+namespace {
+
+// A loopback port where nothing listens.
+int ClosedPort()
+{
+  QTcpServer probe;
+  probe.listen(QHostAddress::LocalHost, 0);
+  const int port = probe.serverPort();
+  probe.close();
+  return port;
+}
+
+QUrl Local(int port, const QString &path = QStringLiteral("/"), const QString &scheme = QStringLiteral("http"))
+{
+  return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port).arg(path));
+}
+
+QString FailureOf(THttpTransport &transport, const THttpRequest &request)
+{
+  try {
+    transport.Execute(request);
+  } catch (const ENetworkError &error) {
+    return error.Message();
+  }
+  return QStringLiteral("<no error>");
+}
+
+} // namespace
+
+class TestHttpTransport : public QObject {
+  Q_OBJECT
+  THttpTransport FTransport;
+
+private slots:
+  void failures_data()
+  {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("expected"); // %1 stands for the port
+    QTest::newRow("server down") << "down" << "Connection refused by the server at 127.0.0.1:%1";
+    QTest::newRow("stalled answer") << "stall" << "No answer from the server at 127.0.0.1:%1 within 0.3 seconds";
+    QTest::newRow("host not found") << "nohost" << "Server host not found: qvx-nohost.invalid";
+    QTest::newRow("no address") << "nourl" << "Invalid server address: ";
+  }
+  void failures()
+  {
+    QFETCH(QString, kind);
+    QFETCH(QString, expected);
+    TStubServer server;
+    server.Stall();
+    THttpRequest request;
+    request.TimeoutMs = 300;
+    int port = server.Port();
+    if (kind == "down")
+      request.Url = Local(port = ClosedPort());
+    else if (kind == "stall")
+      request.Url = Local(port);
+    else if (kind == "nohost")
+      request.Url = QUrl(QStringLiteral("http://qvx-nohost.invalid:8080/"));
+    request.TimeoutMs = kind == "stall" ? 300 : 5000;
+    QCOMPARE(FailureOf(FTransport, request), QString(expected).replace(QLatin1String("%1"), QString::number(port)));
+  }
+
+  void tlsFailureSaysSo()
+  {
+    TStubServer server;
+    THttpRequest request;
+    request.Url = Local(server.Port(), QStringLiteral("/"), QStringLiteral("https"));
+    request.TimeoutMs = 5000;
+    const QString text = FailureOf(FTransport, request);
+    QVERIFY2(text.startsWith(QStringLiteral("Secure connection (TLS) to 127.0.0.1:%1 failed: ").arg(server.Port())),
+             qPrintable(text));
+  }
+
+  void statusesAreAnswers_data()
+  {
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("contentType");
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("ok") << 200 << QByteArray("application/json") << QByteArray("{}");
+    QTest::newRow("no content") << 204 << QByteArray() << QByteArray();
+    QTest::newRow("redirect not followed") << 302 << QByteArray("text/plain") << QByteArray("moved");
+    QTest::newRow("unauthorized") << 401 << QByteArray("application/json") << QByteArray("{\"error\":\"x\"}");
+    QTest::newRow("not found") << 404 << QByteArray("text/html") << QByteArray("<p>no</p>");
+    QTest::newRow("server error") << 500 << QByteArray("text/plain") << QByteArray("boom");
+  }
+  void statusesAreAnswers()
+  {
+    QFETCH(int, status);
+    QFETCH(QByteArray, contentType);
+    QFETCH(QByteArray, body);
+    TStubServer server;
+    server.Answer([&](const httplib::Request &, httplib::Response &response) {
+      response.status = status;
+      if (status == 302)
+        response.set_header("Location", "http://127.0.0.1:1/elsewhere");
+      if (!contentType.isEmpty())
+        response.set_header("Content-Type", contentType.toStdString());
+      response.body = body.toStdString();
+    });
+    THttpRequest request;
+    request.Url = Local(server.Port(), QStringLiteral("/x"));
+    const THttpResponse response = FTransport.Execute(request);
+    QCOMPARE(response.StatusCode, status);
+    QCOMPARE(response.ContentType, contentType);
+    QCOMPARE(response.Body, body);
+    QCOMPARE(server.Seen().size(), size_t(1));
+  }
+
+  void postSendsMethodHeadersAndBody()
+  {
+    TStubServer server;
+    server.Answer(200, "text/plain", "");
+    THttpRequest request;
+    request.Method = "POST";
+    request.Url = Local(server.Port(), QStringLiteral("/p"));
+    request.Headers = {{"Content-Type", "application/x-test"}, {"X-Thing", "1"}};
+    request.Body = "payload";
+    FTransport.Execute(request);
+    const TStubServer::TSeen seen = server.Last();
+    QCOMPARE(ToQString(seen.Method), QStringLiteral("POST"));
+    QCOMPARE(ToQString(seen.Body), QStringLiteral("payload"));
+    QCOMPARE(ToQString(httplib::detail::get_header_value(seen.Headers, "Content-Type", 0, "")),
+             QStringLiteral("application/x-test"));
+    QCOMPARE(ToQString(httplib::detail::get_header_value(seen.Headers, "X-Thing", 0, "")), QStringLiteral("1"));
+  }
+
+  // A request that timed out must not hand its late answer to the next one.
+  void lateAnswerGoesNowhere()
+  {
+    TStubServer server;
+    server.Stall("late");
+    THttpRequest request;
+    request.Url = Local(server.Port());
+    request.TimeoutMs = 200;
+    QVERIFY(FailureOf(FTransport, request).startsWith(QStringLiteral("No answer")));
+    server.Answer(200, "text/plain", "fresh");
+    server.Release();
+    request.TimeoutMs = 5000;
+    QCOMPARE(FTransport.Execute(request).Body, QByteArray("fresh"));
+  }
+
+  // Callers on several threads at once each get exactly their own answer.
+  void oneResultPerRequest()
+  {
+    TStubServer server;
+    server.Answer([](const httplib::Request &request, httplib::Response &response) {
+      response.set_content(request.get_param_value("n"), "text/plain");
+    });
+    constexpr int threads = 8;
+    constexpr int each = 6;
+    std::vector<QList<QByteArray>> got(threads);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t)
+      workers.emplace_back([&, t] {
+        for (int i = 0; i < each; ++i) {
+          THttpRequest request;
+          request.Url = Local(server.Port(), QStringLiteral("/echo?n=%1-%2").arg(t).arg(i));
+          got[t] << FTransport.Execute(request).Body;
+        }
+      });
+    for (std::thread &worker : workers)
+      worker.join();
+    for (int t = 0; t < threads; ++t) {
+      QCOMPARE(got[t].size(), each);
+      for (int i = 0; i < each; ++i)
+        QCOMPARE(got[t][i], QStringLiteral("%1-%2").arg(t).arg(i).toUtf8());
+    }
+    QCOMPARE(server.Seen().size(), size_t(threads * each));
+  }
+
+  // Timers and queued calls of the waiting thread must not run in the middle of a request.
+  void callerRunsNoEventLoop()
+  {
+    TStubServer server;
+    server.Stall();
+    int timerRuns = 0;
+    int queuedRuns = 0;
+    QTimer timer;
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, this, [&] { ++timerRuns; });
+    timer.start();
+    QMetaObject::invokeMethod(this, [&] { ++queuedRuns; }, Qt::QueuedConnection);
+    THttpRequest request;
+    request.Url = Local(server.Port());
+    request.TimeoutMs = 300;
+    FailureOf(FTransport, request);
+    server.Answer(200, "text/plain", "ok");
+    server.Release();
+    request.TimeoutMs = 5000;
+    FTransport.Execute(request);
+    QCOMPARE(timerRuns, 0);
+    QCOMPARE(queuedRuns, 0);
+    QTRY_VERIFY(timerRuns > 0 && queuedRuns == 1);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestHttpTransport)
+#include "tst_HttpTransport.moc"
