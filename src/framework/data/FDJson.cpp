@@ -1,0 +1,1502 @@
+#include "FDJson.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <string_view>
+
+// The reader is a single pass over the bytes straight into the TFD* structures: no intermediate JSON
+// tree, so that loading a large answer costs little more than tokenising it. Recursion is bounded by
+// MaxDepth, every read is bounds-checked, and anything unexpected throws EFDJsonError.
+//
+// Decisions on the edges of the format:
+// - BCD/FmtBCD/Currency values are read exactly from the decimal text; digits beyond the 4th decimal
+//   round half away from zero (the wire may carry more scale than the field holds).
+// - Integers must be whole (1.0 and 1e3 are accepted) and inside the range of the column's DataType.
+// - Date-times carry milliseconds as ".zzz" after the seconds; the writer adds them only when not zero.
+// - Raw UTF-8 must be valid; lone surrogates written as \u escapes are kept as they are.
+
+namespace {
+
+constexpr int MaxDepth = 64;
+
+struct TKindName {
+  std::string_view Name;
+  TFDValueKind Kind;
+  qint64 Min;
+  qint64 Max;
+};
+
+constexpr qint64 I64Min = std::numeric_limits<qint64>::min();
+constexpr qint64 I64Max = std::numeric_limits<qint64>::max();
+
+constexpr std::array<TKindName, 27> KindNames{{
+    {"Boolean", TFDValueKind::Boolean, 0, 0},
+    {"SByte", TFDValueKind::Integer, -128, 127},
+    {"Int16", TFDValueKind::Integer, -32768, 32767},
+    {"Int32", TFDValueKind::Integer, std::numeric_limits<qint32>::min(), std::numeric_limits<qint32>::max()},
+    {"Int64", TFDValueKind::Integer, I64Min, I64Max},
+    {"Byte", TFDValueKind::Integer, 0, 255},
+    {"UInt16", TFDValueKind::Integer, 0, 65535},
+    {"UInt32", TFDValueKind::Integer, 0, std::numeric_limits<quint32>::max()},
+    {"UInt64", TFDValueKind::Integer, 0, I64Max},
+    {"Single", TFDValueKind::Float, 0, 0},
+    {"Double", TFDValueKind::Float, 0, 0},
+    {"Extended", TFDValueKind::Float, 0, 0},
+    {"Currency", TFDValueKind::Bcd, 0, 0},
+    {"BCD", TFDValueKind::Bcd, 0, 0},
+    {"FmtBCD", TFDValueKind::Bcd, 0, 0},
+    {"DateTime", TFDValueKind::DateTime, 0, 0},
+    {"Time", TFDValueKind::Time, 0, 0},
+    {"Date", TFDValueKind::Date, 0, 0},
+    {"DateTimeStamp", TFDValueKind::DateTime, 0, 0},
+    {"AnsiString", TFDValueKind::String, 0, 0},
+    {"WideString", TFDValueKind::String, 0, 0},
+    {"ByteString", TFDValueKind::Blob, 0, 0},
+    {"Blob", TFDValueKind::Blob, 0, 0},
+    {"Memo", TFDValueKind::String, 0, 0},
+    {"WideMemo", TFDValueKind::String, 0, 0},
+    {"XML", TFDValueKind::String, 0, 0},
+    {"GUID", TFDValueKind::String, 0, 0},
+}};
+
+const TKindName *FindKind(QStringView dataType)
+{
+  for (const TKindName &k : KindNames) {
+    if (dataType.size() != qsizetype(k.Name.size()))
+      continue;
+    if (dataType.compare(QLatin1StringView(k.Name.data(), qsizetype(k.Name.size())), Qt::CaseInsensitive) ==
+        0)
+      return &k;
+  }
+  return nullptr;
+}
+
+// Column flags in the order of TFDColumnFlag's bits; the AutoIncrement pair sits between bit 15 and 16.
+constexpr std::array<std::string_view, 24> FlagNames{
+    "Searchable", "AllowNull", "FixedLen",   "BlobData", "ReadOnly",         "AutoInc",
+    "ROWID",      "Default",   "RowVersion", "Internal", "Calculated",       "Volatile",
+    "Unnamed",    "Virtual",   "Base",       "Expr",     "OAllowNull",       "OUnique",
+    "OReadOnly",  "OInUpdate", "OInWhere",   "OInKey",   "OAfterInsChanged", "OAfterUpdChanged"};
+
+// ---- calendar arithmetic (proleptic Gregorian, days relative to 1899-12-30) ----
+
+// Howard Hinnant's civil calendar algorithms; day 0 is 1970-01-01.
+constexpr qint64 DaysFromCivil(qint64 y, unsigned m, unsigned d)
+{
+  y -= m <= 2;
+  const qint64 era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = unsigned(y - era * 400);
+  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + qint64(doe) - 719468;
+}
+
+struct TCivil {
+  qint64 Year;
+  unsigned Month;
+  unsigned Day;
+};
+
+constexpr TCivil CivilFromDays(qint64 z)
+{
+  z += 719468;
+  const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = unsigned(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const qint64 y = qint64(yoe) + era * 400;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  return {y + (m <= 2), m, d};
+}
+
+// TDateTime counts from 1899-12-30.
+constexpr qint64 EpochOffset = DaysFromCivil(1899, 12, 30);
+constexpr qint64 DayNumber(qint64 y, unsigned m, unsigned d)
+{
+  return DaysFromCivil(y, m, d) - EpochOffset;
+}
+
+static_assert(EpochOffset == -25569);
+static_assert(DayNumber(1900, 1, 1) == 2);
+static_assert(CivilFromDays(DayNumber(2024, 2, 29) + EpochOffset).Day == 29);
+
+constexpr bool IsLeap(qint64 y)
+{
+  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
+}
+
+constexpr unsigned DaysInMonth(qint64 y, unsigned m)
+{
+  constexpr unsigned days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return m == 2 && IsLeap(y) ? 29 : days[m - 1];
+}
+
+// ---- the reader ----
+
+struct TColumnInfo {
+  QByteArray NameUtf8;
+  TFDValueKind Kind;
+  qint64 Min;
+  qint64 Max;
+};
+
+class TReader {
+public:
+  explicit TReader(QByteArrayView bytes)
+      : FBegin(bytes.data()), FPos(bytes.data()), FEnd(bytes.data() + bytes.size())
+  {
+  }
+
+  TFDDocument Read()
+  {
+    if (FEnd - FPos >= 3 && std::memcmp(FPos, "\xEF\xBB\xBF", 3) == 0)
+      FPos += 3;
+    SkipWs();
+    if (FPos == FEnd)
+      Fail("the document is empty");
+    if (*FPos != '{')
+      Fail("a JSON object expected");
+    TFDDocument doc;
+    bool sawFDBS = false;
+    ParseObject([&](std::string_view key) {
+      if (key == "FDBS") {
+        sawFDBS = true;
+        if (!TakeNull())
+          ReadFDBS(doc);
+      } else {
+        SkipValue();
+      }
+    });
+    SkipWs();
+    if (FPos != FEnd)
+      Fail("unexpected data after the document");
+    if (!sawFDBS)
+      Fail("not a FireDAC JSON dataset (no \"FDBS\" object)");
+    return doc;
+  }
+
+private:
+  const char *FBegin;
+  const char *FPos;
+  const char *FEnd;
+  int FDepth = 0;
+  std::string FScratch;
+  std::string FDigits;
+
+  // Context for messages about values.
+  const TFDColumn *FColumn = nullptr;
+
+  [[noreturn]] void Fail(const QString &what) const
+  {
+    throw EFDJsonError(
+        QStringLiteral("Malformed dataset document at byte %1: %2").arg(FPos - FBegin).arg(what));
+  }
+  [[noreturn]] void Fail(const char *what) const { Fail(QString::fromUtf8(what)); }
+
+  [[noreturn]] void FailValue(const char *what) const
+  {
+    if (FColumn)
+      Fail(QStringLiteral("column \"%1\" (%2): %3")
+               .arg(FColumn->Name, FColumn->DataType, QString::fromUtf8(what)));
+    Fail(what);
+  }
+
+  void SkipWs()
+  {
+    while (FPos != FEnd && (*FPos == ' ' || *FPos == '\n' || *FPos == '\r' || *FPos == '\t'))
+      ++FPos;
+  }
+
+  char Peek()
+  {
+    SkipWs();
+    if (FPos == FEnd)
+      Fail("the document ends too early");
+    return *FPos;
+  }
+
+  void Expect(char c)
+  {
+    if (Peek() != c) {
+      const char text[] = {'\'', c, '\'', ' ', 'e', 'x', 'p', 'e', 'c', 't', 'e', 'd', 0};
+      Fail(text);
+    }
+    ++FPos;
+  }
+
+  bool TakeLiteral(const char *word, size_t len)
+  {
+    if (size_t(FEnd - FPos) >= len && std::memcmp(FPos, word, len) == 0) {
+      FPos += len;
+      return true;
+    }
+    return false;
+  }
+
+  bool TakeNull()
+  {
+    if (Peek() != 'n')
+      return false;
+    if (!TakeLiteral("null", 4))
+      Fail("invalid literal");
+    return true;
+  }
+
+  // Reads '{' or '[', then each member through onMember up to the closing bracket.
+  template <class F> void ParseMembers(char open, char close, F &&onMember)
+  {
+    Expect(open);
+    if (++FDepth > MaxDepth)
+      Fail("nesting too deep");
+    if (Peek() == close) {
+      ++FPos;
+    } else {
+      for (;;) {
+        onMember();
+        const char c = Peek();
+        ++FPos;
+        if (c == close)
+          break;
+        if (c != ',')
+          Fail(close == '}' ? "',' or '}' expected" : "',' or ']' expected");
+      }
+    }
+    --FDepth;
+  }
+
+  template <class F> void ParseObject(F &&onKey)
+  {
+    ParseMembers('{', '}', [&] {
+      if (Peek() != '"')
+        Fail("a key expected");
+      const std::string_view key = ReadRawString();
+      Expect(':');
+      onKey(key);
+    });
+  }
+
+  template <class F> void ParseArray(F &&onElement) { ParseMembers('[', ']', onElement); }
+
+  void SkipValue()
+  {
+    switch (Peek()) {
+    case '{':
+      ParseObject([this](std::string_view) { SkipValue(); });
+      break;
+    case '[':
+      ParseArray([this] { SkipValue(); });
+      break;
+    case '"':
+      ReadRawString();
+      break;
+    case 't':
+      if (!TakeLiteral("true", 4))
+        Fail("invalid literal");
+      break;
+    case 'f':
+      if (!TakeLiteral("false", 5))
+        Fail("invalid literal");
+      break;
+    case 'n':
+      TakeNull();
+      break;
+    default:
+      ScanNumber();
+      break;
+    }
+  }
+
+  // ---- strings ----
+
+  static int HexDigit(char c)
+  {
+    if (c >= '0' && c <= '9')
+      return c - '0';
+    if (c >= 'a' && c <= 'f')
+      return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+      return c - 'A' + 10;
+    return -1;
+  }
+
+  // Decodes one UTF-8 sequence starting at p (a byte >= 0x80); returns the code point and advances p.
+  char32_t DecodeUtf8(const char *&p, const char *end)
+  {
+    const auto b0 = static_cast<unsigned char>(*p);
+    int len;
+    char32_t cp;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      len = 2;
+      cp = b0 & 0x1F;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      len = 3;
+      cp = b0 & 0x0F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      len = 4;
+      cp = b0 & 0x07;
+    } else {
+      FPos = p;
+      Fail("invalid UTF-8");
+    }
+    if (end - p < len) {
+      FPos = p;
+      Fail("invalid UTF-8");
+    }
+    for (int i = 1; i < len; ++i) {
+      const auto b = static_cast<unsigned char>(p[i]);
+      if ((b & 0xC0) != 0x80) {
+        FPos = p;
+        Fail("invalid UTF-8");
+      }
+      cp = (cp << 6) | (b & 0x3F);
+    }
+    if ((len == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+        (len == 4 && (cp < 0x10000 || cp > 0x10FFFF))) {
+      FPos = p;
+      Fail("invalid UTF-8");
+    }
+    p += len;
+    return cp;
+  }
+
+  // Reads the four hex digits of a \u escape at p (just after the 'u').
+  char16_t ReadEscapeUnit(const char *&p, const char *end)
+  {
+    if (end - p < 4) {
+      FPos = p;
+      Fail("truncated \\u escape");
+    }
+    unsigned v = 0;
+    for (int i = 0; i < 4; ++i) {
+      const int h = HexDigit(p[i]);
+      if (h < 0) {
+        FPos = p;
+        Fail("invalid \\u escape");
+      }
+      v = (v << 4) | unsigned(h);
+    }
+    p += 4;
+    return char16_t(v);
+  }
+
+  // Reads one escape at p (just after the backslash) as UTF-16 units; returns how many were written.
+  int ReadEscape(const char *&p, const char *end, char16_t out[2])
+  {
+    if (p == end) {
+      FPos = p;
+      Fail("truncated escape");
+    }
+    const char c = *p++;
+    switch (c) {
+    case '"':
+      out[0] = u'"';
+      return 1;
+    case '\\':
+      out[0] = u'\\';
+      return 1;
+    case '/':
+      out[0] = u'/';
+      return 1;
+    case 'b':
+      out[0] = u'\b';
+      return 1;
+    case 'f':
+      out[0] = u'\f';
+      return 1;
+    case 'n':
+      out[0] = u'\n';
+      return 1;
+    case 'r':
+      out[0] = u'\r';
+      return 1;
+    case 't':
+      out[0] = u'\t';
+      return 1;
+    case 'u': {
+      out[0] = ReadEscapeUnit(p, end);
+      // A high surrogate followed by an escaped low surrogate forms one character.
+      if (out[0] >= 0xD800 && out[0] <= 0xDBFF && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
+        const char *q = p + 2;
+        const char16_t low = ReadEscapeUnit(q, end);
+        if (low >= 0xDC00 && low <= 0xDFFF) {
+          out[1] = low;
+          p = q;
+          return 2;
+        }
+      }
+      return 1;
+    }
+    default:
+      FPos = p - 1;
+      Fail("invalid escape");
+    }
+  }
+
+  // Scans a string from the opening quote at FPos; returns [begin, end) of its body and whether it
+  // holds escapes or non-ASCII bytes. Leaves FPos after the closing quote.
+  struct TStringSpan {
+    const char *Begin;
+    const char *End;
+    bool Escapes;
+    bool NonAscii;
+  };
+
+  TStringSpan ScanString()
+  {
+    // caller has checked *FPos == '"'
+    const char *p = ++FPos;
+    bool escapes = false;
+    bool nonAscii = false;
+    for (;;) {
+      if (p == FEnd) {
+        FPos = p;
+        Fail("unterminated string");
+      }
+      const auto c = static_cast<unsigned char>(*p);
+      if (c == '"')
+        break;
+      if (c == '\\') {
+        escapes = true;
+        if (FEnd - p < 2) {
+          FPos = p;
+          Fail("unterminated string");
+        }
+        p += 2; // the escaped character; validated while decoding
+        continue;
+      }
+      if (c < 0x20) {
+        FPos = p;
+        Fail("control character in a string");
+      }
+      if (c >= 0x80)
+        nonAscii = true;
+      ++p;
+    }
+    const TStringSpan span{FPos, p, escapes, nonAscii};
+    FPos = p + 1;
+    return span;
+  }
+
+  // The string at FPos as UTF-8 bytes: a view into the input when it has no escapes, else decoded
+  // into a scratch buffer valid until the next call.
+  std::string_view ReadRawString()
+  {
+    if (Peek() != '"')
+      Fail("a string expected");
+    const TStringSpan s = ScanString();
+    if (s.NonAscii) {
+      for (const char *p = s.Begin; p != s.End;) {
+        if (static_cast<unsigned char>(*p) >= 0x80)
+          DecodeUtf8(p, s.End);
+        else
+          ++p;
+      }
+    }
+    if (!s.Escapes)
+      return {s.Begin, size_t(s.End - s.Begin)};
+    FScratch.clear();
+    for (const char *p = s.Begin; p != s.End;) {
+      if (*p != '\\') {
+        FScratch.push_back(*p++);
+        continue;
+      }
+      ++p;
+      char16_t units[2];
+      const int n = ReadEscape(p, s.End, units);
+      char32_t cp = units[0];
+      if (n == 2)
+        cp = 0x10000 + ((char32_t(units[0]) - 0xD800) << 10) + (char32_t(units[1]) - 0xDC00);
+      else if (cp >= 0xD800 && cp <= 0xDFFF)
+        cp = 0xFFFD; // a lone surrogate names no character in a key
+      AppendUtf8(FScratch, cp);
+    }
+    return FScratch;
+  }
+
+  static void AppendUtf8(std::string &out, char32_t cp)
+  {
+    if (cp < 0x80) {
+      out.push_back(char(cp));
+    } else if (cp < 0x800) {
+      out.push_back(char(0xC0 | (cp >> 6)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    } else if (cp < 0x10000) {
+      out.push_back(char(0xE0 | (cp >> 12)));
+      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    } else {
+      out.push_back(char(0xF0 | (cp >> 18)));
+      out.push_back(char(0x80 | ((cp >> 12) & 0x3F)));
+      out.push_back(char(0x80 | ((cp >> 6) & 0x3F)));
+      out.push_back(char(0x80 | (cp & 0x3F)));
+    }
+  }
+
+  QString ReadQString()
+  {
+    if (Peek() != '"')
+      FailValue("a string expected");
+    const TStringSpan s = ScanString();
+    const qsizetype len = s.End - s.Begin;
+    if (len == 0)
+      return QString();
+    if (!s.Escapes && !s.NonAscii)
+      return QString::fromLatin1(s.Begin, len);
+    // UTF-16 never needs more units than the UTF-8 text has bytes (escapes shrink too).
+    QString out(len, Qt::Uninitialized);
+    auto *dst = reinterpret_cast<char16_t *>(out.data());
+    char16_t *const start = dst;
+    for (const char *p = s.Begin; p != s.End;) {
+      const auto c = static_cast<unsigned char>(*p);
+      if (c < 0x80 && c != '\\') {
+        *dst++ = char16_t(c);
+        ++p;
+      } else if (c == '\\') {
+        ++p;
+        dst += ReadEscape(p, s.End, dst);
+      } else {
+        const char32_t cp = DecodeUtf8(p, s.End);
+        if (cp >= 0x10000) {
+          *dst++ = char16_t(0xD800 + ((cp - 0x10000) >> 10));
+          *dst++ = char16_t(0xDC00 + ((cp - 0x10000) & 0x3FF));
+        } else {
+          *dst++ = char16_t(cp);
+        }
+      }
+    }
+    out.truncate(dst - start);
+    return out;
+  }
+
+  // ---- numbers ----
+
+  struct TNumber {
+    const char *Begin;
+    const char *End;
+    bool Plain; // no fraction, no exponent
+  };
+
+  TNumber ScanNumber()
+  {
+    SkipWs();
+    const char *p = FPos;
+    const auto digit = [&](const char *q) { return q != FEnd && *q >= '0' && *q <= '9'; };
+    if (p != FEnd && *p == '-')
+      ++p;
+    if (!digit(p))
+      FailValue("a number expected");
+    if (*p == '0') {
+      ++p;
+      if (digit(p))
+        FailValue("a number must not start with 0");
+    } else {
+      while (digit(p))
+        ++p;
+    }
+    const auto digits = [&](const char *missing) {
+      if (!digit(p)) {
+        FPos = p;
+        FailValue(missing);
+      }
+      while (digit(p))
+        ++p;
+    };
+    bool plain = true;
+    if (p != FEnd && *p == '.') {
+      plain = false;
+      ++p;
+      digits("digits expected after the decimal point");
+    }
+    if (p != FEnd && (*p == 'e' || *p == 'E')) {
+      plain = false;
+      ++p;
+      if (p != FEnd && (*p == '+' || *p == '-'))
+        ++p;
+      digits("digits expected in the exponent");
+    }
+    const TNumber n{FPos, p, plain};
+    FPos = p;
+    return n;
+  }
+
+  // value * 10^scale as an exact integer. Without rounding a fractional result is an error; with it,
+  // digits beyond the scale round half away from zero.
+  qint64 ScaledInteger(const TNumber &n, int scale, bool round)
+  {
+    const char *p = n.Begin;
+    const bool negative = *p == '-';
+    if (negative)
+      ++p;
+    if (n.Plain && scale == 0) {
+      quint64 v = 0;
+      for (; p != n.End; ++p) {
+        const unsigned d = unsigned(*p - '0');
+        if (v > (std::numeric_limits<quint64>::max() - d) / 10)
+          FailValue("number out of range");
+        v = v * 10 + d;
+      }
+      return Signed(v, negative);
+    }
+    // Significant digits D and exponent E with value = D * 10^E.
+    FDigits.clear();
+    qint64 exponent = 0;
+    bool fraction = false;
+    for (; p != n.End && *p != 'e' && *p != 'E'; ++p) {
+      if (*p == '.') {
+        fraction = true;
+        continue;
+      }
+      if (fraction)
+        --exponent;
+      if (FDigits.empty() && *p == '0')
+        continue;
+      FDigits.push_back(*p);
+    }
+    if (p != n.End) {
+      ++p;
+      bool expNegative = false;
+      if (*p == '+' || *p == '-')
+        expNegative = *p++ == '-';
+      qint64 e = 0;
+      for (; p != n.End; ++p)
+        if (e < 100000000)
+          e = e * 10 + (*p - '0');
+      exponent += expNegative ? -e : e;
+    }
+    if (FDigits.empty())
+      return 0;
+    while (FDigits.back() == '0') {
+      FDigits.pop_back();
+      ++exponent;
+    }
+    const qint64 shift = exponent + scale;
+    quint64 v = 0;
+    if (shift >= 0) {
+      if (qint64(FDigits.size()) + shift > 19)
+        FailValue("number out of range");
+      for (char c : FDigits)
+        v = v * 10 + unsigned(c - '0');
+      for (qint64 i = 0; i < shift; ++i)
+        v *= 10;
+      return Signed(v, negative);
+    }
+    if (!round)
+      FailValue("a whole number expected");
+    const qint64 keep = qint64(FDigits.size()) + shift;
+    if (keep < 0)
+      return 0;
+    if (keep > 19)
+      FailValue("number out of range");
+    for (qint64 i = 0; i < keep; ++i)
+      v = v * 10 + unsigned(FDigits[size_t(i)] - '0');
+    if (FDigits[size_t(keep)] >= '5')
+      ++v;
+    return Signed(v, negative);
+  }
+
+  qint64 Signed(quint64 magnitude, bool negative)
+  {
+    constexpr quint64 limit = quint64(I64Max);
+    if (negative) {
+      if (magnitude > limit + 1)
+        FailValue("number out of range");
+      return magnitude == limit + 1 ? I64Min : -qint64(magnitude);
+    }
+    if (magnitude > limit)
+      FailValue("number out of range");
+    return qint64(magnitude);
+  }
+
+  qint64 ReadInt64(qint64 min, qint64 max)
+  {
+    const qint64 v = ScaledInteger(ScanNumber(), 0, false);
+    if (v < min || v > max)
+      FailValue("number out of range");
+    return v;
+  }
+
+  // Structural integers (IDs, sizes); null reads as 0.
+  int ReadInt()
+  {
+    if (TakeNull())
+      return 0;
+    return int(ReadInt64(std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+  }
+
+  double ReadDouble()
+  {
+    const TNumber n = ScanNumber();
+    double v = 0;
+    const auto r = std::from_chars(n.Begin, n.End, v);
+    if (r.ec != std::errc() || r.ptr != n.End) {
+      FPos = n.Begin;
+      FailValue("number out of range");
+    }
+    return v;
+  }
+
+  bool ReadBool()
+  {
+    switch (Peek()) {
+    case 't':
+      if (TakeLiteral("true", 4))
+        return true;
+      break;
+    case 'f':
+      if (TakeLiteral("false", 5))
+        return false;
+      break;
+    case 'n':
+      if (TakeLiteral("null", 4))
+        return false;
+      break;
+    }
+    FailValue("true or false expected");
+  }
+
+  QString ReadText() { return TakeNull() ? QString() : ReadQString(); }
+
+  // ---- date-times ----
+
+  static bool Digits(std::string_view s, size_t at, size_t count, unsigned &out)
+  {
+    out = 0;
+    for (size_t i = at; i < at + count; ++i) {
+      if (s[i] < '0' || s[i] > '9')
+        return false;
+      out = out * 10 + unsigned(s[i] - '0');
+    }
+    return true;
+  }
+
+  // "hhnnss" or "hhnnss.zzz" as ms of the day; -1 when malformed.
+  static qint64 ParseTimeOfDay(std::string_view s)
+  {
+    if (s.size() != 6 && s.size() != 10)
+      return -1;
+    unsigned h, n, sec, ms = 0;
+    if (!Digits(s, 0, 2, h) || !Digits(s, 2, 2, n) || !Digits(s, 4, 2, sec))
+      return -1;
+    if (s.size() == 10 && (s[6] != '.' || !Digits(s, 7, 3, ms)))
+      return -1;
+    if (h > 23 || n > 59 || sec > 59)
+      return -1;
+    return qint64(h) * TDateTime::MsPerHour + qint64(n) * TDateTime::MsPerMinute +
+           qint64(sec) * TDateTime::MsPerSecond + ms;
+  }
+
+  // "yyyymmdd" optionally followed by "T" and a time of day.
+  static bool ParseDateTimeText(std::string_view s, qint64 &ms)
+  {
+    if (s.size() < 8)
+      return false;
+    unsigned y, m, d;
+    if (!Digits(s, 0, 4, y) || !Digits(s, 4, 2, m) || !Digits(s, 6, 2, d))
+      return false;
+    if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m))
+      return false;
+    qint64 time = 0;
+    if (s.size() > 8) {
+      if (s[8] != 'T')
+        return false;
+      time = ParseTimeOfDay(s.substr(9));
+      if (time < 0)
+        return false;
+    }
+    ms = DayNumber(y, m, d) * TDateTime::MsPerDay + time;
+    return true;
+  }
+
+  TDateTime ReadDateTime(TFDValueKind kind)
+  {
+    if (Peek() != '"')
+      FailValue("a date-time text expected");
+    const char *at = FPos;
+    const std::string_view s = ReadRawString();
+    qint64 ms = 0;
+    const bool ok = kind == TFDValueKind::Time ? (ms = ParseTimeOfDay(s)) >= 0 : ParseDateTimeText(s, ms);
+    if (!ok) {
+      FPos = at;
+      FailValue(kind == TFDValueKind::Time ? "time \"hhnnss\" expected"
+                                           : "date-time \"yyyymmdd\" or \"yyyymmddThhnnss\" expected");
+    }
+    return TDateTime::FromMs(ms);
+  }
+
+  QByteArray ReadBlob()
+  {
+    if (Peek() != '"')
+      FailValue("a hex text expected");
+    const char *at = FPos;
+    const std::string_view s = ReadRawString();
+    if (s.size() % 2 != 0) {
+      FPos = at;
+      FailValue("hex text of odd length");
+    }
+    QByteArray out(qsizetype(s.size() / 2), Qt::Uninitialized);
+    char *dst = out.data();
+    for (size_t i = 0; i < s.size(); i += 2) {
+      const int hi = HexDigit(s[i]);
+      const int lo = HexDigit(s[i + 1]);
+      if (hi < 0 || lo < 0) {
+        FPos = at;
+        FailValue("invalid hex digit");
+      }
+      *dst++ = char((hi << 4) | lo);
+    }
+    return out;
+  }
+
+  void ReadValue(const TColumnInfo &info, TFDValue &value)
+  {
+    if (TakeNull()) {
+      value = std::monostate();
+      return;
+    }
+    switch (info.Kind) {
+    case TFDValueKind::Boolean:
+      value = ReadBool();
+      break;
+    case TFDValueKind::Integer:
+      value = ReadInt64(info.Min, info.Max);
+      break;
+    case TFDValueKind::Float:
+      value = ReadDouble();
+      break;
+    case TFDValueKind::Bcd:
+      value = TBcd{ScaledInteger(ScanNumber(), 4, true)};
+      break;
+    case TFDValueKind::DateTime:
+    case TFDValueKind::Date:
+    case TFDValueKind::Time:
+      value = ReadDateTime(info.Kind);
+      break;
+    case TFDValueKind::String:
+      value.emplace<QString>(ReadQString());
+      break;
+    case TFDValueKind::Blob:
+      value.emplace<QByteArray>(ReadBlob());
+      break;
+    }
+  }
+
+  // ---- document structure ----
+
+  void ReadFDBS(TFDDocument &doc)
+  {
+    ParseObject([&](std::string_view key) {
+      if (key != "Manager")
+        SkipValue();
+      else if (!TakeNull())
+        ReadManager(doc);
+    });
+  }
+
+  void ReadManager(TFDDocument &doc)
+  {
+    ParseObject([&](std::string_view key) {
+      if (TakeNull())
+        return;
+      if (key == "TableList")
+        ParseArray([&] {
+          doc.Tables.emplace_back();
+          if (!TakeNull())
+            ReadTable(doc.Tables.back());
+        });
+      else if (key == "UpdatesJournal")
+        ReadJournal(doc);
+      else
+        SkipValue();
+    });
+  }
+
+  void ReadJournal(TFDDocument &doc)
+  {
+    ParseObject([&](std::string_view key) {
+      if (key != "Changes") {
+        SkipValue();
+        return;
+      }
+      if (TakeNull())
+        return;
+      ParseArray([&] {
+        TFDChange &change = doc.Changes.emplace_back();
+        if (TakeNull())
+          return;
+        ParseObject([&](std::string_view k) {
+          if (k == "TabID")
+            change.TabID = ReadInt();
+          else if (k == "RowID")
+            change.RowID = ReadInt();
+          else if (k == "ChangeNumber")
+            change.ChangeNumber = ReadInt();
+          else
+            SkipValue();
+        });
+      });
+    });
+  }
+
+  void ReadTable(TFDTable &table)
+  {
+    bool sawColumns = false;
+    const char *deferredRows = nullptr;
+    std::vector<TColumnInfo> infos;
+    ParseObject([&](std::string_view key) {
+      if (key == "Name")
+        table.Name = ReadText();
+      else if (key == "SourceName")
+        table.SourceName = ReadText();
+      else if (key == "SourceID")
+        table.SourceID = ReadInt();
+      else if (key == "TabID")
+        table.TabID = ReadInt();
+      else if (key == "ColumnList") {
+        if (sawColumns)
+          Fail("a second ColumnList");
+        sawColumns = true;
+        if (!TakeNull())
+          ParseArray([&] {
+            TFDColumn &column = table.Columns.emplace_back();
+            if (!TakeNull())
+              ReadColumn(column);
+          });
+        infos = ColumnInfos(table.Columns);
+      } else if (key == "RowList") {
+        if (sawColumns) {
+          table.Rows.clear();
+          ReadRows(table, infos);
+        } else {
+          // Rows before their columns: come back to them once the columns are known.
+          SkipWs();
+          deferredRows = FPos;
+          SkipValue();
+        }
+      } else {
+        SkipValue();
+      }
+    });
+    if (deferredRows) {
+      const char *resume = FPos;
+      FPos = deferredRows;
+      ReadRows(table, infos);
+      FPos = resume;
+    }
+  }
+
+  std::vector<TColumnInfo> ColumnInfos(const std::vector<TFDColumn> &columns)
+  {
+    std::vector<TColumnInfo> infos;
+    infos.reserve(columns.size());
+    for (const TFDColumn &c : columns) {
+      const TKindName *k = FindKind(c.DataType);
+      if (!k)
+        Fail(QStringLiteral("column \"%1\" has an unsupported DataType \"%2\"").arg(c.Name, c.DataType));
+      infos.push_back({c.Name.toUtf8(), k->Kind, k->Min, k->Max});
+    }
+    return infos;
+  }
+
+  void ReadColumn(TFDColumn &column)
+  {
+    ParseObject([&](std::string_view key) {
+      if (key == "Name")
+        column.Name = ReadText();
+      else if (key == "SourceName")
+        column.SourceName = ReadText();
+      else if (key == "SourceID")
+        column.SourceID = ReadInt();
+      else if (key == "DataType")
+        column.DataType = ReadText();
+      else if (key == "Precision")
+        column.Precision = ReadInt();
+      else if (key == "Scale")
+        column.Scale = ReadInt();
+      else if (key == "Size")
+        column.Size = ReadInt();
+      else if (key == "AutoIncrementSeed")
+        column.AutoIncrementSeed = ReadInt();
+      else if (key == "AutoIncrementStep")
+        column.AutoIncrementStep = ReadInt();
+      else if (key == "OriginTabName")
+        column.OriginTabName = ReadText();
+      else if (key == "OriginColName")
+        column.OriginColName = ReadText();
+      else if (key == "SourcePrecision")
+        column.SourcePrecision = ReadInt();
+      else if (key == "SourceScale")
+        column.SourceScale = ReadInt();
+      else if (key == "SourceSize")
+        column.SourceSize = ReadInt();
+      else {
+        for (size_t i = 0; i < FlagNames.size(); ++i)
+          if (key == FlagNames[i]) {
+            if (ReadBool())
+              column.Flags |= 1u << i;
+            else
+              column.Flags &= ~(1u << i);
+            return;
+          }
+        SkipValue();
+      }
+    });
+  }
+
+  void ReadRows(TFDTable &table, const std::vector<TColumnInfo> &infos)
+  {
+    if (TakeNull())
+      return;
+    // A rough count from the bytes left saves the regrowth of large tables; what is left over is
+    // given back below so that many small tables cannot pile up reserved rows.
+    table.Rows.reserve(size_t(FEnd - FPos) / (64 + 16 * infos.size()) + 1);
+    ParseArray([&] {
+      TFDRow &row = table.Rows.emplace_back();
+      if (TakeNull())
+        return;
+      ParseObject([&](std::string_view key) {
+        if (key == "RowID") {
+          row.RowID = ReadInt();
+        } else if (key == "RowState") {
+          const QString state = ReadText();
+          if (state.isEmpty() || state == u"Unchanged")
+            row.RowState = TFDRowState::Unchanged;
+          else if (state == u"Inserted")
+            row.RowState = TFDRowState::Inserted;
+          else if (state == u"Modified")
+            row.RowState = TFDRowState::Modified;
+          else if (state == u"Deleted")
+            row.RowState = TFDRowState::Deleted;
+          else
+            Fail(QStringLiteral("unknown RowState \"%1\"").arg(state));
+        } else if (key == "Original") {
+          row.HasOriginal = ReadValues(table, infos, row.Original);
+        } else if (key == "Current") {
+          row.HasCurrent = ReadValues(table, infos, row.Current);
+        } else {
+          SkipValue();
+        }
+      });
+    });
+    if (table.Rows.capacity() > 2 * table.Rows.size() + 16)
+      table.Rows.shrink_to_fit();
+  }
+
+  int FindColumn(std::string_view key, const std::vector<TColumnInfo> &infos, const TFDTable &table,
+                 size_t &hint)
+  {
+    const auto same = [&](size_t i) {
+      const QByteArray &n = infos[i].NameUtf8;
+      return size_t(n.size()) == key.size() && std::memcmp(n.constData(), key.data(), key.size()) == 0;
+    };
+    if (hint < infos.size() && same(hint))
+      return int(hint++);
+    for (size_t i = 0; i < infos.size(); ++i)
+      if (same(i)) {
+        hint = i + 1;
+        return int(i);
+      }
+    const int i = table.ColumnIndex(QString::fromUtf8(key.data(), qsizetype(key.size())));
+    if (i >= 0)
+      hint = size_t(i) + 1;
+    return i;
+  }
+
+  // Reads a value object into values (aligned with the columns); false when it was null.
+  bool ReadValues(const TFDTable &table, const std::vector<TColumnInfo> &infos, std::vector<TFDValue> &values)
+  {
+    values.assign(infos.size(), TFDValue());
+    if (TakeNull())
+      return false;
+    size_t hint = 0;
+    ParseObject([&](std::string_view key) {
+      const int i = FindColumn(key, infos, table, hint);
+      if (i < 0) {
+        SkipValue();
+        return;
+      }
+      FColumn = &table.Columns[size_t(i)];
+      ReadValue(infos[size_t(i)], values[size_t(i)]);
+      FColumn = nullptr;
+    });
+    return true;
+  }
+};
+
+// ---- the writer ----
+
+class TWriter {
+public:
+  QByteArray Write(const TFDDocument &doc)
+  {
+    qsizetype estimate = 256;
+    for (const TFDTable &t : doc.Tables)
+      estimate += 256 + qsizetype(t.Columns.size()) * 160 + qsizetype(t.Rows.size() * t.Columns.size()) * 24;
+    FOut.reserve(estimate);
+    Raw("{\"FDBS\":{\"Version\":15,\"Manager\":{\"UpdatesRegistry\":true,\"TableList\":[");
+    for (size_t i = 0; i < doc.Tables.size(); ++i) {
+      if (i)
+        FOut.append(',');
+      WriteTable(doc.Tables[i]);
+    }
+    Raw("],\"RelationList\":[],\"UpdatesJournal\":{\"Changes\":[");
+    for (size_t i = 0; i < doc.Changes.size(); ++i) {
+      const TFDChange &c = doc.Changes[i];
+      if (i)
+        FOut.append(',');
+      Raw("{\"TabID\":");
+      Int(c.TabID);
+      Raw(",\"RowID\":");
+      Int(c.RowID);
+      Raw(",\"ChangeNumber\":");
+      Int(c.ChangeNumber);
+      FOut.append('}');
+    }
+    Raw("]}}}}");
+    return std::move(FOut);
+  }
+
+private:
+  QByteArray FOut;
+
+  void Raw(std::string_view s) { FOut.append(s.data(), qsizetype(s.size())); }
+
+  // Starts a key inside an object that already has a first member.
+  void Key(std::string_view name)
+  {
+    FOut.append(",\"", 2);
+    Raw(name);
+    FOut.append("\":", 2);
+  }
+
+  void Int(qint64 v)
+  {
+    char buf[24];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    FOut.append(buf, r.ptr - buf);
+  }
+
+  void IntIfSet(std::string_view name, int v)
+  {
+    if (v != 0) {
+      Key(name);
+      Int(v);
+    }
+  }
+
+  void TextIfSet(std::string_view name, const QString &v)
+  {
+    if (!v.isEmpty()) {
+      Key(name);
+      String(v);
+    }
+  }
+
+  static char HexUpper(unsigned v) { return "0123456789ABCDEF"[v & 0xF]; }
+
+  void EscapeUnit(char16_t u)
+  {
+    const char text[] = {'\\', 'u', HexUpper(u >> 12), HexUpper(u >> 8), HexUpper(u >> 4), HexUpper(u)};
+    FOut.append(text, 6);
+  }
+
+  // Characters of the basic plane as UTF-8; those outside it (and stray surrogates) as \u escapes.
+  void String(QStringView s)
+  {
+    FOut.append('"');
+    const char16_t *p = s.utf16();
+    const char16_t *const end = p + s.size();
+    while (p != end) {
+      const char16_t u = *p++;
+      if (u < 0x80) {
+        switch (u) {
+        case '"':
+          Raw("\\\"");
+          break;
+        case '\\':
+          Raw("\\\\");
+          break;
+        case '\b':
+          Raw("\\b");
+          break;
+        case '\f':
+          Raw("\\f");
+          break;
+        case '\n':
+          Raw("\\n");
+          break;
+        case '\r':
+          Raw("\\r");
+          break;
+        case '\t':
+          Raw("\\t");
+          break;
+        default:
+          if (u < 0x20)
+            EscapeUnit(u);
+          else
+            FOut.append(char(u));
+        }
+      } else if (u < 0x800) {
+        const char b[] = {char(0xC0 | (u >> 6)), char(0x80 | (u & 0x3F))};
+        FOut.append(b, 2);
+      } else if (u >= 0xD800 && u <= 0xDFFF) {
+        EscapeUnit(u);
+      } else {
+        const char b[] = {char(0xE0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3F)), char(0x80 | (u & 0x3F))};
+        FOut.append(b, 3);
+      }
+    }
+    FOut.append('"');
+  }
+
+  void Bcd(TBcd v)
+  {
+    quint64 m = v.Scaled < 0 ? quint64(0) - quint64(v.Scaled) : quint64(v.Scaled);
+    if (v.Scaled < 0)
+      FOut.append('-');
+    Int(qint64(m / 10000)); // at most 922337203685477
+    unsigned frac = unsigned(m % 10000);
+    if (frac == 0)
+      return;
+    char digits[5] = {'.', char('0' + frac / 1000), char('0' + frac / 100 % 10), char('0' + frac / 10 % 10),
+                      char('0' + frac % 10)};
+    int len = 5;
+    while (digits[len - 1] == '0')
+      --len;
+    FOut.append(digits, len);
+  }
+
+  void Double(double v)
+  {
+    if (!std::isfinite(v))
+      throw EFDJsonError(QStringLiteral("Cannot write a float that is not finite"));
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, v);
+    FOut.append(buf, r.ptr - buf);
+  }
+
+  void Digits(unsigned v, int count)
+  {
+    char buf[4];
+    for (int i = count - 1; i >= 0; --i) {
+      buf[i] = char('0' + v % 10);
+      v /= 10;
+    }
+    FOut.append(buf, count);
+  }
+
+  void TimeOfDay(qint64 ms)
+  {
+    Digits(unsigned(ms / TDateTime::MsPerHour), 2);
+    Digits(unsigned(ms / TDateTime::MsPerMinute % 60), 2);
+    Digits(unsigned(ms / TDateTime::MsPerSecond % 60), 2);
+    if (ms % 1000 != 0) {
+      FOut.append('.');
+      Digits(unsigned(ms % 1000), 3);
+    }
+  }
+
+  void DateTime(TDateTime v, TFDValueKind kind)
+  {
+    FOut.append('"');
+    if (kind == TFDValueKind::Time) {
+      TimeOfDay(v.TimeOfDayMs());
+    } else {
+      const TCivil c = CivilFromDays(v.DateOf().Ms() / TDateTime::MsPerDay + EpochOffset);
+      if (c.Year < 1 || c.Year > 9999)
+        throw EFDJsonError(
+            QStringLiteral("Cannot write the date-time %1: the year is out of range").arg(v.Ms()));
+      Digits(unsigned(c.Year), 4);
+      Digits(c.Month, 2);
+      Digits(c.Day, 2);
+      // A Date keeps a time of day that it should not have rather than lose it.
+      if (kind != TFDValueKind::Date || v.TimeOfDayMs() != 0) {
+        FOut.append('T');
+        TimeOfDay(v.TimeOfDayMs());
+      }
+    }
+    FOut.append('"');
+  }
+
+  void Blob(const QByteArray &b)
+  {
+    const qsizetype at = FOut.size();
+    FOut.resize(at + 2 + b.size() * 2);
+    char *dst = FOut.data() + at;
+    *dst++ = '"';
+    for (const char c : b) {
+      *dst++ = HexUpper(static_cast<unsigned char>(c) >> 4);
+      *dst++ = HexUpper(static_cast<unsigned char>(c));
+    }
+    *dst = '"';
+  }
+
+  void Value(const TFDValue &v, TFDValueKind kind)
+  {
+    switch (v.index()) {
+    case 1:
+      Raw(std::get<bool>(v) ? "true" : "false");
+      break;
+    case 2:
+      Int(std::get<qint64>(v));
+      break;
+    case 3:
+      Double(std::get<double>(v));
+      break;
+    case 4:
+      Bcd(std::get<TBcd>(v));
+      break;
+    case 5:
+      DateTime(std::get<TDateTime>(v), kind);
+      break;
+    case 6:
+      String(std::get<QString>(v));
+      break;
+    case 7:
+      Blob(std::get<QByteArray>(v));
+      break;
+    default:
+      break;
+    }
+  }
+
+  void WriteColumn(const TFDColumn &c)
+  {
+    Raw("{\"class\":\"Column\"");
+    TextIfSet("Name", c.Name);
+    TextIfSet("SourceName", c.SourceName);
+    IntIfSet("SourceID", c.SourceID);
+    TextIfSet("DataType", c.DataType);
+    IntIfSet("Precision", c.Precision);
+    IntIfSet("Scale", c.Scale);
+    IntIfSet("Size", c.Size);
+    for (size_t i = 0; i < FlagNames.size(); ++i) {
+      if (i == 16) {
+        IntIfSet("AutoIncrementSeed", c.AutoIncrementSeed);
+        IntIfSet("AutoIncrementStep", c.AutoIncrementStep);
+      }
+      if (c.Flags & (1u << i)) {
+        Key(FlagNames[i]);
+        Raw("true");
+      }
+    }
+    TextIfSet("OriginTabName", c.OriginTabName);
+    TextIfSet("OriginColName", c.OriginColName);
+    IntIfSet("SourcePrecision", c.SourcePrecision);
+    IntIfSet("SourceScale", c.SourceScale);
+    IntIfSet("SourceSize", c.SourceSize);
+    FOut.append('}');
+  }
+
+  void WriteValues(const TFDTable &t, const std::vector<TFDValueKind> &kinds,
+                   const std::vector<TFDValue> &values)
+  {
+    FOut.append('{');
+    bool first = true;
+    const size_t n = std::min(values.size(), t.Columns.size());
+    for (size_t i = 0; i < n; ++i) {
+      if (values[i].index() == 0)
+        continue;
+      if (!first)
+        FOut.append(',');
+      first = false;
+      String(t.Columns[i].Name);
+      FOut.append(':');
+      Value(values[i], kinds[i]);
+    }
+    FOut.append('}');
+  }
+
+  void WriteTable(const TFDTable &t)
+  {
+    Raw("{\"class\":\"Table\"");
+    TextIfSet("Name", t.Name);
+    TextIfSet("SourceName", t.SourceName);
+    IntIfSet("SourceID", t.SourceID);
+    Key("TabID");
+    Int(t.TabID);
+    Raw(",\"EnforceConstraints\":false,\"MinimumCapacity\":50,\"ColumnList\":[");
+    std::vector<TFDValueKind> kinds;
+    kinds.reserve(t.Columns.size());
+    for (size_t i = 0; i < t.Columns.size(); ++i) {
+      if (i)
+        FOut.append(',');
+      WriteColumn(t.Columns[i]);
+      const TKindName *k = FindKind(t.Columns[i].DataType);
+      kinds.push_back(k ? k->Kind : TFDValueKind::DateTime);
+    }
+    Raw("],\"ConstraintList\":[],\"ViewList\":[],\"RowList\":[");
+    for (size_t i = 0; i < t.Rows.size(); ++i) {
+      const TFDRow &r = t.Rows[i];
+      if (i)
+        FOut.append(',');
+      Raw("{\"RowID\":");
+      Int(r.RowID);
+      switch (r.RowState) {
+      case TFDRowState::Unchanged:
+        break;
+      case TFDRowState::Inserted:
+        Raw(",\"RowState\":\"Inserted\"");
+        break;
+      case TFDRowState::Modified:
+        Raw(",\"RowState\":\"Modified\"");
+        break;
+      case TFDRowState::Deleted:
+        Raw(",\"RowState\":\"Deleted\"");
+        break;
+      }
+      if (r.HasOriginal) {
+        Key("Original");
+        WriteValues(t, kinds, r.Original);
+      }
+      if (r.HasCurrent) {
+        Key("Current");
+        WriteValues(t, kinds, r.Current);
+      }
+      FOut.append('}');
+    }
+    Raw("]}");
+  }
+};
+
+} // namespace
+
+TFDValueKind FDValueKindOf(QStringView dataType)
+{
+  if (const TKindName *k = FindKind(dataType))
+    return k->Kind;
+  throw EFDJsonError(QStringLiteral("Unsupported DataType \"%1\"").arg(dataType));
+}
+
+int TFDTable::ColumnIndex(QStringView name) const
+{
+  for (size_t i = 0; i < Columns.size(); ++i)
+    if (QStringView(Columns[i].Name).compare(name, Qt::CaseInsensitive) == 0)
+      return int(i);
+  return -1;
+}
+
+const TFDTable *TFDDocument::FindTable(QStringView name) const
+{
+  for (const TFDTable &t : Tables)
+    if (t.Name == name)
+      return &t;
+  return nullptr;
+}
+
+TFDDocument FDJsonRead(QByteArrayView bytes)
+{
+  return TReader(bytes).Read();
+}
+
+QByteArray FDJsonWrite(const TFDDocument &document)
+{
+  return TWriter().Write(document);
+}
