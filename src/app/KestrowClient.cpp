@@ -1,9 +1,784 @@
 #include "KestrowClient.h"
 
+#include "app/Frames.Progress.h"
+#include "app/Frames.Wait.h"
+#include "common/AppVersion.h"
+#include "common/Global.h"
+#include "framework/Dialogs.h"
+#include "framework/SysUtils.h"
+#include "framework/device/InterfaceStyle.h"
+#include "framework/device/VirtualKeyboard.h"
+#include "framework/ui/ImageList.h"
+#include "framework/ui/KeyboardAvoidance.h"
+#include "framework/ui/MultiView.h"
+#include "framework/ui/VertScrollBox.h"
+#include "session/ConfigIni.h"
+#include "session/Frames.Config.h"
+#include "session/HostProbe.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
 TfrmKestrowClient *frmKestrowClient = nullptr;
+
+namespace {
+
+constexpr int MsgResultOK = 1;
+constexpr int MsgResultYes = 6;
+constexpr int MsgResultMed = 2;
+
+constexpr int ImageFirstLogo = 1;
+constexpr int ImageCog = 2;
+constexpr int ImageMap = 3;
+constexpr int ImageSecondLogo = 9;
+constexpr int ImageTestSystem = 14;
+
+QString DialogCaption(int dialogType)
+{
+  switch (dialogType) {
+  case 0:
+    return QStringLiteral("Confirmation");
+  case 1:
+    return QStringLiteral("Information");
+  case 3:
+    return QStringLiteral("Severity");
+  default:
+    return QStringLiteral("Working...");
+  }
+}
+
+// Runs a handler that reacts to the user, so that nothing it throws reaches the event loop.
+template <class F>
+void Guarded(TfrmKestrowClient *form, F &&handler)
+{
+  try {
+    handler();
+  } catch (const EAbort &) {
+  } catch (const Exception &e) {
+    form->ShowMessageDlg(e.Message(), 1, 0);
+  } catch (const std::exception &e) {
+    form->ShowMessageDlg(QString::fromUtf8(e.what()), 1, 0);
+  }
+}
+
+QIcon Picture(const std::function<void(QPainter &)> &draw)
+{
+  QPixmap pixmap(64, 64);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  draw(painter);
+  return QIcon(pixmap);
+}
+
+QIcon Badge(const QString &text, const QColor &colour)
+{
+  return Picture([&](QPainter &p) {
+    p.setBrush(colour);
+    p.setPen(QPen(Qt::white, 3));
+    p.drawEllipse(QRectF(4, 4, 56, 56));
+    QFont font = p.font();
+    font.setBold(true);
+    font.setPixelSize(text.size() > 1 ? 16 : 30);
+    p.setFont(font);
+    p.drawText(QRectF(0, 0, 64, 64), Qt::AlignCenter, text);
+  });
+}
+
+void SetTextColour(QWidget *widget, QPalette::ColorRole role, const QColor &colour)
+{
+  QPalette palette = widget->palette();
+  palette.setColor(role, colour);
+  widget->setPalette(palette);
+}
+
+} // namespace
 
 TfrmKestrowClient::TfrmKestrowClient(QWidget *parent) : QMainWindow(parent)
 {
-  setWindowTitle(QStringLiteral("QVX Time Clock"));
+  if (!frmKestrowClient)
+    frmKestrowClient = this;
   resize(420, 800);
+
+  auto *central = new QWidget(this);
+  central->setObjectName(QStringLiteral("FormClient"));
+  setCentralWidget(central);
+  auto *column = new QVBoxLayout(central);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  ImageList1 = new TImageList(this);
+  BuildImageList();
+
+  TopToolBar = new QWidget(central);
+  TopToolBar->setObjectName(QStringLiteral("TopToolBar"));
+  TopToolBar->setFixedHeight(44);
+  TopToolBar->setAttribute(Qt::WA_StyledBackground);
+  TopToolBar->setStyleSheet(QStringLiteral("#TopToolBar { background-color: #0000FF; }"));
+  auto *bar = new QHBoxLayout(TopToolBar);
+  bar->setContentsMargins(0, 0, 0, 0);
+  auto newSpeedButton = [this](const QString &name, int image) {
+    auto *button = new TSpeedButton(TopToolBar);
+    button->setObjectName(name);
+    button->setFixedSize(44, 44);
+    button->setIconSize(QSize(36, 36));
+    button->SetImages(ImageList1);
+    button->SetImageIndex(image);
+    return button;
+  };
+  btnConfig = newSpeedButton(QStringLiteral("btnConfig"), ImageCog);
+  btnLogo = newSpeedButton(QStringLiteral("btnLogo"), ImageFirstLogo);
+  btnMap = newSpeedButton(QStringLiteral("btnMap"), ImageMap);
+  bar->addWidget(btnConfig);
+  bar->addStretch();
+  bar->addWidget(btnLogo);
+  bar->addStretch();
+  bar->addWidget(btnMap);
+  column->addWidget(TopToolBar);
+
+  ClientArea = new QWidget(central);
+  ClientArea->setObjectName(QStringLiteral("ClientArea"));
+  column->addWidget(ClientArea, 1);
+  auto *client = new QVBoxLayout(ClientArea);
+  client->setContentsMargins(0, 0, 0, 0);
+  client->setSpacing(0);
+  VertScrollBox2 = new TVertScrollBox(ClientArea);
+  VertScrollBox2->setObjectName(QStringLiteral("VertScrollBox2"));
+  Layout1 = new QWidget;
+  Layout1->setObjectName(QStringLiteral("Layout1"));
+  VertScrollBox2->SetContentControl(Layout1);
+  Layout8 = new QWidget(ClientArea);
+  Layout8->setObjectName(QStringLiteral("Layout8"));
+  Layout8->setFixedHeight(50);
+  client->addWidget(VertScrollBox2, 1);
+  client->addWidget(Layout8);
+
+  FrameStand1 = new TFrameStand(this);
+
+  LoginAction = NewAction(QStringLiteral("LoginAction"), QStringLiteral("Login"));
+  LogoutAction = NewAction(QStringLiteral("LogoutAction"), QStringLiteral("Log Out"));
+  ConfigAction = NewAction(QStringLiteral("ConfigAction"), QStringLiteral("ConfigAction"));
+  ConfigSaveAction = NewAction(QStringLiteral("ConfigSaveAction"), QStringLiteral("Save"));
+  ConfigCancelAction = NewAction(QStringLiteral("ConfigCancelAction"), QStringLiteral("Cancel"));
+  VersionAction = NewAction(QStringLiteral("VersionAction"), QStringLiteral("VersionAction"));
+  KestrowAction = NewAction(QStringLiteral("KestrowAction"), QStringLiteral("KestrowAction"));
+  ManualInputAction = NewAction(QStringLiteral("ManualInputAction"), QStringLiteral("ManualInputAction"));
+  ManualInputQVXAction = NewAction(QStringLiteral("ManualInputQVXAction"), QStringLiteral("ManualInputQVXAction"));
+  SavePhotosToGalleryAction =
+      NewAction(QStringLiteral("SavePhotosToGalleryAction"), QStringLiteral("SavePhotosToGalleryAction"));
+  LoadFromPhotosAction = NewAction(QStringLiteral("LoadFromPhotosAction"), QStringLiteral("LoadFromPhotosAction"));
+  AndroidScanAction = NewAction(QStringLiteral("AndroidScanAction"), QStringLiteral("AndroidScanAction"));
+  TakePhotoFromCameraAction1 =
+      NewAction(QStringLiteral("TakePhotoFromCameraAction1"), QStringLiteral("TakePhotoFromCameraAction1"));
+  GoogleMapsAction = NewAction(QStringLiteral("GoogleMapsAction"), QStringLiteral("GoogleMapsAction"));
+  GoogleMapsPrevAction = NewAction(QStringLiteral("GoogleMapsPrevAction"), QStringLiteral("GoogleMapsPrevAction"));
+  btnTrafficAction = NewAction(QStringLiteral("btnTrafficAction"), QStringLiteral("Show Traffic"));
+  FAInspectionReportAction =
+      NewAction(QStringLiteral("FAInspectionReportAction"), QStringLiteral("FAInspectionReportAction"));
+  ShowPictureAction = NewAction(QStringLiteral("ShowPictureAction"), QStringLiteral("ShowPictureAction"));
+  CloseImageZoomAction = NewAction(QStringLiteral("CloseImageZoomAction"), QStringLiteral("CloseImageZoomAction"));
+
+  auto bind = [this](QAction *action, void (TfrmKestrowClient::*handler)()) {
+    connect(action, &QAction::triggered, this, [this, handler] { Guarded(this, [&] { (this->*handler)(); }); });
+  };
+  bind(LoginAction, &TfrmKestrowClient::LoginActionExecute);
+  bind(LogoutAction, &TfrmKestrowClient::LogoutActionExecute);
+  bind(ConfigAction, &TfrmKestrowClient::ConfigActionExecute);
+  bind(ConfigSaveAction, &TfrmKestrowClient::ConfigSaveActionExecute);
+  bind(ConfigCancelAction, &TfrmKestrowClient::ConfigCancelActionExecute);
+  bind(VersionAction, &TfrmKestrowClient::VersionActionExecute);
+  bind(KestrowAction, &TfrmKestrowClient::KestrowActionExecute);
+  bind(AndroidScanAction, &TfrmKestrowClient::AndroidScanActionExecute);
+  bind(CloseImageZoomAction, &TfrmKestrowClient::CloseImageZoomActionExecute);
+  // The map (GoogleMapsAction, GoogleMapsPrevAction, btnTrafficAction), the manual entries, the photo
+  // actions, the inspection reports and the picture view bind their handlers in their own units.
+  connect(btnLogo, &QToolButton::clicked, VersionAction, &QAction::trigger);
+  connect(btnMap, &QToolButton::clicked, GoogleMapsAction, &QAction::trigger);
+
+  BuildDrawer();
+
+  connect(&VirtualKeyboardService(), &TVirtualKeyboardService::KeyboardShown, this,
+          [this](const QRectF &bounds) { FormVirtualKeyboardShown(true, bounds); });
+  connect(&VirtualKeyboardService(), &TVirtualKeyboardService::KeyboardHidden, this,
+          [this] { FormVirtualKeyboardHidden(false, QRectF()); });
+  connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+    if (now && isAncestorOf(now))
+      FormFocusChanged();
+  });
+
+  FormCreate();
+}
+
+TfrmKestrowClient::~TfrmKestrowClient()
+{
+  if (frmKestrowClient == this)
+    frmKestrowClient = nullptr;
+}
+
+QAction *TfrmKestrowClient::NewAction(const QString &name, const QString &text)
+{
+  auto *action = new QAction(text, this);
+  action->setObjectName(name);
+  return action;
+}
+
+QList<QAction *> TfrmKestrowClient::ActionListMain() const { return findChildren<QAction *>(Qt::FindDirectChildrenOnly); }
+
+void TfrmKestrowClient::BuildImageList()
+{
+  ImageList1->SetImage(ImageFirstLogo, Badge(QStringLiteral("C"), QColor(0x1f, 0x4e, 0x9c)));
+  ImageList1->SetImage(ImageCog, Picture([](QPainter &p) {
+                         p.setPen(Qt::NoPen);
+                         p.setBrush(Qt::white);
+                         p.translate(32, 32);
+                         for (int i = 0; i < 8; ++i) {
+                           p.drawRect(QRectF(-5, -28, 10, 14));
+                           p.rotate(45);
+                         }
+                         QPainterPath ring;
+                         ring.addEllipse(QPointF(0, 0), 20, 20);
+                         ring.addEllipse(QPointF(0, 0), 8, 8);
+                         p.drawPath(ring);
+                       }));
+  ImageList1->SetImage(ImageMap, Picture([](QPainter &p) {
+                         QPainterPath pin;
+                         pin.moveTo(32, 60);
+                         pin.cubicTo(8, 32, 12, 6, 32, 6);
+                         pin.cubicTo(52, 6, 56, 32, 32, 60);
+                         pin.addEllipse(QPointF(32, 24), 8, 8);
+                         p.setPen(Qt::NoPen);
+                         p.setBrush(Qt::white);
+                         p.drawPath(pin);
+                       }));
+  ImageList1->SetImage(ImageSecondLogo, Badge(QStringLiteral("D"), QColor(0x9c, 0x2a, 0x1f)));
+  ImageList1->SetImage(ImageTestSystem, Badge(QStringLiteral("TEST"), QColor(0xd0, 0x80, 0x00)));
+}
+
+void TfrmKestrowClient::BuildDrawer()
+{
+  MultiView1 = new TMultiView(ClientArea);
+  MultiView1->setObjectName(QStringLiteral("MultiView1"));
+  MultiView1->SetDrawerWidth(500);
+  MultiView1->SetTouchAreaSize(15);
+  MultiView1->SetMode(TMultiView::TMode::Drawer);
+  MultiView1->SetMasterButton(btnConfig);
+  ListBox1 = new QListWidget(MultiView1->Panel());
+  ListBox1->setObjectName(QStringLiteral("ListBox1"));
+  ListBox1->setFocusPolicy(Qt::NoFocus); // the badge scanner's keystrokes stay with the punch list
+  auto *layout = new QVBoxLayout(MultiView1->Panel());
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->addWidget(ListBox1);
+  auto newItem = [this](const QString &name, const QString &text) {
+    auto *item = new QListWidgetItem(text, ListBox1);
+    item->setData(Qt::UserRole, name);
+    item->setSizeHint(QSize(0, 40));
+    return item;
+  };
+  lbiConfiguration = newItem(QStringLiteral("lbiConfiguration"), QStringLiteral("Configuration"));
+  lbiSaveToPhone = newItem(QStringLiteral("lbiSaveToPhone"), QStringLiteral("Save to Phone"));
+  lbiLoadFromPhotos = newItem(QStringLiteral("lbiLoadFromPhotos"), QStringLiteral("Load From Photos"));
+  lbiManualInput = newItem(QStringLiteral("lbiManualInput"), QStringLiteral("Manual Input SO#"));
+  lbiTimeClock = newItem(QStringLiteral("lbiTimeClock"), QStringLiteral("Time Clock"));
+  lbiKestrow = newItem(QStringLiteral("lbiKestrow"), QStringLiteral("Kestrow"));
+  lbiManualInputQVX = newItem(QStringLiteral("lbiManualInputQVX"), QStringLiteral("Manual Input QVX#"));
+  lbiFAInspection = newItem(QStringLiteral("lbiFAInspection"), QStringLiteral("Inspection Reports"));
+  lbiManualPO = newItem(QStringLiteral("lbiManualPO"), QStringLiteral("Manual Input PO#"));
+  connect(ListBox1, &QListWidget::itemClicked, this,
+          [this](QListWidgetItem *item) { Guarded(this, [&] { ListBox1ItemClick(item); }); });
+  connect(MultiView1, &TMultiView::StartShowing, this, &TfrmKestrowClient::MultiView1StartShowing);
+  connect(MultiView1, &TMultiView::StartHiding, this, &TfrmKestrowClient::MultiView1StartHiding);
+}
+
+void TfrmKestrowClient::ListBox1ItemClick(QListWidgetItem *item)
+{
+  if (item == lbiConfiguration)
+    lbiConfigurationClick();
+  else if (item == lbiSaveToPhone)
+    SavePhotosToGalleryAction->trigger();
+  else if (item == lbiLoadFromPhotos)
+    LoadFromPhotosAction->trigger();
+  else if (item == lbiManualInput)
+    ManualInputAction->trigger();
+  else if (item == lbiKestrow)
+    KestrowAction->trigger();
+  else if (item == lbiManualInputQVX)
+    ManualInputQVXAction->trigger();
+  else if (item == lbiFAInspection)
+    FAInspectionReportAction->trigger();
+  else if (item == lbiManualPO)
+    lbiManualPOClick();
+  // lbiTimeClock does nothing.
+}
+
+// ---- Creation, showing, activation
+
+void TfrmKestrowClient::FormCreate()
+{
+  setWindowTitle(QStringLiteral("Time Clock"));
+  // The map frame is created here, hidden, into FGoogleMapsFrame, and its map key handed to the
+  // geocoder and the directions, once the map unit exists.
+  VirtualKeyboardService().SetAutoShowAlways(true);
+  VertScrollBox2->SetOnCalcContentBounds([this](QRectF &bounds) { CalcContentBoundsProc(bounds); });
+  connect(&OrientationService(), &TOrientationService::OrientationChanged, this,
+          &TfrmKestrowClient::DoOrientationChanged);
+
+  ConfigIni::TConfigValues current;
+  current.IPAddress = Global::IPAddress;
+  current.PortNumber = Global::PortNumber;
+  current.Database = Global::Database;
+  current.ResourceID = Global::ResourceID;
+  current.Username = FUsername;
+  current.Password = FPassword;
+  current.UserLoginID = FUserLoginID;
+  const ConfigIni::TConfigValues config = ConfigIni::Read(current);
+  Global::IPAddress = config.IPAddress;
+  Global::PortNumber = config.PortNumber;
+  Global::Database = config.Database;
+  Global::CorvethDB = config.CorvethDB;
+  Global::DunmereDB = config.DunmereDB;
+  Global::CorvethTestDB = config.CorvethTestDB;
+  Global::DunmereTestDB = config.DunmereTestDB;
+  Global::Testing = config.Testing;
+  SetFilterParam(config.FilterParam);
+  SetSiteHazardInfo(config.SiteHazardInfo);
+  FUsername = config.Username;
+  // The login unit looks in the credential store first; the file's password serves while it holds none.
+  FPassword = config.Password;
+  FUserLoginID = config.UserLoginID;
+  Global::ResourceID = config.ResourceID;
+  Global::BaseURL = QStringLiteral("http://%1:%2").arg(Global::IPAddress).arg(Global::PortNumber);
+  SetRefreshRate(config.RefreshRate);
+}
+
+void TfrmKestrowClient::showEvent(QShowEvent *event)
+{
+  QMainWindow::showEvent(event);
+  if (!event->spontaneous())
+    Guarded(this, [this] { FormShow(); });
+}
+
+void TfrmKestrowClient::FormShow()
+{
+  MultiView1->SetMode(TMultiView::TMode::Drawer);
+  MultiView1->SetShadowEnabled(true);
+  MultiView1->HideMaster();
+  GetConnection();
+  if (FHostConnected)
+    LoginAction->trigger();
+  else
+    ConfigAction->trigger();
+  SetLatLng();
+  UpdateLogo();
+  btnConfig->setEnabled(true);
+}
+
+bool TfrmKestrowClient::event(QEvent *event)
+{
+  if (event->type() == QEvent::WindowActivate)
+    FormActivate();
+  return QMainWindow::event(event);
+}
+
+void TfrmKestrowClient::FormActivate() { FocusPunchList(); }
+
+void TfrmKestrowClient::MultiView1StartShowing()
+{
+  for (QListWidgetItem *item : {lbiManualInput, lbiManualInputQVX, lbiTimeClock, lbiSaveToPhone, lbiLoadFromPhotos})
+    item->setHidden(true);
+  lbiKestrow->setHidden(!FTimeClock);
+}
+
+void TfrmKestrowClient::MultiView1StartHiding() { FocusPunchList(); }
+
+void TfrmKestrowClient::FocusPunchList()
+{
+  // The badge scanner types into whatever has the focus: for users who only clock, that is the list.
+  IPunchList *punchList = PunchList();
+  if (!punchList || FTimeClockAdmin)
+    return;
+  QWidget *list = punchList->ListView1();
+  if (list && list->isVisible() && list->isEnabled() && list->focusPolicy() != Qt::NoFocus)
+    list->setFocus();
+}
+
+IPunchList *TfrmKestrowClient::PunchList() const
+{
+  return FTimeClockFrame ? dynamic_cast<IPunchList *>(FTimeClockFrame->FrameWidget()) : nullptr;
+}
+
+IReceivingFrame *TfrmKestrowClient::ReceivingFrame() const
+{
+  return FKestrowFrame ? dynamic_cast<IReceivingFrame *>(FKestrowFrame->FrameWidget()) : nullptr;
+}
+
+void TfrmKestrowClient::UpdateLogo()
+{
+  int image = ImageFirstLogo;
+  if (Global::Testing)
+    image = ImageTestSystem;
+  else if (Global::Database == Global::DunmereDB || Global::Database == Global::DunmereTestDB)
+    image = ImageSecondLogo;
+  btnLogo->SetImageIndex(image);
+}
+
+QString TfrmKestrowClient::VersionMessage()
+{
+  const QString crlf = QStringLiteral("\r\n");
+  return QStringLiteral("Application: ") + QApplication::applicationDisplayName() + crlf +
+         QStringLiteral("Owner: Corveth and Dunmere Building Materials") + crlf +
+         QStringLiteral("Author: QVX Time Clock Development") + crlf + crlf + QStringLiteral("Version: ") +
+         GetAppVersion();
+}
+
+void TfrmKestrowClient::VersionActionExecute()
+{
+  DialogService().MessageDialog(VersionMessage(), TMsgDlgType::mtInformation, mbOK, mbOK, {});
+}
+
+void TfrmKestrowClient::KestrowActionExecute() { MultiView1->HideMaster(); }
+
+void TfrmKestrowClient::AndroidScanActionExecute() { TakePhotoFromCameraAction1->trigger(); }
+
+void TfrmKestrowClient::CloseImageZoomActionExecute() {}
+
+void TfrmKestrowClient::lbiConfigurationClick()
+{
+  ConfigAction->trigger();
+  MultiView1->HideMaster();
+}
+
+void TfrmKestrowClient::lbiManualPOClick()
+{
+  // The purchase-order entry opens here once its unit exists.
+}
+
+void TfrmKestrowClient::DoAttachments()
+{
+  // The receiving module's upload: probes the host and asks whether to send, once that module exists.
+}
+
+void TfrmKestrowClient::SetLatLng()
+{
+  // The map frame takes the user's default position here once the map unit exists.
+}
+
+// ---- Login and logout
+
+void TfrmKestrowClient::LoginActionExecute()
+{
+  // The login unit opens the login frame here (into FLoginFrame) and starts the login with the saved
+  // user at once.
+}
+
+void TfrmKestrowClient::LogoutActionExecute() { ShowMessageDlg(QStringLiteral("Log Out of Application?"), 0, 9); }
+
+QString TfrmKestrowClient::LogOut()
+{
+  // The local part always completes; the login unit adds the credential store and the server logout.
+  const QString error = ConfigIni::WriteLogout(FTimeClock, FRefreshRate);
+  if (FConfigFrame)
+    FConfigFrame->Hide(0);
+  FUsername.clear();
+  FPassword.clear();
+  FLoggedIn = false;
+  if (FTimeClockFrame)
+    FTimeClockFrame->Hide(0);
+  LoginAction->trigger();
+  return error;
+}
+
+// ---- Host probe
+
+void TfrmKestrowClient::GetConnection() { SetHostConnected(DetectInternetAsync()); }
+
+bool TfrmKestrowClient::DetectInternetAsync() { return HostProbe::DetectInternetAsync(); }
+
+// ---- Configuration screen
+
+void TfrmKestrowClient::ConfigActionExecute()
+{
+  if (!FConfigFrame)
+    FConfigFrame = FrameStand1->NewFrame<TConfigFrame>(ClientArea);
+  TConfigFrame *frame = FConfigFrame->Frame();
+  frame->edIPAddress->setText(Global::IPAddress);
+  frame->edPortNumber->setText(QString::number(Global::PortNumber));
+  // A database that is none of the four leaves both companies unchecked.
+  frame->Company->setExclusive(false);
+  frame->rbCorveth->setChecked(Global::Database == Global::CorvethDB || Global::Database == Global::CorvethTestDB);
+  frame->rbDunmere->setChecked(Global::Database == Global::DunmereDB || Global::Database == Global::DunmereTestDB);
+  frame->Company->setExclusive(true);
+  frame->chkTesting->setChecked(Global::Testing);
+  frame->btnLogOut->setVisible(FLoggedIn);
+  frame->Filter->setExclusive(false);
+  frame->rbCostCenter->setChecked(FFilterParam == 0);
+  frame->rbShift->setChecked(FFilterParam == 1);
+  frame->Filter->setExclusive(true);
+  frame->SetConfigurationBtns();
+  {
+    const QSignalBlocker blocker(frame->spinRefreshRate);
+    frame->spinRefreshRate->setValue(FRefreshRate);
+  }
+  FConfigFrame->Show();
+}
+
+void TfrmKestrowClient::ConfigSaveActionExecute()
+{
+  if (!FConfigFrame)
+    return;
+  const TConfigFrame::TCandidate candidate = FConfigFrame->Frame()->Candidate();
+  // The candidate server is probed; nothing in memory changes unless it answers.
+  SetHostConnected(HostProbe::DetectInternetAsync(candidate.IPAddress, candidate.PortNumber));
+  if (!FHostConnected) {
+    ShowMessageDlg(QStringLiteral("** Cannot Connect To Host **"), 1, 0);
+    return;
+  }
+  Global::Testing = candidate.Testing;
+  Global::Database = candidate.Database;
+  Global::IPAddress = candidate.IPAddress;
+  Global::PortNumber = candidate.PortNumber;
+  Global::BaseURL = QStringLiteral("http://%1:%2").arg(Global::IPAddress).arg(Global::PortNumber);
+  SetRefreshRate(candidate.RefreshRate);
+  SetFilterParam(candidate.FilterParam);
+  ConfigIni::TConfigSave save;
+  save.IPAddress = candidate.IPAddress;
+  save.PortNumber = candidate.PortNumber;
+  save.SiteHazardInfo = FSiteHazardInfo;
+  save.Database = candidate.Database;
+  save.Testing = candidate.Testing;
+  save.RefreshRate = candidate.RefreshRate;
+  save.FilterParam = candidate.FilterParam;
+  // Written before the login starts, so that the punch list it opens sees the new settings.
+  const QString error = ConfigIni::WriteConfigSave(save);
+  UpdateLogo();
+  FConfigFrame->Hide(0);
+  if (!error.isEmpty())
+    ShowMessageDlg(error, 1, 0);
+  LoginAction->trigger();
+}
+
+void TfrmKestrowClient::ConfigCancelActionExecute()
+{
+  if (FConfigFrame)
+    FConfigFrame->Hide(0);
+}
+
+// ---- Overlay dialog and dispatcher
+
+void TfrmKestrowClient::ShowMessageDlg(const QString &sMessage, int DialogType, int ThisMsgType, const QVariant &target)
+{
+  const TPendingMessage message{sMessage, DialogType, ThisMsgType, target};
+  const bool busy = FWaitFrame && FWaitFrame->Visible() && (FQuestionPending || !FMessageQueue.isEmpty());
+  if (busy) {
+    FMessageQueue.append(message);
+    return;
+  }
+  OpenMessageDlg(message);
+}
+
+void TfrmKestrowClient::OpenMessageDlg(const TPendingMessage &message)
+{
+  if (!FWaitFrame)
+    FWaitFrame = FrameStand1->NewFrame<TWaitFrame>(ClientArea);
+  TWaitFrame *dialog = FWaitFrame->Frame();
+  dialog->btnOK->setVisible(message.DialogType == 1);
+  const QColor text = IsDarkInterfaceStyle() ? QColor(Qt::white) : QColor(Qt::black);
+  SetTextColour(dialog->MessageLabel, QPalette::WindowText, text);
+  for (QPushButton *button : {dialog->btnYes, dialog->btnNo, dialog->btnOK})
+    SetTextColour(button, QPalette::ButtonText, text);
+  dialog->btnYes->setVisible(message.DialogType == 0);
+  dialog->btnNo->setVisible(message.DialogType == 0);
+  dialog->UpdateMessageText(message.Message, true);
+  dialog->SetSeverity(message.DialogType == 3);
+  dialog->lbDialogType->setText(DialogCaption(message.DialogType));
+  FQuestionPending = message.DialogType == 0 || message.DialogType == 3;
+  dialog->OnClick = [this, msgType = message.MsgType, target = message.Target] { AnswerMessageDlg(msgType, target); };
+  FWaitFrame->Show();
+}
+
+void TfrmKestrowClient::AnswerMessageDlg(int msgType, const QVariant &target)
+{
+  FQuestionPending = false;
+  TWaitFrame *dialog = FWaitFrame->Frame();
+  dialog->OnClick = nullptr; // one answer per message
+  FWaitFrame->Hide(0, [this, dialog, msgType, target] {
+    FMsgType = msgType;
+    FMsgTarget = target;
+    Guarded(this, [&] { SetMsgResult(dialog->ButtonPressed()); });
+  });
+  ShowNextMessage();
+}
+
+void TfrmKestrowClient::HideMessageDlg()
+{
+  if (!FWaitFrame || FQuestionPending)
+    return;
+  FWaitFrame->Frame()->OnClick = nullptr;
+  FWaitFrame->Hide(0);
+  ShowNextMessage();
+}
+
+void TfrmKestrowClient::ShowNextMessage()
+{
+  // A message the answer itself opened comes first; the queue follows once the dialog is free.
+  if (!FMessageQueue.isEmpty() && !FWaitFrame->Visible())
+    OpenMessageDlg(FMessageQueue.takeFirst());
+}
+
+void TfrmKestrowClient::SetMsgResult(int value)
+{
+  FMsgResult = value;
+  Dispatch(value);
+}
+
+void TfrmKestrowClient::Dispatch(int r)
+{
+  const bool yes = r == MsgResultYes;
+  switch (FMsgType) {
+  case 2:
+    if (IReceivingFrame *receiving = ReceivingFrame(); receiving && yes) {
+      FMsgType = 0;
+      const QString error = receiving->SendAttachments();
+      if (!error.isEmpty())
+        ShowMessageDlg(error, 1, 0);
+      else
+        ShowMessageDlg(QStringLiteral("Pictures were Sent Successfully!"), 1, 3);
+    }
+    break;
+  case 3:
+    if (IReceivingFrame *receiving = ReceivingFrame()) {
+      if (r == MsgResultOK)
+        receiving->btnScanResetClick();
+      else if (yes)
+        receiving->SetMobileLabels(false);
+    }
+    break;
+  case 4:
+    if (IPunchList *punchList = PunchList())
+      punchList->SetUpdateTimeClockRec(yes, FMsgTarget);
+    break;
+  case 5:
+    if (IPunchList *punchList = PunchList())
+      punchList->SetDeleteTimeClockRec(yes, FMsgTarget);
+    break;
+  case 7:
+    if (IPunchList *punchList = PunchList())
+      punchList->SetApproveTimeClockRecs(yes, FMsgTarget);
+    break;
+  case 8:
+    if (IPunchList *punchList = PunchList())
+      punchList->SetInsertTimeClockRec(yes, FMsgTarget);
+    break;
+  case 9:
+    if (yes) {
+      const QString error = LogOut();
+      if (!error.isEmpty())
+        ShowMessageDlg(QStringLiteral("An Error Occurred Logging Out!\r\n") + error, 1, 9);
+    }
+    break;
+  case 13:
+    if (IReceivingFrame *receiving = ReceivingFrame()) {
+      receiving->SetSiteHazardConfirmed(yes);
+      if (receiving->SiteHazardConfirmed()) {
+        if (receiving->InspectionFailed())
+          ShowMessageDlg(QStringLiteral("Please Enter Severity of Inspection Failure"), 3, 15);
+        else
+          StoreSeverity(0);
+      }
+    }
+    break;
+  case 14:
+    if (IReceivingFrame *receiving = ReceivingFrame(); receiving && r != MsgResultMed) {
+      receiving->SetInspectionStatus(yes);
+      DoAttachments();
+    }
+    break;
+  case 15:
+    StoreSeverity(r);
+    break;
+  default:
+    break;
+  }
+}
+
+void TfrmKestrowClient::StoreSeverity(int severity)
+{
+  if (IReceivingFrame *receiving = ReceivingFrame())
+    receiving->StoreSeverity(severity);
+}
+
+// ---- Keyboard avoidance
+
+void TfrmKestrowClient::FormVirtualKeyboardShown(bool, const QRectF &bounds)
+{
+  const QWidget *client = centralWidget();
+  FKBBounds = QRectF(client->mapFromGlobal(bounds.topLeft()), client->mapFromGlobal(bounds.bottomRight()));
+  UpdateKBBounds();
+}
+
+void TfrmKestrowClient::FormVirtualKeyboardHidden(bool, const QRectF &)
+{
+  FKBBounds = QRectF();
+  FNeedOffset = false;
+  RestorePosition();
+}
+
+void TfrmKestrowClient::FormFocusChanged() { UpdateKBBounds(); }
+
+void TfrmKestrowClient::UpdateKBBounds()
+{
+  FNeedOffset = false;
+  std::optional<QRectF> focused;
+  if (QWidget *control = QApplication::focusWidget(); control && isAncestorOf(control))
+    focused = QRectF(QPointF(control->mapTo(centralWidget(), QPoint(0, 0))), QSizeF(control->size()));
+  const TKeyboardOffset offset = CalcKeyboardOffset(focused, VertScrollBox2->ViewportPosition(), FKBBounds);
+  if (offset.NeedOffset) {
+    FNeedOffset = true;
+    VertScrollBox2->SetContentAlign(TVertScrollBox::TAlign::Horizontal);
+    VertScrollBox2->RealignContent();
+    VertScrollBox2->SetViewportPosition(QPointF(VertScrollBox2->ViewportPosition().x(), offset.ViewportY));
+  }
+  if (!FNeedOffset)
+    RestorePosition();
+}
+
+void TfrmKestrowClient::RestorePosition()
+{
+  VertScrollBox2->SetViewportPosition(QPointF(VertScrollBox2->ViewportPosition().x(), 0));
+  VertScrollBox2->SetContentAlign(TVertScrollBox::TAlign::Client);
+  VertScrollBox2->RealignContent();
+}
+
+void TfrmKestrowClient::CalcContentBoundsProc(QRectF &contentBounds)
+{
+  contentBounds.setBottom(CalcContentBottom(FNeedOffset, contentBounds.bottom(), centralWidget()->height(), FKBBounds));
+}
+
+// ---- Orientation
+
+void TfrmKestrowClient::DoOrientationChanged()
+{
+  const TScreenOrientation orientation = OrientationService().CurrentOrientation();
+  if (orientation == soPortrait || orientation == soInvertedPortrait)
+    ChangeiOSorientation(1, soPortrait);
+  else
+    ChangeiOSorientation(1, soLandscape | soInvertedLandscape);
+}
+
+void TfrmKestrowClient::ChangeiOSorientation(int toOrientation, TScreenOrientations possibleOrientations)
+{
+  OrientationService().ChangeOrientation(toOrientation, possibleOrientations);
 }

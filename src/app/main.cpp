@@ -1,12 +1,36 @@
 #include "app/KestrowClient.h"
+#include "framework/device/AppPaths.h"
+#include "framework/device/DesktopDeviceWidgets.h"
+#include "framework/device/Orientation.h"
+#include "framework/ui/WidgetDialogService.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 
 int main(int argc, char *argv[])
 {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("QVXTimeClock"));
+  QApplication::setApplicationDisplayName(QStringLiteral("QVX Time Clock"));
   QApplication::setOrganizationName(QStringLiteral("QVX"));
+
+  QCommandLineParser parser;
+  parser.addHelpOption();
+  const QCommandLineOption dataDir(QStringList{QStringLiteral("d"), QStringLiteral("data-dir")},
+                                   QStringLiteral("Folder of Config.ini and the device identifier."),
+                                   QStringLiteral("folder"));
+  parser.addOption(dataDir);
+  parser.process(app);
+  if (parser.isSet(dataDir))
+    AppPaths::SetDataDir(parser.value(dataDir));
+
+  SetDialogService(std::make_unique<TWidgetDialogService>());
+  InstallDesktopDeviceServices();
+  OrientationService().SetSupportedOrientations(soPortrait);
+
+  // The data modules live as long as the program and come before the main form, in this order:
+  // dmSecurityClient, dmTimeClockClient, dmCaptureClient (each created here once its unit exists).
+
   TfrmKestrowClient form;
   frmKestrowClient = &form;
   form.show();

@@ -1,0 +1,56 @@
+#include "FrameStand.h"
+
+#include <QEvent>
+#include <QTimer>
+
+void TFrameInfoBase::Show()
+{
+  if (!FFrame)
+    return;
+  TFrameStand::FillParent(FFrame);
+  FFrame->raise();
+  FFrame->show();
+}
+
+void TFrameInfoBase::Hide(int delayMs, std::function<void()> then)
+{
+  auto finish = [frame = FFrame, then = std::move(then)] {
+    if (frame)
+      frame->hide();
+    if (then)
+      then();
+  };
+  if (delayMs <= 0) {
+    finish();
+    return;
+  }
+  QTimer::singleShot(delayMs, std::move(finish));
+}
+
+void TFrameStand::FillParent(QWidget *frame)
+{
+  if (frame && frame->parentWidget())
+    frame->setGeometry(frame->parentWidget()->rect());
+}
+
+void TFrameStand::Adopt(QWidget *frame, QWidget *parent, std::unique_ptr<TFrameInfoBase> info)
+{
+  frame->hide();
+  frame->setProperty("qvxFillParent", true);
+  FillParent(frame);
+  if (parent)
+    parent->installEventFilter(this);
+  FInfos.push_back(std::move(info));
+}
+
+bool TFrameStand::eventFilter(QObject *watched, QEvent *event)
+{
+  if (event->type() == QEvent::Resize) {
+    for (QObject *child : watched->children()) {
+      auto *frame = qobject_cast<QWidget *>(child);
+      if (frame && frame->property("qvxFillParent").toBool())
+        FillParent(frame);
+    }
+  }
+  return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+// A hosted screen: the frame plus its show and hide operations. Created once by a TFrameStand and kept
+// for the life of the stand; the frame itself belongs to its parent widget.
+class TFrameInfoBase {
+public:
+  virtual ~TFrameInfoBase() = default;
+  QWidget *FrameWidget() const { return FFrame.data(); }
+  bool Visible() const { return FFrame && FFrame->isVisible(); }
+  // Aligns the frame to fill its parent, puts it on top and shows it.
+  void Show();
+  // Hides the frame after delayMs and then runs `then` on the main thread. The frames have no hide
+  // animations, so with a delay of 0 both happen at once, within this call.
+  void Hide(int delayMs = 0, std::function<void()> then = {});
+
+protected:
+  explicit TFrameInfoBase(QWidget *frame) : FFrame(frame) {}
+
+private:
+  QPointer<QWidget> FFrame;
+};
+
+template <class T>
+class TFrameInfo : public TFrameInfoBase {
+public:
+  explicit TFrameInfo(T *frame) : TFrameInfoBase(frame) {}
+  T *Frame() const { return static_cast<T *>(FrameWidget()); }
+};
+
+// Creates hosted frames under a parent and keeps each one aligned to fill it.
+class TFrameStand : public QObject {
+  Q_OBJECT
+public:
+  explicit TFrameStand(QObject *owner = nullptr) : QObject(owner) {}
+
+  // A new, hidden frame of class T under parent; the stand keeps the returned frame info.
+  template <class T>
+  TFrameInfo<T> *NewFrame(QWidget *parent)
+  {
+    auto *frame = new T(parent);
+    auto info = std::make_unique<TFrameInfo<T>>(frame);
+    TFrameInfo<T> *result = info.get();
+    Adopt(frame, parent, std::move(info));
+    return result;
+  }
+
+  static void FillParent(QWidget *frame);
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void Adopt(QWidget *frame, QWidget *parent, std::unique_ptr<TFrameInfoBase> info);
+
+  std::vector<std::unique_ptr<TFrameInfoBase>> FInfos;
+};

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QString>
+
+// Whether the application server's host accepts a TCP connection at all: connect and close at once.
+namespace HostProbe {
+
+inline constexpr int ConnectTimeoutMs = 3000;
+inline constexpr int ReadTimeoutMs = 3000;
+
+// The probe itself; blocks its (worker) thread. An empty host or a port outside 1..65535 gives false
+// at once; any failure to connect within the timeout gives false. Never throws.
+bool DetectInternet(const QString &host, qint32 port);
+
+// Starts the probe on the thread pool, keeps its future in Global::HostFuture and waits for its value.
+// The host and port are those of the configuration unless a candidate is given.
+bool DetectInternetAsync();
+bool DetectInternetAsync(const QString &host, qint32 port);
+
+} // namespace HostProbe
