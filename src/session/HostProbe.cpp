@@ -14,7 +14,7 @@ bool DetectInternet(const QString &host, qint32 port)
   try {
     QTcpSocket socket;
     socket.connectToHost(host, quint16(port));
-    // Name resolution counts against the connect timeout too.
+    // The connect is bounded by the timeout; a host name is resolved first, by the system's resolver.
     if (!socket.waitForConnected(ConnectTimeoutMs))
       return false;
     socket.disconnectFromHost(); // nothing is sent or read: the socket closes at once

@@ -1,3 +1,4 @@
+#include "app/Frames.Progress.h"
 #include "app/Frames.Wait.h"
 #include "app/KestrowClient.h"
 #include "framework/device/InterfaceStyle.h"
@@ -11,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QVariantAnimation>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -299,6 +301,19 @@ private slots:
     QFuture<void> worker = QtConcurrent::run([d = f.Dialog()] { d->UpdateMessageText(QStringLiteral("3 of 5"), true); });
     QTRY_VERIFY(worker.isFinished());
     QCOMPARE(f.Dialog()->MessageText(), QStringLiteral("3 of 5"));
+  }
+
+  void progressTurnsWhileShown()
+  {
+    TProgressFrame frame;
+    frame.ShowActivity();
+    QVERIFY(frame.isVisible());
+    QCOMPARE(frame.ProgFloatAnimation->state(), QAbstractAnimation::Running);
+    QCOMPARE(frame.ProgFloatAnimation->loopCount(), -1);
+    QTRY_VERIFY(frame.RotationAngle() > 0);
+    frame.HideActivity();
+    QVERIFY(!frame.isVisible());
+    QCOMPARE(frame.ProgFloatAnimation->state(), QAbstractAnimation::Stopped);
   }
 
   void pressWithoutHandlerIsIgnored()

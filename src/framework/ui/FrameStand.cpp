@@ -20,11 +20,12 @@ void TFrameInfoBase::Hide(int delayMs, std::function<void()> then)
     if (then)
       then();
   };
-  if (delayMs <= 0) {
+  if (delayMs <= 0 || !FFrame) {
     finish();
     return;
   }
-  QTimer::singleShot(delayMs, std::move(finish));
+  // Tied to the frame: a frame destroyed in the meantime takes its pending hide with it.
+  QTimer::singleShot(delayMs, FFrame.data(), std::move(finish));
 }
 
 void TFrameStand::FillParent(QWidget *frame)

@@ -14,7 +14,8 @@ class TFrameInfoBase {
 public:
   virtual ~TFrameInfoBase() = default;
   QWidget *FrameWidget() const { return FFrame.data(); }
-  bool Visible() const { return FFrame && FFrame->isVisible(); }
+  // Shown by its stand (and not hidden since), whether or not its window is on screen yet.
+  bool Visible() const { return FFrame && !FFrame->isHidden(); }
   // Aligns the frame to fill its parent, puts it on top and shows it.
   void Show();
   // Hides the frame after delayMs and then runs `then` on the main thread. The frames have no hide
