@@ -1,0 +1,396 @@
+#include "DemoSeed.h"
+
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <QVariant>
+
+#include <cmath>
+#include <vector>
+
+#include "Passwords.h"
+#include "framework/SysUtils.h"
+#include "framework/data/DateTime.h"
+
+namespace DemoSeed {
+
+namespace {
+
+void Run(QSqlQuery &q)
+{
+  if (!q.exec())
+    throw Exception(QStringLiteral("Demo data could not be written: %1").arg(q.lastError().text()));
+}
+
+// Inserts one row; the column names are this file's constants.
+void Insert(QSqlDatabase &db, const QString &table, const std::vector<std::pair<const char *, QVariant>> &values)
+{
+  QStringList names;
+  QStringList marks;
+  for (const auto &v : values) {
+    names << QLatin1String(v.first);
+    marks << QStringLiteral("?");
+  }
+  QSqlQuery q(db);
+  q.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(table, names.join(u','), marks.join(u',')));
+  for (const auto &v : values)
+    q.addBindValue(v.second);
+  Run(q);
+}
+
+struct TRule {
+  const char *Paid;
+  double MinimumHrs;
+  int Minutes;
+  double StartHrs;
+};
+
+struct TEmployee {
+  const char *Name[2]; // Corveth, Dunmere
+  int Department;
+  int CostCenter;
+  int Shift;
+  int PayGroup;
+  TRule Break1, Lunch, Break2;
+  double OLOT, OLDT, OLWeekOT, OLWeekDT, HoursPerDay;
+  const char *WorkDays; // Monday to Sunday, "T" or "F" each
+  const char *ShiftType;
+};
+
+const TRule NoRule{"", 0, 0, 0};
+const TRule Break1D{"D", 4, 15, 2};
+const TRule LunchD{"D", 6, 30, 4};
+const TRule Break2P{"P", 8, 15, 7};
+
+// The first employee is the worked example of the hour rules.
+const TEmployee Employees[] = {
+    {{"Abbott, Jordan", "Ashford, Leigh"}, 10, 101, 1, 1, Break1D, LunchD, Break2P, 8, 12, 40, 60, 8, "TTTTTFF", "I"},
+    {{"Brennan, Casey", "Barlow, Finley"}, 10, 101, 1, 1, Break1D, LunchD, {"D", 10, 15, 8}, 10, 12, 40, 60, 10,
+     "TTTTFFF", "S"},
+    {{"Chen, Morgan", "Carver, Emerson"}, 10, 102, 1, 1, Break1D, LunchD, NoRule, 8, 12, 40, 60, 8, "FTTTTTF", ""},
+    {{"Dubois, Avery", "Delgado, Harper"}, 10, 102, 2, 2, NoRule, {"P", 5, 30, 3}, NoRule, 0, 0, 0, 0, 4, "TFTFTFF",
+     ""},
+    {{"Easton, Riley", "Ellison, Blake"}, 10, 103, 3, 1, Break1D, LunchD, Break2P, 8, 10, 40, 50, 8, "TTTTTFF", "I"},
+    {{"Fischer, Quinn", "Foster, Reese"}, 10, 103, 1, 1, {"P", 4, 10, 2}, {"P", 6, 30, 4}, {"P", 9, 10, 7}, 8, 12,
+     40, 60, 8, "TTTTTFF", "I"},
+    {{"Garcia, Taylor", "Grant, Sawyer"}, 10, 104, 1, 2, NoRule, NoRule, NoRule, 8, 12, 40, 60, 8, "TTTTTFF", "I"},
+    {{"Hughes, Jamie", "Holloway, Kendall"}, 10, 104, 2, 2, Break1D, {"D", 5, 30, 3}, NoRule, 6, 10, 30, 50, 6,
+     "TTTTTFF", "I"},
+    {{"Ivanova, Rowan", "Ingram, Skyler"}, 10, 101, 1, 1, Break1D, LunchD, NoRule, 8, 12, 40, 60, 8, "TTTTFFF", "s"},
+    {{"Jensen, Parker", "Jarvis, Dakota"}, 10, 102, 3, 1, Break1D, LunchD, Break2P, 12, 14, 48, 60, 12, "TTTTTFF",
+     "I"},
+    {{"Kowalski, Drew", "Keller, Marlowe"}, 10, 103, 1, 3, Break1D, LunchD, NoRule, 8, 12, 40, 60, 8, "FFFFFTT", ""},
+    {{"Lindqvist, Sam", "Lambert, Noel"}, 10, 104, 1, 1, Break1D, LunchD, Break2P, 8, 12, 40, 60, 8, "TTTTTFF", "I"},
+    {{"Morales, Alex", "Mercer, Jules"}, 20, 201, 1, 1, Break1D, LunchD, NoRule, 8, 12, 40, 60, 8, "TTTTTFF", "I"},
+    {{"Nakamura, Robin", "Nolan, Ellis"}, 20, 201, 1, 1, Break1D, LunchD, NoRule, 8, 12, 40, 60, 8, "TTTTTFF", "I"},
+    {{"Olsen, Charlie", "Osborne, Remy"}, 20, 202, 1, 3, NoRule, LunchD, NoRule, 8, 12, 40, 60, 8, "TTTTTFF", "I"},
+};
+
+// Quarter hours, a remainder of 0.495 quarter hour or more rounding up.
+double Quarter(double hours)
+{
+  const double quarters = std::floor(std::fabs(hours) * 4 + 0.505);
+  return std::copysign(quarters / 4, hours);
+}
+
+double Round2(double x)
+{
+  return std::copysign(std::floor(std::fabs(x) * 100 + 0.5) / 100, x);
+}
+
+bool RegularWorkDay(const TEmployee &e, const QDate &day)
+{
+  const QString type = QLatin1String(e.ShiftType);
+  if (type == QLatin1String("S"))
+    return true;
+  if (type == QLatin1String("I"))
+    return day.dayOfWeek() <= 5;
+  return e.WorkDays[day.dayOfWeek() - 1] == 'T';
+}
+
+int BreakMinutes(const TEmployee &e, double hours)
+{
+  int minutes = 0;
+  for (const TRule *r : {&e.Break1, &e.Lunch, &e.Break2}) {
+    const QLatin1String paid(r->Paid);
+    if (paid == QLatin1String("D") && hours >= r->MinimumHrs)
+      minutes += r->Minutes;
+    else if (paid == QLatin1String("P") && r->StartHrs < hours && hours < r->MinimumHrs)
+      minutes += r->Minutes;
+  }
+  return minutes;
+}
+
+qint64 Scaled(double hours)
+{
+  return std::llround(hours * 10000);
+}
+
+struct TRecord {
+  int EmpIndex;
+  QDate Day;
+  QTime Start; // invalid: no times
+  QTime End;   // invalid: still clocked in
+  bool Approved = false;
+  const char *AccrualFlag = "T";
+  int AbsenteeCode = 0;
+};
+
+void InsertRecord(QSqlDatabase &db, const TRecord &r, int empId, double latitude, double longitude)
+{
+  const TEmployee &e = Employees[r.EmpIndex];
+  const TDateTime date = TDateTime::FromQDate(r.Day);
+  TDateTime start = date;
+  TDateTime end = date;
+  QString status = QStringLiteral("N");
+  double raw = 0, reg = 0, ot = 0, dt = 0, absentee = 0;
+  int breaks = 0;
+  if (r.Start.isValid()) {
+    start = TDateTime::FromQDate(r.Day, r.Start);
+    status = QStringLiteral("I");
+    if (r.End.isValid()) {
+      end = TDateTime::FromQDate(r.Day, r.End);
+      status = QStringLiteral("O");
+      raw = Round2(double(MsBetween(end, start)) / TDateTime::MsPerHour);
+      const double day = Quarter(raw);
+      breaks = BreakMinutes(e, day);
+      reg = std::max(0.0, raw - breaks / 60.0);
+      if (e.OLOT != 0) {
+        if (reg > e.OLOT) {
+          ot = reg - e.OLOT;
+          reg = e.OLOT;
+        }
+        if (reg + ot > e.OLDT) {
+          dt = reg + ot - e.OLDT;
+          ot = e.OLDT - e.OLOT;
+        }
+      }
+      reg = Quarter(reg);
+      ot = Quarter(ot);
+      dt = Quarter(dt);
+      const double worked = day - breaks / 60.0;
+      absentee = worked < e.HoursPerDay && RegularWorkDay(e, r.Day) ? e.HoursPerDay - worked : 0;
+    }
+  } else if (r.AbsenteeCode != 0) {
+    absentee = e.HoursPerDay;
+  }
+  Insert(db, QStringLiteral("TIME_CLOCK"),
+         {{"EMP_ID", empId},
+          {"Status", status},
+          {"StartTime", start.Ms()},
+          {"EndTime", end.Ms()},
+          {"BreakMins", breaks},
+          {"TimeRecApproved", r.Approved ? 1 : 0},
+          {"LATITUDE", latitude},
+          {"LONGITUDE", longitude},
+          {"EMP_TIME_ID", 0},
+          {"USER_LOGIN_ID", 1},
+          {"TIME_CLOCK_DATE", date.Ms()},
+          {"ET_ACCRUAL_FLAG", QLatin1String(r.AccrualFlag)},
+          {"USERNAME", QStringLiteral("admin")},
+          {"SHIFT_CNTL_ID", e.Shift},
+          {"COST_CENTER_ID", e.CostCenter},
+          {"BreakMinsOR", 0},
+          {"BreakOverride", 0},
+          {"PAY_GROUP_ID", e.PayGroup},
+          {"OT_HRS", Scaled(ot)},
+          {"DT_HRS", Scaled(dt)},
+          {"REG_HRS", Scaled(reg)},
+          {"ABSENTEE_HRS", absentee},
+          {"ABSENTEE_CODE_ID", absentee != 0 ? r.AbsenteeCode : 0},
+          {"NEXT_DAY", 0},
+          {"PROCESS_REC", 1},
+          {"CalcStartTime", start.Ms()},
+          {"CalcEndTime", end.Ms()},
+          {"SaveRegHrs", Scaled(reg)},
+          {"SaveOTHrs", Scaled(ot)},
+          {"SaveDTHrs", Scaled(dt)},
+          {"SaveBreakMins", breaks},
+          {"HistFlag", QStringLiteral("F")},
+          {"CalcBreakMins", breaks},
+          {"RawHrs", raw}});
+}
+
+// Pay periods of `year`: weekly (or fortnightly) from the Monday on or before the 1st of January.
+void SeedPayPeriods(QSqlDatabase &db, int payGroup, int days, int year)
+{
+  const QDate first(year, 1, 1);
+  QDate start = first.addDays(1 - first.dayOfWeek());
+  for (int week = 1; start.year() <= year; ++week, start = start.addDays(days)) {
+    Insert(db, QStringLiteral("PAY_PERIODS"),
+           {{"PAY_GROUP_ID", payGroup},
+            {"TAX_YEAR", year},
+            {"PW_WEEK", week},
+            {"PW_START", TDateTime::FromQDate(start).Ms()},
+            {"PW_END", TDateTime::FromQDate(start.addDays(days - 1)).Ms()}});
+  }
+}
+
+} // namespace
+
+QString AddUser(QSqlDatabase &users, const QString &username, const QString &password, int iterations, bool demo)
+{
+  const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+  Insert(users, QStringLiteral("EMS_USERS"),
+         {{"EMS_USER_ID", id},
+          {"USERNAME", username},
+          {"PASSWORD_HASH", Passwords::HashPassword(password, iterations)},
+          {"CREATED", QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs)},
+          {"CREATOR", QString()},
+          {"DEMO", demo ? 1 : 0}});
+  return id;
+}
+
+void SeedUsers(QSqlDatabase &users, int iterations)
+{
+  AddUser(users, QStringLiteral("admin"), QStringLiteral("demo"), iterations, true);
+  AddUser(users, QStringLiteral("clerk"), QStringLiteral("demo"), iterations, true);
+}
+
+std::map<QString, QString> UserIds(QSqlDatabase &users)
+{
+  std::map<QString, QString> ids;
+  QSqlQuery q(users);
+  if (!q.exec(QStringLiteral("SELECT USERNAME, EMS_USER_ID FROM EMS_USERS")))
+    throw Exception(QStringLiteral("The users could not be read: %1").arg(q.lastError().text()));
+  while (q.next())
+    ids[q.value(0).toString().toLower()] = q.value(1).toString();
+  return ids;
+}
+
+void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString> &userIds, const QDate &today)
+{
+  const int c = company % 2;
+  const bool test = company >= 2;
+  const QString code = QLatin1String(c == 0 ? "CORVETH" : "DUNMERE") + QLatin1String(test ? "-TEST" : "");
+  const double latitude = c == 0 ? 49.2488 : 53.5461;
+  const double longitude = c == 0 ? -122.9805 : -113.4938;
+  if (!db.transaction())
+    throw Exception(QStringLiteral("Cannot start the demo data transaction"));
+
+  Insert(db, QStringLiteral("DEPARTMENTS"), {{"DEPARTMENT_ID", DemoDepartment}, {"Description", c == 0 ? "Millwork" : "Door Shop"}});
+  Insert(db, QStringLiteral("DEPARTMENTS"), {{"DEPARTMENT_ID", OtherDepartment}, {"Description", "Yard"}});
+
+  auto user = [&](int id, const char *name, const char *fullName, const char *admin) {
+    const auto ems = userIds.find(QLatin1String(name));
+    Insert(db, QStringLiteral("SECURITY"),
+           {{"USER_LOGIN_ID", id},
+            {"NAME", QLatin1String(name)},
+            {"DEPARTMENT_ID", DemoDepartment},
+            {"FULL_NAME", QLatin1String(fullName)},
+            {"LATITUDE", latitude},
+            {"LONGITUDE", longitude},
+            {"TimeClockAccess", QStringLiteral("T")},
+            {"TimeClockAdmin", QLatin1String(admin)},
+            {"EMS_USER", 1},
+            {"MobileDeviceType", 0},
+            {"MobileDeviceName", QString()},
+            {"MobileDeviceID", QString()},
+            {"EMS_USER_ID", ems == userIds.end() ? QVariant() : QVariant(ems->second)},
+            {"AppVersion", QString()},
+            {"CompanyEMSID", code},
+            {"CompanyBaseURL", QString()}});
+  };
+  user(1, "admin", "Demo Administrator", "T");
+  user(2, "clerk", "Demo Clerk", "F");
+
+  const std::pair<int, const char *> costCenters[] = {
+      {101, "Assembly"}, {102, "Cutting"}, {103, "Finishing"}, {104, "Shipping"}, {201, "Yard"}, {202, "Office"}};
+  for (const auto &[id, name] : costCenters)
+    Insert(db, QStringLiteral("COST_CENTERS"),
+           {{"COST_CENTER_ID", id}, {"DEPARTMENT_ID", id / 100 * 10}, {"Description", name}});
+  for (const auto &[id, name] : {std::pair{1, "Days"}, {2, "Afternoons"}, {3, "Nights"}})
+    Insert(db, QStringLiteral("SHIFTS"), {{"SHIFT_CNTL_ID", id}, {"Description", name}});
+  for (const auto &[id, name] : {std::pair{1, "Hourly Weekly"}, {2, "Hourly Bi-Weekly"}, {3, "Salaried"}})
+    Insert(db, QStringLiteral("PAY_GROUPS"), {{"PAY_GROUP_ID", id}, {"Description", name}});
+  SeedPayPeriods(db, 1, 7, today.year());
+  SeedPayPeriods(db, 2, 14, today.year());
+  SeedPayPeriods(db, 3, 14, today.year());
+
+  struct TCode {
+    int Id;
+    const char *Desc;
+    int EarnCode;
+    const char *Paid;
+    const char *Approved;
+  };
+  const TCode codes[] = {{1, "Sick", 501, "T", "T"},           {2, "Vacation", 502, "T", "T"},
+                         {3, "Personal Day", 503, "F", "T"},   {4, "Bereavement", 504, "T", "T"},
+                         {5, "Jury Duty", 505, "T", "F"},      {6, "Unpaid Leave", 506, "F", "F"},
+                         {7, "Statutory Holiday", 507, "T", "T"}};
+  for (const TCode &code : codes)
+    Insert(db, QStringLiteral("ABSENTEE_CODES"),
+           {{"ABSENTEE_CODE_ID", code.Id},
+            {"ABS_DESC", code.Desc},
+            {"EARN_CODE_ID", code.EarnCode},
+            {"PAID", code.Paid},
+            {"APPROVED", code.Approved}});
+
+  const int count = int(std::size(Employees));
+  for (int i = 0; i < count; ++i) {
+    const TEmployee &e = Employees[i];
+    auto rule = [](const TRule &r) { return std::make_tuple(QLatin1String(r.Paid), r.MinimumHrs, r.Minutes, r.StartHrs); };
+    const auto [b1p, b1m, b1n, b1s] = rule(e.Break1);
+    const auto [lp, lm, ln, ls] = rule(e.Lunch);
+    const auto [b2p, b2m, b2n, b2s] = rule(e.Break2);
+    const auto day = [&](int d) { return QString(QLatin1Char(e.WorkDays[d])); };
+    Insert(db, QStringLiteral("EMPLOYEES"),
+           {{"EMP_ID", i + 1},
+            {"EMP_NO", (c + 1) * 1000 + i + 1},
+            {"EmpName", QLatin1String(e.Name[c])},
+            {"DEPARTMENT_ID", e.Department},
+            {"COST_CENTER_ID", e.CostCenter},
+            {"SHIFT_CNTL_ID", e.Shift},
+            {"PAY_GROUP_ID", e.PayGroup},
+            {"PICTURE_COUNT", 0},
+            {"ATTACHMENT_PATH", QString()},
+            {"BREAK_1_PAID", b1p}, {"BREAK_1_MINIMUM_HRS", b1m}, {"BREAK_1_MINUTES", b1n},
+            {"BREAK_1_START_HRS_INTO_SHIFT", b1s},
+            {"LUNCH_PAID", lp}, {"LUNCH_MINIMUM_HRS", lm}, {"LUNCH_MINUTES", ln},
+            {"LUNCH_START_HRS_INTO_SHIFT", ls},
+            {"BREAK_2_PAID", b2p}, {"BREAK_2_MINIMUM_HRS", b2m}, {"BREAK_2_MINUTES", b2n},
+            {"BREAK_2_START_HRS_INTO_SHIFT", b2s},
+            {"OLOT", e.OLOT}, {"OLDT", e.OLDT}, {"OLWeekOT", e.OLWeekOT}, {"OLWeekDT", e.OLWeekDT},
+            {"HOURS_PER_DAY", e.HoursPerDay},
+            {"WORK_MONDAY", day(0)}, {"WORK_TUESDAY", day(1)}, {"WORK_WEDNESDAY", day(2)},
+            {"WORK_THURSDAY", day(3)}, {"WORK_FRIDAY", day(4)}, {"WORK_SATURDAY", day(5)},
+            {"WORK_SUNDAY", day(6)},
+            {"SHIFT_TYPE", QLatin1String(e.ShiftType)}});
+  }
+
+  // Three finished days and today; the older days approved, today partly clocked in.
+  std::vector<TRecord> records;
+  for (int back = 3; back >= 0; --back) {
+    const QDate day = today.addDays(-back);
+    for (int i = 0; i < count; ++i) {
+      if (!RegularWorkDay(Employees[i], day))
+        continue;
+      const QTime start = QTime(6, 30).addSecs(((i * 7) % 4) * 15 * 60);
+      const QTime end = start.addSecs(int(Employees[i].HoursPerDay * 3600) + 30 * 60 + ((i * 5 + back) % 5) * 15 * 60);
+      if (back == 0) {
+        if (i % 4 == 3)
+          continue; // not in yet
+        records.push_back({i, day, start, i == 6 ? start.addSecs(4 * 3600) : QTime()});
+        continue;
+      }
+      if (back == 2 && i == 2) {
+        records.push_back({i, day, QTime(), QTime(), true, "T", 1}); // off sick
+        continue;
+      }
+      if (back == 1 && i == 1) { // a split day
+        records.push_back({i, day, QTime(6, 0), QTime(10, 0)});
+        records.push_back({i, day, QTime(10, 30), QTime(16, 15)});
+        continue;
+      }
+      records.push_back({i, day, start, end, back >= 2, back == 3 && i % 4 == 1 ? "N" : "T"});
+    }
+  }
+  for (const TRecord &r : records)
+    InsertRecord(db, r, r.EmpIndex + 1, latitude, longitude);
+
+  if (!db.commit())
+    throw Exception(QStringLiteral("Cannot commit the demo data: %1").arg(db.lastError().text()));
+}
+
+} // namespace DemoSeed

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QDate>
+#include <QSqlDatabase>
+#include <QString>
+
+#include <map>
+
+// Demo data: the application server's users `admin` and `clerk` (password "demo") and, per company
+// database, a department of employees with varied hour rules, its lookups, the current year's pay
+// periods and a few days of time records ending on `today`.
+namespace DemoSeed {
+
+inline constexpr int DemoDepartment = 10;
+inline constexpr int OtherDepartment = 20;
+
+// Adds an application-server user and returns its identifier. `demo` marks a well-known password.
+QString AddUser(QSqlDatabase &users, const QString &username, const QString &password, int iterations,
+                bool demo = false);
+
+void SeedUsers(QSqlDatabase &users, int iterations);
+
+// Identifiers of the application-server users, by user name in lower case.
+std::map<QString, QString> UserIds(QSqlDatabase &users);
+
+// `company` is the index of the database in the allow-list (even: Corveth, odd: Dunmere).
+void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString> &userIds, const QDate &today);
+
+} // namespace DemoSeed

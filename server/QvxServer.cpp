@@ -1,0 +1,554 @@
+#include "QvxServer.h"
+
+#include <httplib.h>
+
+#include <QDate>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+#include "Resources.h"
+#include "ServerDatabases.h"
+#include "Sessions.h"
+#include "framework/data/FDJson.h"
+
+const QString TQvxServer::BasePath = QStringLiteral("RADServer11/EMSServer.dll");
+
+namespace {
+
+const char *const FireDacJson = "application/vnd.embarcadero.firedac+json";
+const char *const SessionHeader = "X-Embarcadero-Session-Token";
+
+QString FromUtf8(const std::string &s)
+{
+  return QString::fromUtf8(s.data(), qsizetype(s.size()));
+}
+
+void Log(const QString &line)
+{
+  std::fprintf(stderr, "qvx-server: %s\n", line.toLocal8Bit().constData());
+}
+
+void SendJson(httplib::Response &res, int status, const QJsonObject &body)
+{
+  res.status = status;
+  const QByteArray bytes = QJsonDocument(body).toJson(QJsonDocument::Compact);
+  res.set_content(bytes.constData(), size_t(bytes.size()), "application/json");
+}
+
+void SendError(httplib::Response &res, int status, const QString &error, const QString &description)
+{
+  SendJson(res, status, QJsonObject{{QStringLiteral("error"), error}, {QStringLiteral("description"), description}});
+}
+
+[[noreturn]] void Unauthorized(const QString &description)
+{
+  throw EHttpError(401, QStringLiteral("Unauthorized"), description);
+}
+
+[[noreturn]] void ServerFailure(const QString &detail)
+{
+  Log(detail);
+  throw EHttpError(500, QStringLiteral("Internal Server Error"), QStringLiteral("The request could not be completed"));
+}
+
+// A request parameter; null when absent.
+QString Param(const httplib::Request &req, const char *name)
+{
+  if (!req.has_param(name))
+    return QString();
+  return FromUtf8(req.get_param_value(name));
+}
+
+qint64 ParseInteger(const QString &text, const QString &name)
+{
+  bool ok = false;
+  const qint64 value = text.trimmed().toLongLong(&ok);
+  if (!ok || value < std::numeric_limits<qint32>::min() || value > std::numeric_limits<qint32>::max())
+    BadRequest(QStringLiteral("%1 must be an integer").arg(name));
+  return value;
+}
+
+qint64 ParseDate(const QString &text, const QString &name)
+{
+  const QDate date = QDate::fromString(text.trimmed(), QStringLiteral("M/d/yyyy"));
+  if (!date.isValid())
+    BadRequest(QStringLiteral("%1 must be a date as mm/dd/yyyy").arg(name));
+  return TDateTime::FromQDate(date).Ms();
+}
+
+} // namespace
+
+class TQvxServer::TImpl {
+public:
+  explicit TImpl(TServerOptions options) : Options(std::move(options)), Dbs(Options.DataDir) { Routes(); }
+
+  TServerOptions Options;
+  TServerDatabases Dbs;
+  TSessionStore Sessions;
+  httplib::Server Http;
+  std::thread Thread;
+  std::atomic<bool> ListenDone{false};
+  int BoundPort = 0;
+  bool DemoUsers = false;
+
+  void Routes();
+  void Guarded(const httplib::Request &req, httplib::Response &res,
+               const std::function<void(const httplib::Request &, httplib::Response &)> &handler);
+  void Login(const httplib::Request &req, httplib::Response &res);
+  void Logout(const httplib::Request &req, httplib::Response &res);
+  void Load(const QString &path, const httplib::Request &req, httplib::Response &res);
+  void Post(const QString &path, const httplib::Request &req, httplib::Response &res);
+
+  std::pair<QString, TSession> Authenticate(const httplib::Request &req);
+  QString DatabaseOf(const httplib::Request &req);
+  TUserContext UserIn(const QString &database, const TSession &session, TAccess access);
+  void ApplyRows(const TPostResource &resource, const TFDTable &table, const std::vector<const TFDRow *> &rows,
+                 TPostContext &ctx, const QString &token, const QString &database);
+};
+
+void TQvxServer::TImpl::Routes()
+{
+  const std::string base = "/" + BasePath.toStdString() + "/";
+  const std::string pattern = "/RADServer11/EMSServer\\.dll/(.+)";
+  auto wrap = [this](auto handler) {
+    return [this, handler](const httplib::Request &req, httplib::Response &res) { Guarded(req, res, handler); };
+  };
+  Http.Post(base + "users/login", wrap([this](const auto &req, auto &res) { Login(req, res); }));
+  Http.Post(base + "users/logout", wrap([this](const auto &req, auto &res) { Logout(req, res); }));
+  Http.Post(base + "users/_logout", wrap([this](const auto &req, auto &res) { Logout(req, res); }));
+  Http.Get(pattern, wrap([this](const auto &req, auto &res) { Load(FromUtf8(req.matches[1]), req, res); }));
+  Http.Post(pattern, wrap([this](const auto &req, auto &res) { Post(FromUtf8(req.matches[1]), req, res); }));
+
+  // Only failures are logged, by path: query strings and bodies carry user data.
+  Http.set_logger([](const httplib::Request &req, const httplib::Response &res) {
+    if (res.status >= 400)
+      Log(QStringLiteral("%1 %2 -> %3").arg(FromUtf8(req.method), FromUtf8(req.path)).arg(res.status));
+  });
+
+  const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+  const size_t threads = Options.Threads > 0 ? size_t(Options.Threads) : std::max<size_t>(8, 2 * hardware);
+  Http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  Http.set_keep_alive_max_count(100000);
+  Http.set_keep_alive_timeout(10);
+}
+
+void TQvxServer::TImpl::Guarded(const httplib::Request &req, httplib::Response &res,
+                                const std::function<void(const httplib::Request &, httplib::Response &)> &handler)
+{
+  try {
+    handler(req, res);
+  } catch (const EHttpError &e) {
+    SendError(res, e.Status(), e.Error(), e.Message());
+  } catch (const std::exception &e) {
+    Log(QStringLiteral("%1 failed: %2").arg(FromUtf8(req.path), QString::fromUtf8(e.what())));
+    SendError(res, 500, QStringLiteral("Internal Server Error"), QStringLiteral("The request could not be completed"));
+  }
+}
+
+std::pair<QString, TSession> TQvxServer::TImpl::Authenticate(const httplib::Request &req)
+{
+  const QString token = FromUtf8(req.get_header_value(SessionHeader));
+  if (token.isEmpty())
+    Unauthorized(QStringLiteral("A session token is required"));
+  const std::optional<TSession> session = Sessions.Find(token);
+  if (!session)
+    Unauthorized(QStringLiteral("The session is not valid"));
+  return {token, *session};
+}
+
+QString TQvxServer::TImpl::DatabaseOf(const httplib::Request &req)
+{
+  const QString database = Param(req, "Database");
+  if (database.isEmpty())
+    BadRequest(QStringLiteral("Database is required"));
+  if (!TServerDatabases::IsCompanyDatabase(database))
+    NotFound(QStringLiteral("Unknown database"));
+  return database;
+}
+
+TUserContext TQvxServer::TImpl::UserIn(const QString &database, const TSession &session, TAccess access)
+{
+  QSqlQuery &q = Dbs.Prepared(database, QStringLiteral("SELECT USER_LOGIN_ID, DEPARTMENT_ID, TimeClockAccess "
+                                                       "FROM SECURITY WHERE EMS_USER_ID = ?"));
+  q.bindValue(0, session.EmsUserId);
+  if (!q.exec())
+    ServerFailure(QStringLiteral("Reading a security record failed: %1").arg(q.lastError().text()));
+  if (!q.next()) {
+    q.finish();
+    Forbidden(QStringLiteral("The user has no access to this database"));
+  }
+  TUserContext user;
+  user.EmsUserId = session.EmsUserId;
+  user.UserName = session.UserName;
+  user.UserLoginID = q.value(0).toLongLong();
+  user.DepartmentID = q.value(1).toLongLong();
+  user.TimeClockAccess = q.value(2).toString() == QLatin1String("T");
+  q.finish();
+  if (access == TAccess::TimeClock && !user.TimeClockAccess)
+    Forbidden(QStringLiteral("The user has no time-clock access"));
+  return user;
+}
+
+void TQvxServer::TImpl::Login(const httplib::Request &req, httplib::Response &res)
+{
+  QJsonParseError error;
+  const QJsonDocument body = QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &error);
+  if (error.error != QJsonParseError::NoError || !body.isObject())
+    BadRequest(QStringLiteral("The body must be a JSON object with username and password"));
+  const QString username = body[QStringLiteral("username")].toString();
+  const QString password = body[QStringLiteral("password")].toString();
+
+  QSqlQuery &q = Dbs.Prepared(TServerDatabases::UsersDatabase,
+                              QStringLiteral("SELECT EMS_USER_ID, USERNAME, PASSWORD_HASH, CREATED, CREATOR "
+                                             "FROM EMS_USERS WHERE USERNAME = ?"));
+  q.bindValue(0, username);
+  if (!q.exec())
+    ServerFailure(QStringLiteral("Reading the users failed: %1").arg(q.lastError().text()));
+  const bool found = !username.isEmpty() && q.next();
+  const QString id = found ? q.value(0).toString() : QString();
+  const QString name = found ? q.value(1).toString() : QString();
+  const QString hash = found ? q.value(2).toString() : QString();
+  const QString created = found ? q.value(3).toString() : QString();
+  const QString creator = found ? q.value(4).toString() : QString();
+  q.finish();
+  if (!found) {
+    Passwords::VerifyNothing(password, Options.PasswordIterations);
+    Unauthorized(QStringLiteral("Invalid username or password"));
+  }
+  if (!Passwords::VerifyPassword(password, hash))
+    Unauthorized(QStringLiteral("Invalid username or password"));
+
+  const QString token = Sessions.Create(TSession{id, name});
+  SendJson(res, 200,
+           QJsonObject{{QStringLiteral("_id"), id},
+                       {QStringLiteral("username"), name},
+                       {QStringLiteral("sessionToken"), token},
+                       {QStringLiteral("_meta"),
+                        QJsonObject{{QStringLiteral("creator"), creator.isEmpty() ? QJsonValue() : creator},
+                                    {QStringLiteral("created"), created}}}});
+}
+
+void TQvxServer::TImpl::Logout(const httplib::Request &req, httplib::Response &res)
+{
+  // Logging out of a session that no longer exists is not an error: the outcome is the same.
+  const QString token = FromUtf8(req.get_header_value(SessionHeader));
+  if (!token.isEmpty())
+    Sessions.Remove(token);
+  res.status = 200;
+}
+
+void TQvxServer::TImpl::Load(const QString &path, const httplib::Request &req, httplib::Response &res)
+{
+  const TLoadResource *resource = FindLoadResource(path);
+  if (!resource)
+    NotFound(QStringLiteral("Unknown resource"));
+  const auto [token, session] = Authenticate(req);
+  const QString database = DatabaseOf(req);
+  const TUserContext user = UserIn(database, session, resource->Access);
+
+  QSqlQuery &q = Dbs.Prepared(database, resource->Sql);
+  for (const TServerParam &p : resource->Params) {
+    const QString placeholder = QLatin1Char(':') + p.Name;
+    const QString text = Param(req, p.Name.toUtf8().constData());
+    switch (p.Source) {
+    case TParamSource::Query:
+      if (text.trimmed().isEmpty())
+        q.bindValue(placeholder, QVariant());
+      else if (p.Kind == TParamKind::Integer)
+        q.bindValue(placeholder, ParseInteger(text, p.Name));
+      else if (p.Kind == TParamKind::Date)
+        q.bindValue(placeholder, ParseDate(text, p.Name));
+      else
+        q.bindValue(placeholder, text);
+      break;
+    case TParamSource::OwnDepartment:
+      if (!text.trimmed().isEmpty() && ParseInteger(text, p.Name) != user.DepartmentID)
+        Forbidden(QStringLiteral("Only the user's own department can be read"));
+      q.bindValue(placeholder, user.DepartmentID);
+      break;
+    case TParamSource::OwnUser:
+      q.bindValue(placeholder, user.UserLoginID);
+      break;
+    case TParamSource::OwnName:
+      if (!text.isEmpty() && text.compare(user.UserName, Qt::CaseInsensitive) != 0)
+        Forbidden(QStringLiteral("Only the user's own record can be read"));
+      break;
+    }
+  }
+  if (!q.exec())
+    ServerFailure(QStringLiteral("%1 failed: %2").arg(path, q.lastError().text()));
+
+  TFDDocument doc;
+  doc.Tables.emplace_back();
+  TFDTable &table = doc.Tables.back();
+  table.Name = resource->QueryName;
+  table.SourceName = resource->SourceName;
+  table.SourceID = 1;
+  table.Columns = resource->WireColumns;
+  const size_t columns = resource->Columns.size();
+  while (q.next()) {
+    TFDRow &row = table.Rows.emplace_back();
+    row.RowID = int(table.Rows.size()) - 1;
+    row.HasOriginal = true;
+    row.Original.reserve(columns);
+    for (size_t i = 0; i < columns; ++i)
+      row.Original.push_back(WireValue(resource->Columns[i].Kind, q.value(int(i))));
+  }
+  q.finish();
+  const QByteArray bytes = FDJsonWrite(doc);
+  res.status = 200;
+  res.set_content(bytes.constData(), size_t(bytes.size()), FireDacJson);
+}
+
+void TQvxServer::TImpl::Post(const QString &path, const httplib::Request &req, httplib::Response &res)
+{
+  const TPostResource *resource = FindPostResource(path);
+  if (!resource)
+    NotFound(QStringLiteral("Unknown resource"));
+  const auto [token, session] = Authenticate(req);
+  const QString database = DatabaseOf(req);
+  TPostContext ctx;
+  ctx.User = UserIn(database, session, resource->Access);
+
+  if (req.body.empty())
+    BadRequest(QStringLiteral("The body must hold the changes"));
+  TFDDocument doc;
+  try {
+    doc = FDJsonRead(QByteArrayView(req.body.data(), qsizetype(req.body.size())));
+  } catch (const EFDJsonError &e) {
+    BadRequest(QStringLiteral("The changes cannot be read: %1").arg(e.Message()));
+  }
+  const TFDTable *table = doc.FindTable(resource->QueryName);
+  if (!table && doc.Tables.size() == 1)
+    table = &doc.Tables.front();
+  if (!table)
+    BadRequest(QStringLiteral("The changes hold no table %1").arg(resource->QueryName));
+
+  // The journal gives the order of the changes; changed rows it does not list follow in row order.
+  std::vector<const TFDRow *> rows;
+  for (const TFDChange &change : doc.Changes) {
+    if (change.TabID != table->TabID)
+      continue;
+    for (const TFDRow &row : table->Rows)
+      if (row.RowID == change.RowID && std::find(rows.begin(), rows.end(), &row) == rows.end())
+        rows.push_back(&row);
+  }
+  for (const TFDRow &row : table->Rows)
+    if (row.RowState != TFDRowState::Unchanged && std::find(rows.begin(), rows.end(), &row) == rows.end())
+      rows.push_back(&row);
+
+  std::lock_guard lock(Dbs.WriteLock(database));
+  ctx.Db = Dbs.Connection(database);
+  if (!ctx.Db.transaction())
+    ServerFailure(QStringLiteral("Cannot start a transaction: %1").arg(ctx.Db.lastError().text()));
+  try {
+    ApplyRows(*resource, *table, rows, ctx, token, database);
+    if (!ctx.Db.commit())
+      ServerFailure(QStringLiteral("Cannot commit: %1").arg(ctx.Db.lastError().text()));
+  } catch (...) {
+    ctx.Db.rollback();
+    throw;
+  }
+  res.status = 200;
+}
+
+void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable &table,
+                                  const std::vector<const TFDRow *> &rows, TPostContext &ctx, const QString &token,
+                                  const QString &database)
+{
+  const TServerColumn *keyColumn = nullptr;
+  std::vector<int> indexes; // of each resource column in the delta, -1 when absent
+  for (const TServerColumn &c : resource.Columns) {
+    indexes.push_back(table.ColumnIndex(c.Name));
+    if (c.Name == resource.KeyColumn)
+      keyColumn = &c;
+  }
+  const int keyIndex = table.ColumnIndex(resource.KeyColumn);
+  const int statusIndex =
+      resource.DeleteStatusColumn.isEmpty() ? -1 : table.ColumnIndex(resource.DeleteStatusColumn);
+  std::vector<std::pair<qint64, qint64>> newKeys; // temporary, real
+
+  for (const TFDRow *row : rows) {
+    const std::vector<TFDValue> &current = row->HasCurrent ? row->Current : row->Original;
+    const bool deletionRequest =
+        statusIndex >= 0 && statusIndex < int(current.size()) &&
+        std::holds_alternative<QString>(current[statusIndex]) && std::get<QString>(current[statusIndex]) == u"D";
+
+    TPostRow post;
+    if (row->RowState == TFDRowState::Deleted || (row->RowState == TFDRowState::Modified && deletionRequest))
+      post.Action = TPostAction::Delete;
+    else if (row->RowState == TFDRowState::Inserted)
+      post.Action = TPostAction::Insert;
+    else
+      post.Action = TPostAction::Modify;
+
+    if (post.Action == TPostAction::Insert && deletionRequest)
+      continue; // never stored, so nothing to delete
+    if (post.Action == TPostAction::Insert && !resource.AllowInsert)
+      Forbidden(QStringLiteral("New records cannot be added here"));
+    if (post.Action == TPostAction::Delete && !resource.AllowDelete)
+      Forbidden(QStringLiteral("Records cannot be deleted here"));
+    if (post.Action != TPostAction::Delete && !row->HasCurrent)
+      BadRequest(QStringLiteral("A changed row has no current values"));
+
+    // The key: as stored for changes and deletions, as the client numbered it for new rows.
+    QVariant key;
+    if (keyIndex >= 0 && keyColumn) {
+      const std::vector<TFDValue> &source = row->HasOriginal ? row->Original : row->Current;
+      if (keyIndex < int(source.size()))
+        key = StoredValue(*keyColumn, source[keyIndex]);
+    }
+    if (post.Action != TPostAction::Insert) {
+      if (key.isNull())
+        BadRequest(QStringLiteral("A changed row has no %1").arg(resource.KeyColumn));
+      if (resource.ServerKey && key.toLongLong() < 0) {
+        const std::optional<qint64> real = Sessions.ResolveKey(token, database, key.toLongLong());
+        if (!real)
+          NotFound(QStringLiteral("The record with %1 %2 does not exist").arg(resource.KeyColumn).arg(key.toLongLong()));
+        key = *real;
+      }
+      post.Key = key;
+    }
+
+    if (post.Action != TPostAction::Delete) {
+      for (size_t i = 0; i < resource.Columns.size(); ++i) {
+        const TServerColumn &c = resource.Columns[i];
+        const int index = indexes[i];
+        if (c.Key || index < 0 || index >= int(row->Current.size()))
+          continue;
+        if (post.Action == TPostAction::Modify && row->HasOriginal && index < int(row->Original.size()) &&
+            row->Original[index] == row->Current[index])
+          continue;
+        post.Values[c.Name] = StoredValue(c, row->Current[index]);
+      }
+      if (post.Action == TPostAction::Insert && !resource.ServerKey) {
+        if (key.isNull())
+          BadRequest(QStringLiteral("A new row has no %1").arg(resource.KeyColumn));
+        post.Values[resource.KeyColumn] = key;
+      }
+    }
+
+    if (resource.BeforeApply)
+      resource.BeforeApply(ctx, post);
+
+    // Column names come from the resource table only; every value is bound.
+    QStringList names;
+    std::vector<QVariant> values;
+    for (const auto &[name, value] : post.Values) {
+      const bool known = std::any_of(resource.Columns.begin(), resource.Columns.end(),
+                                     [&](const TServerColumn &c) { return c.Name == name; });
+      if (known) {
+        names << name;
+        values.push_back(value);
+      }
+    }
+    QSqlQuery q(ctx.Db);
+    QString sql;
+    switch (post.Action) {
+    case TPostAction::Insert: {
+      QStringList marks;
+      for (qsizetype i = 0; i < names.size(); ++i)
+        marks << QStringLiteral("?");
+      sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(resource.TableName)
+                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                  .arg(resource.TableName, names.join(u','), marks.join(u','));
+      break;
+    }
+    case TPostAction::Modify:
+      if (names.isEmpty())
+        continue;
+      sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
+                .arg(resource.TableName, names.join(QStringLiteral(" = ?, ")), resource.KeyColumn);
+      values.push_back(post.Key);
+      break;
+    case TPostAction::Delete:
+      sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(resource.TableName, resource.KeyColumn);
+      values = {post.Key};
+      break;
+    }
+    if (!q.prepare(sql))
+      ServerFailure(QStringLiteral("Cannot prepare a change: %1").arg(q.lastError().text()));
+    for (const QVariant &v : values)
+      q.addBindValue(v);
+    if (!q.exec()) {
+      const QString text = q.lastError().text();
+      if (text.contains(QLatin1String("constraint"), Qt::CaseInsensitive))
+        throw EHttpError(409, QStringLiteral("Conflict"), QStringLiteral("The change breaks a rule of the data"));
+      ServerFailure(QStringLiteral("A change failed: %1").arg(text));
+    }
+    if (post.Action != TPostAction::Insert && q.numRowsAffected() == 0)
+      NotFound(QStringLiteral("The record with %1 %2 does not exist").arg(resource.KeyColumn).arg(post.Key.toLongLong()));
+    if (post.Action == TPostAction::Insert && resource.ServerKey && !key.isNull())
+      newKeys.emplace_back(key.toLongLong(), q.lastInsertId().toLongLong());
+  }
+  for (const auto &[temporary, real] : newKeys)
+    Sessions.RememberKey(token, database, temporary, real);
+}
+
+TQvxServer::TQvxServer(TServerOptions options) : F(std::make_unique<TImpl>(std::move(options))) {}
+
+TQvxServer::~TQvxServer()
+{
+  Stop();
+}
+
+void TQvxServer::Start()
+{
+  F->Dbs.Prepare(F->Options.Demo, F->Options.PasswordIterations);
+  F->DemoUsers = F->Dbs.HasDemoUsers();
+  const std::string host = F->Options.Host.toStdString();
+  if (F->Options.Port == 0) {
+    F->BoundPort = F->Http.bind_to_any_port(host);
+    if (F->BoundPort <= 0)
+      throw Exception(QStringLiteral("Cannot listen on %1").arg(F->Options.Host));
+  } else {
+    if (!F->Http.bind_to_port(host, F->Options.Port))
+      throw Exception(QStringLiteral("Cannot listen on %1:%2").arg(F->Options.Host).arg(F->Options.Port));
+    F->BoundPort = F->Options.Port;
+  }
+  F->ListenDone = false;
+  F->Thread = std::thread([this] {
+    F->Http.listen_after_bind();
+    F->ListenDone = true;
+  });
+}
+
+void TQvxServer::Stop()
+{
+  if (!F->Thread.joinable())
+    return;
+  // A stop before the accept loop runs would be lost; wait for it to start.
+  while (!F->Http.is_running() && !F->ListenDone)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  F->Http.stop();
+  F->Thread.join();
+}
+
+QString TQvxServer::Host() const
+{
+  return F->Options.Host;
+}
+
+int TQvxServer::Port() const
+{
+  return F->BoundPort;
+}
+
+bool TQvxServer::HasDemoUsers() const
+{
+  return F->DemoUsers;
+}
+
+QString TQvxServer::BaseUrl() const
+{
+  return QStringLiteral("http://%1:%2/%3").arg(Host()).arg(Port()).arg(BasePath);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+#include "Passwords.h"
+
+struct TServerOptions {
+  QString Host = QStringLiteral("127.0.0.1");
+  int Port = 8080; // 0: any free port
+  QString DataDir;
+  bool Demo = false;
+  int PasswordIterations = Passwords::DefaultIterations; // for hashes made by this server
+  int Threads = 0;                                       // 0: twice the processors, at least 8
+};
+
+// The stand-in application server: the application server's login and logout and the resources
+// of the resource table over the SQLite files of its data folder.
+class TQvxServer {
+public:
+  explicit TQvxServer(TServerOptions options);
+  ~TQvxServer();
+
+  TQvxServer(const TQvxServer &) = delete;
+  TQvxServer &operator=(const TQvxServer &) = delete;
+
+  // Prepares the databases and binds the port; then serves on a thread of its own until Stop.
+  // Throws Exception when the data folder or the port cannot be used.
+  void Start();
+  void Stop();
+
+  QString Host() const;
+  int Port() const; // the bound port, once started
+  bool HasDemoUsers() const;
+  QString BaseUrl() const; // http://host:port/RADServer11/EMSServer.dll
+
+  static const QString BasePath; // "RADServer11/EMSServer.dll"
+
+private:
+  class TImpl;
+  std::unique_ptr<TImpl> F;
+};

@@ -1,0 +1,231 @@
+#include "ServerDatabases.h"
+
+#include <QDate>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QThread>
+
+#include <atomic>
+#include <vector>
+
+#include "DemoSeed.h"
+#include "framework/SysUtils.h"
+
+const QString TServerDatabases::UsersDatabase = QStringLiteral("EMS_USERS");
+
+namespace {
+
+std::atomic<quint64> NextSerial{1};
+std::atomic<quint64> NextConnection{1};
+
+// Connections and statements of one thread, closed when the thread ends.
+struct TThreadConnections {
+  struct TEntry {
+    QString ConnectionName;
+    std::map<QString, std::unique_ptr<QSqlQuery>> Statements;
+  };
+  std::map<std::pair<quint64, QString>, TEntry> Entries;
+
+  ~TThreadConnections()
+  {
+    for (auto &[key, entry] : Entries) {
+      entry.Statements.clear();
+      QSqlDatabase::database(entry.ConnectionName, false).close();
+      QSqlDatabase::removeDatabase(entry.ConnectionName);
+    }
+  }
+};
+
+thread_local TThreadConnections ThreadConnections;
+
+void Exec(QSqlDatabase &db, const QString &sql)
+{
+  QSqlQuery q(db);
+  if (!q.exec(sql))
+    throw Exception(QStringLiteral("Database schema statement failed: %1").arg(q.lastError().text()));
+}
+
+QSqlDatabase OpenFile(const QString &connectionName, const QString &path)
+{
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+  db.setDatabaseName(path);
+  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+  if (!db.open())
+    throw Exception(QStringLiteral("Cannot open database %1: %2").arg(path, db.lastError().text()));
+  QSqlQuery q(db);
+  q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
+  q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+  return db;
+}
+
+const char *const CompanySchema[] = {
+    // Hours (BCD) are stored as integers scaled by 10^4, date-times as milliseconds since
+    // 1899-12-30 00:00, Booleans as 0 and 1.
+    "CREATE TABLE DEPARTMENTS (DEPARTMENT_ID INTEGER PRIMARY KEY, Description TEXT NOT NULL)",
+    "CREATE TABLE SECURITY (USER_LOGIN_ID INTEGER PRIMARY KEY, NAME TEXT NOT NULL, DEPARTMENT_ID INTEGER, "
+    "FULL_NAME TEXT, LATITUDE REAL, LONGITUDE REAL, TimeClockAccess TEXT, TimeClockAdmin TEXT, EMS_USER INTEGER, "
+    "MobileDeviceType INTEGER, MobileDeviceName TEXT, MobileDeviceID TEXT, EMS_USER_ID TEXT UNIQUE, "
+    "AppVersion TEXT, CompanyEMSID TEXT, CompanyBaseURL TEXT)",
+    "CREATE TABLE COST_CENTERS (COST_CENTER_ID INTEGER PRIMARY KEY, DEPARTMENT_ID INTEGER NOT NULL, "
+    "Description TEXT NOT NULL)",
+    "CREATE TABLE SHIFTS (SHIFT_CNTL_ID INTEGER PRIMARY KEY, Description TEXT NOT NULL)",
+    "CREATE TABLE PAY_GROUPS (PAY_GROUP_ID INTEGER PRIMARY KEY, Description TEXT NOT NULL)",
+    "CREATE TABLE PAY_PERIODS (PAY_PERIOD_ID INTEGER PRIMARY KEY, PAY_GROUP_ID INTEGER NOT NULL, "
+    "TAX_YEAR INTEGER NOT NULL, PW_WEEK INTEGER NOT NULL, PW_START INTEGER NOT NULL, PW_END INTEGER NOT NULL)",
+    "CREATE TABLE ABSENTEE_CODES (ABSENTEE_CODE_ID INTEGER PRIMARY KEY, ABS_DESC TEXT NOT NULL, "
+    "EARN_CODE_ID INTEGER, PAID TEXT, APPROVED TEXT)",
+    "CREATE TABLE EMPLOYEES (EMP_ID INTEGER PRIMARY KEY, EMP_NO INTEGER NOT NULL, EmpName TEXT NOT NULL, "
+    "DEPARTMENT_ID INTEGER NOT NULL, COST_CENTER_ID INTEGER, SHIFT_CNTL_ID INTEGER, PAY_GROUP_ID INTEGER, "
+    "PICTURE_COUNT INTEGER, ATTACHMENT_PATH TEXT, "
+    "BREAK_1_PAID TEXT, BREAK_1_MINIMUM_HRS REAL, BREAK_1_MINUTES INTEGER, BREAK_1_START_HRS_INTO_SHIFT REAL, "
+    "LUNCH_PAID TEXT, LUNCH_MINIMUM_HRS REAL, LUNCH_MINUTES INTEGER, LUNCH_START_HRS_INTO_SHIFT REAL, "
+    "BREAK_2_PAID TEXT, BREAK_2_MINIMUM_HRS REAL, BREAK_2_MINUTES INTEGER, BREAK_2_START_HRS_INTO_SHIFT REAL, "
+    "OLOT REAL, OLDT REAL, OLWeekOT REAL, OLWeekDT REAL, HOURS_PER_DAY REAL, "
+    "WORK_MONDAY TEXT, WORK_TUESDAY TEXT, WORK_WEDNESDAY TEXT, WORK_THURSDAY TEXT, WORK_FRIDAY TEXT, "
+    "WORK_SATURDAY TEXT, WORK_SUNDAY TEXT, SHIFT_TYPE TEXT)",
+    "CREATE INDEX EMPLOYEES_DEPARTMENT ON EMPLOYEES (DEPARTMENT_ID)",
+    "CREATE TABLE TIME_CLOCK (TIME_CLOCK_ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+    "EMP_ID INTEGER NOT NULL REFERENCES EMPLOYEES (EMP_ID), Status TEXT, StartTime INTEGER, EndTime INTEGER, "
+    "BreakMins INTEGER, TimeRecApproved INTEGER, LATITUDE REAL, LONGITUDE REAL, EMP_TIME_ID INTEGER, "
+    "USER_LOGIN_ID INTEGER, TIME_CLOCK_DATE INTEGER, ET_ACCRUAL_FLAG TEXT, USERNAME TEXT, SHIFT_CNTL_ID INTEGER, "
+    "COST_CENTER_ID INTEGER, BreakMinsOR INTEGER, BreakOverride INTEGER, PAY_GROUP_ID INTEGER, OT_HRS INTEGER, "
+    "DT_HRS INTEGER, REG_HRS INTEGER, ABSENTEE_HRS REAL, ABSENTEE_CODE_ID INTEGER, NEXT_DAY INTEGER, "
+    "PROCESS_REC INTEGER, CalcStartTime INTEGER, CalcEndTime INTEGER, SaveRegHrs INTEGER, SaveOTHrs INTEGER, "
+    "SaveDTHrs INTEGER, SaveBreakMins INTEGER, HistFlag TEXT, CalcBreakMins INTEGER, RawHrs REAL)",
+    "CREATE INDEX TIME_CLOCK_DAY ON TIME_CLOCK (TIME_CLOCK_DATE, EMP_ID)",
+};
+
+const char *const UsersSchema[] = {
+    "CREATE TABLE EMS_USERS (EMS_USER_ID TEXT PRIMARY KEY, USERNAME TEXT NOT NULL UNIQUE COLLATE NOCASE, "
+    "PASSWORD_HASH TEXT NOT NULL, CREATED TEXT NOT NULL, CREATOR TEXT, DEMO INTEGER NOT NULL DEFAULT 0)",
+};
+
+// Creates the schema of a new file, or checks the version of an existing one. Returns true when
+// the file was new.
+template <size_t N>
+bool EnsureSchema(QSqlDatabase &db, const char *const (&statements)[N])
+{
+  QSqlQuery q(db);
+  if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
+    throw Exception(QStringLiteral("Cannot read the schema version of %1").arg(db.databaseName()));
+  const int version = q.value(0).toInt();
+  q.finish();
+  if (version == TServerDatabases::SchemaVersion)
+    return false;
+  if (version != 0)
+    throw Exception(QStringLiteral("%1 has schema version %2; this server knows version %3")
+                        .arg(db.databaseName())
+                        .arg(version)
+                        .arg(TServerDatabases::SchemaVersion));
+  Exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
+  if (!db.transaction())
+    throw Exception(QStringLiteral("Cannot start the schema transaction"));
+  for (const char *statement : statements)
+    Exec(db, QLatin1String(statement));
+  Exec(db, QStringLiteral("PRAGMA user_version = %1").arg(TServerDatabases::SchemaVersion));
+  if (!db.commit())
+    throw Exception(QStringLiteral("Cannot commit the schema of %1").arg(db.databaseName()));
+  return true;
+}
+
+} // namespace
+
+const QStringList &TServerDatabases::CompanyDatabases()
+{
+  static const QStringList names = {QStringLiteral("CV_CORVETH"), QStringLiteral("CV_DUNMERE"),
+                                    QStringLiteral("LKYTAHO_FHCATXG"), QStringLiteral("WCMWHCQ_EANU")};
+  return names;
+}
+
+bool TServerDatabases::IsCompanyDatabase(const QString &name)
+{
+  return CompanyDatabases().contains(name);
+}
+
+TServerDatabases::TServerDatabases(QString dataDir) : FDataDir(std::move(dataDir)), FSerial(NextSerial++)
+{
+  FWriteLocks[UsersDatabase] = std::make_unique<std::mutex>();
+  for (const QString &name : CompanyDatabases())
+    FWriteLocks[name] = std::make_unique<std::mutex>();
+}
+
+TServerDatabases::~TServerDatabases() = default;
+
+QString TServerDatabases::FilePath(const QString &name) const
+{
+  // Only names of the allow-list (or the users' file) reach here; each maps to a fixed file name.
+  if (name != UsersDatabase && !IsCompanyDatabase(name))
+    throw Exception(QStringLiteral("Unknown database"));
+  return QDir(FDataDir).filePath(name + QStringLiteral(".sqlite"));
+}
+
+void TServerDatabases::Prepare(bool demo, int passwordIterations)
+{
+  if (!QDir().mkpath(FDataDir))
+    throw Exception(QStringLiteral("Cannot create the data folder %1").arg(FDataDir));
+  const QString prefix = QStringLiteral("qvx-prepare-%1-").arg(FSerial);
+  const QDate today = Date().ToQDate();
+  {
+    QSqlDatabase users = OpenFile(prefix + UsersDatabase, FilePath(UsersDatabase));
+    if (EnsureSchema(users, UsersSchema) && demo)
+      DemoSeed::SeedUsers(users, passwordIterations);
+    std::map<QString, QString> emsIds = DemoSeed::UserIds(users);
+    for (int i = 0; i < CompanyDatabases().size(); ++i) {
+      const QString &name = CompanyDatabases()[i];
+      QSqlDatabase db = OpenFile(prefix + name, FilePath(name));
+      if (EnsureSchema(db, CompanySchema) && demo)
+        DemoSeed::SeedCompany(db, i, emsIds, today);
+      db.close();
+    }
+    users.close();
+  }
+  for (const QString &name : CompanyDatabases())
+    QSqlDatabase::removeDatabase(prefix + name);
+  QSqlDatabase::removeDatabase(prefix + UsersDatabase);
+}
+
+bool TServerDatabases::HasDemoUsers()
+{
+  const QString connection = QStringLiteral("qvx-demo-check-%1").arg(FSerial);
+  bool any = false;
+  {
+    QSqlDatabase users = OpenFile(connection, FilePath(UsersDatabase));
+    QSqlQuery q(users);
+    any = q.exec(QStringLiteral("SELECT COUNT(*) FROM EMS_USERS WHERE DEMO <> 0")) && q.next() &&
+          q.value(0).toInt() > 0;
+  }
+  QSqlDatabase::removeDatabase(connection);
+  return any;
+}
+
+QSqlDatabase TServerDatabases::Connection(const QString &name)
+{
+  auto &entry = ThreadConnections.Entries[{FSerial, name}];
+  if (entry.ConnectionName.isEmpty()) {
+    const QString connection = QStringLiteral("qvx-%1-%2-%3").arg(FSerial).arg(name).arg(NextConnection++);
+    OpenFile(connection, FilePath(name));
+    entry.ConnectionName = connection;
+  }
+  return QSqlDatabase::database(entry.ConnectionName, false);
+}
+
+QSqlQuery &TServerDatabases::Prepared(const QString &name, const QString &sql)
+{
+  QSqlDatabase db = Connection(name);
+  auto &statements = ThreadConnections.Entries[{FSerial, name}].Statements;
+  std::unique_ptr<QSqlQuery> &statement = statements[sql];
+  if (!statement) {
+    auto q = std::make_unique<QSqlQuery>(db);
+    q->setForwardOnly(true);
+    if (!q->prepare(sql))
+      throw Exception(QStringLiteral("Cannot prepare a statement: %1").arg(q->lastError().text()));
+    statement = std::move(q);
+  }
+  return *statement;
+}
+
+std::mutex &TServerDatabases::WriteLock(const QString &name)
+{
+  return *FWriteLocks.at(name);
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <memory>
+#include <mutex>
+
+// The server's SQLite files in its data folder: one per company database of the allow-list and one
+// for the application server's own users. A request names a company database; the file is found
+// by looking the name up in the allow-list, never by building a path from it.
+//
+// QSqlDatabase connections belong to the thread that opened them, so every thread gets its own
+// connection per file and its own cache of prepared statements. Writers take the file's write
+// lock, so transactions never wait on each other inside SQLite.
+class TServerDatabases {
+public:
+  static constexpr int SchemaVersion = 1;
+  static const QString UsersDatabase; // the key of the users' file
+
+  static const QStringList &CompanyDatabases();
+  static bool IsCompanyDatabase(const QString &name);
+
+  explicit TServerDatabases(QString dataDir);
+  ~TServerDatabases();
+
+  TServerDatabases(const TServerDatabases &) = delete;
+  TServerDatabases &operator=(const TServerDatabases &) = delete;
+
+  // Creates every missing file with the current schema, seeding the demo data into the files it
+  // creates when `demo` is set. Throws Exception on a file it cannot open or a newer schema.
+  void Prepare(bool demo, int passwordIterations);
+
+  // Whether accounts with the well-known demo password exist.
+  bool HasDemoUsers();
+
+  // The calling thread's connection to a file (a company database name or UsersDatabase).
+  QSqlDatabase Connection(const QString &name);
+  // The calling thread's prepared statement for `sql`, prepared on first use.
+  QSqlQuery &Prepared(const QString &name, const QString &sql);
+  std::mutex &WriteLock(const QString &name);
+
+  QString FilePath(const QString &name) const;
+
+private:
+  QString FDataDir;
+  quint64 FSerial;
+  std::map<QString, std::unique_ptr<std::mutex>> FWriteLocks;
+};

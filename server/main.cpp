@@ -1,0 +1,74 @@
+// qvx-server [--host H] [--port N] [--data DIR] [--demo]
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <QDir>
+
+#include <csignal>
+#include <cstdio>
+
+#include "QvxServer.h"
+#include "framework/SysUtils.h"
+
+int main(int argc, char *argv[])
+{
+  // The stopSignals are taken by sigwait below; every thread started from here inherits the mask.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigaddset(&stopSignals, SIGHUP);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+  std::signal(SIGPIPE, SIG_IGN);
+
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("qvx-server"));
+  QCoreApplication::setApplicationVersion(QStringLiteral(QVX_VERSION));
+
+  QCommandLineParser parser;
+  parser.setApplicationDescription(QStringLiteral("Stand-in application server of QVXTimeClock"));
+  parser.addHelpOption();
+  parser.addVersionOption();
+  const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Address to listen on."), QStringLiteral("H"),
+                                QStringLiteral("127.0.0.1"));
+  const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 for any free port."),
+                                QStringLiteral("N"), QStringLiteral("8080"));
+  const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Folder of the databases."),
+                                QStringLiteral("DIR"), QStringLiteral("qvx-server-data"));
+  const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Seed demo data into databases it creates."));
+  parser.addOptions({host, port, data, demo});
+  parser.process(app);
+
+  TServerOptions options;
+  options.Host = parser.value(host);
+  bool ok = false;
+  options.Port = parser.value(port).toInt(&ok);
+  if (!ok || options.Port < 0 || options.Port > 65535) {
+    std::fprintf(stderr, "qvx-server: --port must be a number from 0 to 65535\n");
+    return 2;
+  }
+  options.DataDir = QDir(parser.value(data)).absolutePath();
+  options.Demo = parser.isSet(demo);
+  // Hash strength for new passwords; tests lower it to stay fast.
+  const int iterations = qEnvironmentVariableIntValue("QVX_SERVER_PBKDF2_ITERATIONS", &ok);
+  if (ok && iterations > 0)
+    options.PasswordIterations = iterations;
+
+  TQvxServer server(options);
+  try {
+    server.Start();
+  } catch (const Exception &e) {
+    std::fprintf(stderr, "qvx-server: %s\n", e.what());
+    return 1;
+  }
+  if (server.HasDemoUsers())
+    std::fprintf(stderr, "qvx-server: WARNING: demo accounts with the published demo password exist in %s; "
+                         "do not use this data folder for real data\n",
+                 qPrintable(QDir::toNativeSeparators(options.DataDir)));
+  std::fprintf(stdout, "listening on http://%s:%d\n", qPrintable(server.Host()), server.Port());
+  std::fflush(stdout);
+
+  int received = 0;
+  sigwait(&stopSignals, &received);
+  server.Stop();
+  return 0;
+}

@@ -1,0 +1,871 @@
+// The stand-in server in-process: login, every load, posts, and the refusals that protect the data.
+#include <QtTest>
+
+#include <httplib.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <QUrl>
+
+#include <atomic>
+#include <thread>
+
+#include "DemoSeed.h"
+#include "QvxServer.h"
+#include "ServerDatabases.h"
+#include "framework/data/FDJson.h"
+
+namespace {
+
+const std::string Base = "/RADServer11/EMSServer.dll/";
+const char *const FireDacJson = "application/vnd.embarcadero.firedac+json";
+const QString Corveth = QStringLiteral("CV_CORVETH");
+
+struct TAnswer {
+  int Status = 0;
+  QString ContentType;
+  QByteArray Body;
+};
+
+QString Today()
+{
+  return QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy"));
+}
+
+// The fields of each answer, as "name:type" with I integer, T<n> text of n, F float, B BCD,
+// D date-time, L Boolean.
+QString Expect(const TFDColumn &c)
+{
+  if (c.DataType == u"Int32")
+    return c.Name + QStringLiteral(":I");
+  if (c.DataType == u"WideString" || c.DataType == u"AnsiString")
+    return c.Name + QStringLiteral(":T%1").arg(c.Size);
+  if (c.DataType == u"Double")
+    return c.Name + QStringLiteral(":F");
+  if (c.DataType == u"BCD" || c.DataType == u"FmtBCD")
+    return c.Name + QStringLiteral(":B");
+  if (c.DataType == u"DateTimeStamp" || c.DataType == u"DateTime")
+    return c.Name + QStringLiteral(":D");
+  if (c.DataType == u"Boolean")
+    return c.Name + QStringLiteral(":L");
+  return c.Name + QLatin1Char(':') + c.DataType;
+}
+
+QStringList RuleFields(const QString &rule)
+{
+  return {rule + QStringLiteral("_PAID:T1"), rule + QStringLiteral("_MINIMUM_HRS:F"),
+          rule + QStringLiteral("_MINUTES:I"), rule + QStringLiteral("_START_HRS_INTO_SHIFT:F")};
+}
+
+QStringList WorkDayFields()
+{
+  return {QStringLiteral("WORK_MONDAY:T1"),   QStringLiteral("WORK_TUESDAY:T1"), QStringLiteral("WORK_WEDNESDAY:T1"),
+          QStringLiteral("WORK_THURSDAY:T1"), QStringLiteral("WORK_FRIDAY:T1"),  QStringLiteral("WORK_SATURDAY:T1"),
+          QStringLiteral("WORK_SUNDAY:T1"),   QStringLiteral("SHIFT_TYPE:T1")};
+}
+
+QStringList Limits()
+{
+  return {QStringLiteral("OLOT:F"), QStringLiteral("OLDT:F"), QStringLiteral("OLWeekOT:F"),
+          QStringLiteral("OLWeekDT:F")};
+}
+
+QStringList TimeClockFields()
+{
+  QStringList f = QStringLiteral("EMP_ID:I EmpName:T50 Status:T10 StartTime:D EndTime:D BreakMins:I "
+                                 "TimeRecApproved:L TIME_CLOCK_ID:I LATITUDE:F LONGITUDE:F EMP_NO:I EMP_TIME_ID:I "
+                                 "USER_LOGIN_ID:I TIME_CLOCK_DATE:D ET_ACCRUAL_FLAG:T1 USERNAME:T10 SHIFT_CNTL_ID:I "
+                                 "COST_CENTER_ID:I BreakMinsOR:I BreakOverride:L PAY_GROUP_ID:I")
+                      .split(u' ');
+  f << RuleFields(QStringLiteral("LUNCH")) << RuleFields(QStringLiteral("BREAK_1"))
+    << RuleFields(QStringLiteral("BREAK_2")) << Limits();
+  f << QStringLiteral("OT_HRS:B DT_HRS:B REG_HRS:B ABSENTEE_HRS:F ABSENTEE_CODE_ID:I HOURS_PER_DAY:F").split(u' ');
+  f << WorkDayFields();
+  f << QStringLiteral("NEXT_DAY:L PROCESS_REC:L CalcStartTime:D CalcEndTime:D SaveRegHrs:B SaveOTHrs:B SaveDTHrs:B "
+                      "SaveBreakMins:I HistFlag:T1 CalcBreakMins:I RawHrs:F")
+           .split(u' ');
+  return f;
+}
+
+QStringList EmployeeFields()
+{
+  QStringList f = {QStringLiteral("EMP_ID:I"), QStringLiteral("PICTURE_COUNT:I"), QStringLiteral("EmpName:T50"),
+                   QStringLiteral("EMP_NO:I")};
+  f << RuleFields(QStringLiteral("BREAK_1")) << RuleFields(QStringLiteral("LUNCH"))
+    << RuleFields(QStringLiteral("BREAK_2")) << Limits() << QStringLiteral("HOURS_PER_DAY:F") << WorkDayFields();
+  return f;
+}
+
+TFDValue ValueOf(const TFDTable &table, const TFDRow &row, const char *column)
+{
+  const int i = table.ColumnIndex(QString::fromLatin1(column));
+  const std::vector<TFDValue> &values = row.HasCurrent ? row.Current : row.Original;
+  return i < 0 || i >= int(values.size()) ? TFDValue{} : values[i];
+}
+
+qint64 IntOf(const TFDTable &table, const TFDRow &row, const char *column)
+{
+  const TFDValue v = ValueOf(table, row, column);
+  return std::holds_alternative<qint64>(v) ? std::get<qint64>(v) : 0;
+}
+
+void Set(const TFDTable &table, TFDRow &row, const char *column, TFDValue value)
+{
+  const int i = table.ColumnIndex(QString::fromLatin1(column));
+  QVERIFY2(i >= 0, column);
+  row.Current[i] = std::move(value);
+}
+
+// A delta of the given table holding `rows`, journalled in order.
+QByteArray Delta(const TFDTable &loaded, std::vector<TFDRow> rows)
+{
+  TFDDocument doc;
+  TFDTable table = loaded;
+  table.Rows = std::move(rows);
+  int change = 0;
+  for (const TFDRow &row : table.Rows)
+    doc.Changes.push_back({table.TabID, row.RowID, ++change});
+  doc.Tables.push_back(std::move(table));
+  return FDJsonWrite(doc);
+}
+
+TFDRow Modified(const TFDRow &loaded)
+{
+  TFDRow row = loaded;
+  row.RowState = TFDRowState::Modified;
+  row.HasCurrent = true;
+  row.Current = loaded.Original;
+  return row;
+}
+
+} // namespace
+
+class tst_QvxServer : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase();
+  void cleanupTestCase();
+  void login_data();
+  void login();
+  void logout_data();
+  void logout();
+  void loads_data();
+  void loads();
+  void securityLoginIsTheSessionUsersOwn();
+  void timeClockRange();
+  void postTimeClockAppliesDelta();
+  void postLoginChangesOnlyTheDevice();
+  void loadRefusals_data();
+  void loadRefusals();
+  void postRefusals_data();
+  void postRefusals();
+  void sqlTextInParameters_data();
+  void sqlTextInParameters();
+  void concurrentLoads();
+
+private:
+  TAnswer Get(const std::string &resource, const httplib::Params &params, const QString &token);
+  TAnswer Post(const std::string &resource, const QString &database, const QByteArray &body, const QString &token);
+  QString Login(const QString &user, const QString &password = QStringLiteral("demo"));
+  QString TokenFor(const QString &user);
+  TFDTable LoadTable(const std::string &resource, const httplib::Params &params, const QString &token);
+  QString Dump(const QString &table);
+  QSqlDatabase Db(const QString &name);
+
+  QTemporaryDir FDir;
+  std::unique_ptr<TQvxServer> FServer;
+  QString FAdmin;
+};
+
+void tst_QvxServer::initTestCase()
+{
+  QVERIFY(FDir.isValid());
+  TServerOptions options;
+  options.Port = 0;
+  options.DataDir = FDir.filePath(QStringLiteral("data"));
+  options.Demo = true;
+  options.PasswordIterations = 1000;
+  FServer = std::make_unique<TQvxServer>(options);
+  FServer->Start();
+  QVERIFY(FServer->Port() > 0);
+  QVERIFY(FServer->HasDemoUsers());
+
+  // Two more users: one without time-clock access, one of the other department.
+  QSqlDatabase users = Db(TServerDatabases::UsersDatabase);
+  const QString viewer = DemoSeed::AddUser(users, QStringLiteral("viewer"), QStringLiteral("pw"), 1000);
+  const QString yard = DemoSeed::AddUser(users, QStringLiteral("yard"), QStringLiteral("pw"), 1000);
+  QSqlQuery q(Db(Corveth));
+  q.prepare(QStringLiteral("INSERT INTO SECURITY (USER_LOGIN_ID, NAME, DEPARTMENT_ID, TimeClockAccess, "
+                           "TimeClockAdmin, EMS_USER_ID) VALUES (?, ?, ?, ?, ?, ?)"));
+  for (const auto &[id, name, dept, access, ems] :
+       {std::tuple{3, "viewer", 10, "F", viewer}, std::tuple{4, "yard", 20, "T", yard}}) {
+    q.addBindValue(id);
+    q.addBindValue(QLatin1String(name));
+    q.addBindValue(dept);
+    q.addBindValue(QLatin1String(access));
+    q.addBindValue(QStringLiteral("F"));
+    q.addBindValue(ems);
+    QVERIFY(q.exec());
+  }
+  FAdmin = Login(QStringLiteral("admin"));
+  QVERIFY(!FAdmin.isEmpty());
+}
+
+void tst_QvxServer::cleanupTestCase()
+{
+  FServer.reset();
+  for (const QString &name : QSqlDatabase::connectionNames()) {
+    QSqlDatabase::database(name, false).close();
+    QSqlDatabase::removeDatabase(name);
+  }
+}
+
+QSqlDatabase tst_QvxServer::Db(const QString &name)
+{
+  const QString connection = QStringLiteral("test-") + name;
+  if (QSqlDatabase::contains(connection))
+    return QSqlDatabase::database(connection);
+  QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+  db.setDatabaseName(QDir(FDir.filePath(QStringLiteral("data"))).filePath(name + QStringLiteral(".sqlite")));
+  db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
+  db.open();
+  return db;
+}
+
+QString tst_QvxServer::Dump(const QString &table)
+{
+  QSqlQuery q(Db(Corveth));
+  if (!q.exec(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(table)))
+    return QStringLiteral("(no table %1)").arg(table);
+  QStringList rows;
+  while (q.next()) {
+    QStringList values;
+    for (int i = 0; i < q.record().count(); ++i)
+      values << (q.value(i).isNull() ? QStringLiteral("NULL") : q.value(i).toString());
+    rows << values.join(u'|');
+  }
+  return rows.join(u'\n');
+}
+
+TAnswer tst_QvxServer::Get(const std::string &resource, const httplib::Params &params, const QString &token)
+{
+  httplib::Client client("127.0.0.1", FServer->Port());
+  httplib::Headers headers = {{"X-Embarcadero-Api-Version", "1"}, {"Accept", FireDacJson}};
+  if (!token.isEmpty())
+    headers.emplace("X-Embarcadero-Session-Token", token.toStdString());
+  const httplib::Result r = client.Get(Base + resource, params, headers);
+  if (!r)
+    return {};
+  return {r->status, QString::fromStdString(r->get_header_value("Content-Type")), QByteArray::fromStdString(r->body)};
+}
+
+TAnswer tst_QvxServer::Post(const std::string &resource, const QString &database, const QByteArray &body,
+                            const QString &token)
+{
+  httplib::Client client("127.0.0.1", FServer->Port());
+  httplib::Headers headers = {{"X-Embarcadero-Api-Version", "1"}};
+  if (!token.isEmpty())
+    headers.emplace("X-Embarcadero-Session-Token", token.toStdString());
+  const std::string path = Base + resource + "?Database=" + QUrl::toPercentEncoding(database).toStdString();
+  const httplib::Result r = client.Post(path, headers, body.toStdString(), FireDacJson);
+  if (!r)
+    return {};
+  return {r->status, QString::fromStdString(r->get_header_value("Content-Type")), QByteArray::fromStdString(r->body)};
+}
+
+QString tst_QvxServer::Login(const QString &user, const QString &password)
+{
+  httplib::Client client("127.0.0.1", FServer->Port());
+  const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("username"), user},
+                                                    {QStringLiteral("password"), password}})
+                              .toJson(QJsonDocument::Compact);
+  const httplib::Result r = client.Post(Base + "users/login", {{"X-Embarcadero-Api-Version", "1"}},
+                                        body.toStdString(), "application/json");
+  if (!r || r->status != 200)
+    return QString();
+  return QJsonDocument::fromJson(QByteArray::fromStdString(r->body))[QStringLiteral("sessionToken")].toString();
+}
+
+// A session of `user`; none for an empty name; "-" a session already logged out.
+QString tst_QvxServer::TokenFor(const QString &user)
+{
+  if (user.isEmpty())
+    return QString();
+  if (user != u"-")
+    return Login(user, user == u"viewer" || user == u"yard" ? QStringLiteral("pw") : QStringLiteral("demo"));
+  const QString token = Login(QStringLiteral("clerk"));
+  httplib::Client client("127.0.0.1", FServer->Port());
+  const httplib::Result r =
+      client.Post(Base + "users/_logout", {{"X-Embarcadero-Session-Token", token.toStdString()}}, "", "application/json");
+  return r && r->status == 200 ? token : QString();
+}
+
+TFDTable tst_QvxServer::LoadTable(const std::string &resource, const httplib::Params &params, const QString &token)
+{
+  const TAnswer a = Get(resource, params, token);
+  if (a.Status != 200)
+    qWarning() << resource.c_str() << a.Status << a.Body;
+  const TFDDocument doc = FDJsonRead(a.Body);
+  return doc.Tables.empty() ? TFDTable{} : doc.Tables.front();
+}
+
+void tst_QvxServer::login_data()
+{
+  QTest::addColumn<QByteArray>("body");
+  QTest::addColumn<int>("status");
+  auto json = [](const char *user, const char *password) {
+    return QJsonDocument(QJsonObject{{QStringLiteral("username"), QLatin1String(user)},
+                                     {QStringLiteral("password"), QLatin1String(password)}})
+        .toJson(QJsonDocument::Compact);
+  };
+  QTest::newRow("admin") << json("admin", "demo") << 200;
+  QTest::newRow("name in other case") << json("Clerk", "demo") << 200;
+  QTest::newRow("wrong password") << json("admin", "Demo") << 401;
+  QTest::newRow("unknown user") << json("nobody", "demo") << 401;
+  QTest::newRow("empty password") << json("admin", "") << 401;
+  QTest::newRow("SQL in the name") << json("admin' OR '1'='1", "x' OR '1'='1") << 401;
+  QTest::newRow("not JSON") << QByteArray("username=admin&password=demo") << 400;
+}
+
+void tst_QvxServer::login()
+{
+  QFETCH(QByteArray, body);
+  QFETCH(int, status);
+  httplib::Client client("127.0.0.1", FServer->Port());
+  const httplib::Result r = client.Post(Base + "users/login", body.toStdString(), "application/json");
+  QVERIFY(r);
+  QCOMPARE(r->status, status);
+  const QJsonObject answer = QJsonDocument::fromJson(QByteArray::fromStdString(r->body)).object();
+  if (status == 200) {
+    QVERIFY(!answer[QStringLiteral("_id")].toString().isEmpty());
+    QVERIFY(answer[QStringLiteral("sessionToken")].toString().size() >= 32);
+    QVERIFY(answer[QStringLiteral("username")].toString().compare(QStringLiteral("clerk"), Qt::CaseInsensitive) == 0 ||
+            answer[QStringLiteral("username")].toString() == u"admin");
+    QVERIFY(answer[QStringLiteral("_meta")][QStringLiteral("created")].toString().endsWith(u'Z'));
+    QVERIFY(!r->body.empty() && r->body.find("demo") == std::string::npos);
+  } else {
+    QVERIFY(!answer[QStringLiteral("error")].toString().isEmpty());
+    QVERIFY(answer.contains(QStringLiteral("description")));
+  }
+}
+
+void tst_QvxServer::logout_data()
+{
+  QTest::addColumn<QByteArray>("path");
+  QTest::newRow("logout") << QByteArray("users/logout");
+  QTest::newRow("_logout") << QByteArray("users/_logout");
+}
+
+void tst_QvxServer::logout()
+{
+  QFETCH(QByteArray, path);
+  const QString token = Login(QStringLiteral("clerk"));
+  QCOMPARE(Get("TimeClock/GetShifts", {{"Database", "CV_CORVETH"}}, token).Status, 200);
+  httplib::Client client("127.0.0.1", FServer->Port());
+  const httplib::Result r = client.Post(Base + path.toStdString(), {{"X-Embarcadero-Session-Token", token.toStdString()}},
+                                        std::string(), "application/json");
+  QVERIFY(r);
+  QCOMPARE(r->status, 200);
+  QVERIFY(r->body.empty());
+  QCOMPARE(Get("TimeClock/GetShifts", {{"Database", "CV_CORVETH"}}, token).Status, 401);
+  QCOMPARE(Get("TimeClock/GetShifts", {{"Database", "CV_CORVETH"}}, FAdmin).Status, 200); // others stay
+}
+
+void tst_QvxServer::loads_data()
+{
+  QTest::addColumn<QByteArray>("resource");
+  QTest::addColumn<QStringList>("params"); // name=value pairs
+  QTest::addColumn<QString>("table");
+  QTest::addColumn<QStringList>("fields");
+  QTest::addColumn<int>("minimumRows");
+
+  const QString today = Today();
+  QTest::newRow("Security/Login") << QByteArray("Security/Login")
+                                  << QStringList{QStringLiteral("USERNAME=admin"), QStringLiteral("PASSWORD=demo")}
+                                  << QStringLiteral("qrySecurity")
+                                  << QStringLiteral("USER_LOGIN_ID:I NAME:T10 USERPASSWORD:T10 DEPARTMENT_ID:I "
+                                                    "FULL_NAME:T20 LATITUDE:F LONGITUDE:F TimeClockAccess:T1 "
+                                                    "TimeClockAdmin:T1 EMS_USER:L MobileDeviceType:I "
+                                                    "MobileDeviceName:T50 MobileDeviceID:T50 EMS_USER_ID:T255 "
+                                                    "AppVersion:T255 CompanyEMSID:T255 CompanyBaseURL:T255")
+                                         .split(u' ')
+                                  << 1;
+  QTest::newRow("GetTimeClock") << QByteArray("TimeClock/GetTimeClock")
+                                << QStringList{QStringLiteral("DEPARTMENT_ID=10"), QStringLiteral("START_DATE=") + today,
+                                               QStringLiteral("END_DATE=") + today}
+                                << QStringLiteral("qryTimeClock") << TimeClockFields() << 1;
+  QTest::newRow("GetEmployees") << QByteArray("TimeClock/GetEmployees") << QStringList{QStringLiteral("DEPARTMENT_ID=10")}
+                                << QStringLiteral("qryEmpInfo") << EmployeeFields() << 10;
+  QTest::newRow("GetCostCenters") << QByteArray("TimeClock/GetCostCenters")
+                                  << QStringList{QStringLiteral("DEPARTMENT_ID=10")} << QStringLiteral("qryCostCenters")
+                                  << QStringList{QStringLiteral("COST_CENTER_ID:I"), QStringLiteral("Description:T50")}
+                                  << 2;
+  QTest::newRow("GetShifts") << QByteArray("TimeClock/GetShifts") << QStringList() << QStringLiteral("qryShifts")
+                             << QStringList{QStringLiteral("SHIFT_CNTL_ID:I"), QStringLiteral("Description:T50")} << 2;
+  QTest::newRow("GetPayGroups") << QByteArray("TimeClock/GetPayGroups") << QStringList()
+                                << QStringLiteral("qryPayGroups")
+                                << QStringList{QStringLiteral("PAY_GROUP_ID:I"), QStringLiteral("Description:T30")} << 2;
+  QTest::newRow("GetAbsenteeCodes") << QByteArray("TimeClock/GetAbsenteeCodes") << QStringList()
+                                    << QStringLiteral("qryAbsenteeCodes")
+                                    << QStringLiteral("ABS_DESC:T35 ABSENTEE_CODE_ID:I EARN_CODE_ID:I PAID:T1 APPROVED:T1")
+                                           .split(u' ')
+                                    << 3;
+  QTest::newRow("GetPayPeriods") << QByteArray("TimeClock/GetPayPeriods")
+                                 << QStringList{QStringLiteral("TaxYear=%1").arg(QDate::currentDate().year()),
+                                                QStringLiteral("PayGroupID=1")}
+                                 << QStringLiteral("qryPayPeriods")
+                                 << QStringList{QStringLiteral("PW_WEEK:I"), QStringLiteral("PW_START:D"),
+                                                QStringLiteral("PW_END:D")}
+                                 << 52;
+  // Parameters of earlier loads come along and are ignored.
+  QTest::newRow("Capture/Employee") << QByteArray("Capture/Employee")
+                                    << QStringList{QStringLiteral("EMP_ID=1"), QStringLiteral("SO_NO=12345")}
+                                    << QStringLiteral("qryEmpInfo")
+                                    << QStringLiteral("PICTURE_COUNT:I EMP_NO:I EMP_ID:I EmpName:T50 ATTACHMENT_PATH:T100")
+                                           .split(u' ')
+                                    << 1;
+}
+
+void tst_QvxServer::loads()
+{
+  QFETCH(QByteArray, resource);
+  QFETCH(QStringList, params);
+  QFETCH(QString, table);
+  QFETCH(QStringList, fields);
+  QFETCH(int, minimumRows);
+
+  httplib::Params query = {{"Database", "CV_CORVETH"}, {"Unused", "1"}};
+  for (const QString &p : params)
+    query.emplace(p.section(u'=', 0, 0).toStdString(), p.section(u'=', 1).toStdString());
+  const TAnswer a = Get(resource.toStdString(), query, FAdmin);
+  QCOMPARE(a.Status, 200);
+  QCOMPARE(a.ContentType, QString::fromLatin1(FireDacJson));
+  const TFDDocument doc = FDJsonRead(a.Body);
+  QCOMPARE(doc.Tables.size(), size_t(1));
+  const TFDTable &t = doc.Tables.front();
+  QCOMPARE(t.Name, table);
+  QStringList got;
+  for (const TFDColumn &c : t.Columns)
+    got << Expect(c);
+  QCOMPARE(got, fields);
+  QVERIFY2(int(t.Rows.size()) >= minimumRows, qPrintable(QString::number(t.Rows.size())));
+  for (const TFDRow &row : t.Rows) {
+    QCOMPARE(row.RowState, TFDRowState::Unchanged);
+    QCOMPARE(row.Original.size(), t.Columns.size());
+  }
+}
+
+void tst_QvxServer::securityLoginIsTheSessionUsersOwn()
+{
+  const QString clerk = Login(QStringLiteral("clerk"));
+  // The PASSWORD parameter authenticates nothing: the session does.
+  const TFDTable t = LoadTable("Security/Login",
+                               {{"Database", "CV_CORVETH"}, {"USERNAME", "clerk"}, {"PASSWORD", "not the password"}},
+                               clerk);
+  QCOMPARE(t.Rows.size(), size_t(1));
+  const TFDRow &row = t.Rows.front();
+  QCOMPARE(IntOf(t, row, "USER_LOGIN_ID"), 2);
+  QCOMPARE(ValueOf(t, row, "NAME"), TFDValue(QStringLiteral("clerk")));
+  QCOMPARE(ValueOf(t, row, "USERPASSWORD"), TFDValue(QString()));
+  QCOMPARE(ValueOf(t, row, "TimeClockAdmin"), TFDValue(QStringLiteral("F")));
+  // Another user's record, even with that user's password, is not served.
+  QCOMPARE(Get("Security/Login", {{"Database", "CV_CORVETH"}, {"USERNAME", "admin"}, {"PASSWORD", "demo"}}, clerk).Status,
+           403);
+  // Each company database has its own record for the same login.
+  const TFDTable other = LoadTable("Security/Login", {{"Database", "CV_DUNMERE"}, {"USERNAME", "clerk"}}, clerk);
+  QCOMPARE(other.Rows.size(), size_t(1));
+  QCOMPARE(ValueOf(other, other.Rows.front(), "CompanyEMSID"), TFDValue(QStringLiteral("DUNMERE")));
+}
+
+void tst_QvxServer::timeClockRange()
+{
+  const QDate today = QDate::currentDate();
+  auto load = [&](const QDate &from, const QDate &to) {
+    return LoadTable("TimeClock/GetTimeClock",
+                     {{"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"},
+                      {"START_DATE", from.toString(QStringLiteral("MM/dd/yyyy")).toStdString()},
+                      {"END_DATE", to.toString(QStringLiteral("MM/dd/yyyy")).toStdString()}},
+                     FAdmin);
+  };
+  const TFDTable day = load(today, today);
+  const TFDTable days = load(today.addDays(-3), today);
+  QVERIFY(!day.Rows.empty());
+  QVERIFY(days.Rows.size() > day.Rows.size());
+  for (const TFDRow &row : day.Rows) {
+    const TFDValue date = ValueOf(day, row, "TIME_CLOCK_DATE");
+    QCOMPARE(std::get<TDateTime>(date), TDateTime::FromQDate(today));
+    // The employee's rules come with every record.
+    QVERIFY(IntOf(day, row, "EMP_NO") > 0);
+    QVERIFY(std::holds_alternative<double>(ValueOf(day, row, "HOURS_PER_DAY")));
+  }
+  QVERIFY(load(today.addDays(1), today.addDays(5)).Rows.empty());
+}
+
+void tst_QvxServer::postTimeClockAppliesDelta()
+{
+  const QString today = Today();
+  const httplib::Params params = {{"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"},
+                                  {"START_DATE", today.toStdString()}, {"END_DATE", today.toStdString()}};
+  const TFDTable loaded = LoadTable("TimeClock/GetTimeClock", params, FAdmin);
+  QVERIFY(loaded.Rows.size() >= 3);
+  const qint64 modifiedId = IntOf(loaded, loaded.Rows[0], "TIME_CLOCK_ID");
+  const qint64 deletedId = IntOf(loaded, loaded.Rows[1], "TIME_CLOCK_ID");
+  const qint64 requestedId = IntOf(loaded, loaded.Rows[2], "TIME_CLOCK_ID");
+
+  std::vector<TFDRow> rows;
+  TFDRow modified = Modified(loaded.Rows[0]);
+  Set(loaded, modified, "REG_HRS", TBcd{72500});
+  Set(loaded, modified, "BreakMinsOR", qint64(20));
+  Set(loaded, modified, "EmpName", QStringLiteral("Not Stored")); // the employee's, not the record's
+  rows.push_back(modified);
+  TFDRow deleted = loaded.Rows[1];
+  deleted.RowState = TFDRowState::Deleted;
+  rows.push_back(deleted);
+  TFDRow request = Modified(loaded.Rows[2]);
+  Set(loaded, request, "Status", QStringLiteral("D"));
+  rows.push_back(request);
+  TFDRow inserted;
+  inserted.RowID = 1000;
+  inserted.RowState = TFDRowState::Inserted;
+  inserted.HasCurrent = true;
+  inserted.Current.resize(loaded.Columns.size());
+  Set(loaded, inserted, "TIME_CLOCK_ID", qint64(-1));
+  Set(loaded, inserted, "EMP_ID", qint64(4));
+  Set(loaded, inserted, "Status", QStringLiteral("I"));
+  Set(loaded, inserted, "TIME_CLOCK_DATE", TDateTime::FromQDate(QDate::currentDate()));
+  Set(loaded, inserted, "StartTime", TDateTime::FromQDate(QDate::currentDate(), QTime(5, 55)));
+  Set(loaded, inserted, "EndTime", TDateTime::FromQDate(QDate::currentDate()));
+  Set(loaded, inserted, "USERNAME", QStringLiteral("admin"));
+  rows.push_back(inserted);
+
+  const TAnswer a = Post("TimeClock/PostTimeClock", Corveth, Delta(loaded, rows), FAdmin);
+  QCOMPARE(a.Status, 200);
+  QVERIFY(a.Body.isEmpty());
+
+  const TFDTable after = LoadTable("TimeClock/GetTimeClock", params, FAdmin);
+  QCOMPARE(after.Rows.size(), loaded.Rows.size() - 1);
+  qint64 newId = 0;
+  bool sawModified = false;
+  for (const TFDRow &row : after.Rows) {
+    const qint64 id = IntOf(after, row, "TIME_CLOCK_ID");
+    QVERIFY(id != deletedId && id != requestedId);
+    if (id == modifiedId) {
+      sawModified = true;
+      QCOMPARE(ValueOf(after, row, "REG_HRS"), TFDValue(TBcd{72500}));
+      QCOMPARE(IntOf(after, row, "BreakMinsOR"), 20);
+      QVERIFY(ValueOf(after, row, "EmpName") != TFDValue(QStringLiteral("Not Stored")));
+    }
+    if (!loaded.Rows.empty() && std::none_of(loaded.Rows.begin(), loaded.Rows.end(), [&](const TFDRow &old) {
+          return IntOf(loaded, old, "TIME_CLOCK_ID") == id;
+        })) {
+      newId = id;
+      QCOMPARE(IntOf(after, row, "EMP_ID"), 4);
+      QCOMPARE(IntOf(after, row, "COST_CENTER_ID"), 102); // the employee's
+      QCOMPARE(ValueOf(after, row, "ET_ACCRUAL_FLAG"), TFDValue(QStringLiteral("T")));
+    }
+  }
+  QVERIFY(sawModified);
+  QVERIFY(newId > 0);
+
+  // The client still knows the new record by its temporary key until it reloads.
+  TFDRow again;
+  again.RowID = 1000;
+  again.RowState = TFDRowState::Modified;
+  again.HasOriginal = again.HasCurrent = true;
+  again.Original = inserted.Current;
+  again.Current = inserted.Current;
+  Set(loaded, again, "EndTime", TDateTime::FromQDate(QDate::currentDate(), QTime(14, 0)));
+  Set(loaded, again, "Status", QStringLiteral("O"));
+  QCOMPARE(Post("TimeClock/PostTimeClock", Corveth, Delta(loaded, {again}), FAdmin).Status, 200);
+  QSqlQuery q(Db(Corveth));
+  QVERIFY(q.exec(QStringLiteral("SELECT Status FROM TIME_CLOCK WHERE TIME_CLOCK_ID = %1").arg(newId)) && q.next());
+  QCOMPARE(q.value(0).toString(), QStringLiteral("O"));
+}
+
+void tst_QvxServer::postLoginChangesOnlyTheDevice()
+{
+  const QString clerk = Login(QStringLiteral("clerk"));
+  const TFDTable loaded = LoadTable("Security/Login", {{"Database", "CV_CORVETH"}, {"USERNAME", "clerk"}}, clerk);
+  QCOMPARE(loaded.Rows.size(), size_t(1));
+  TFDRow row = Modified(loaded.Rows.front());
+  Set(loaded, row, "AppVersion", QStringLiteral("1.0.0"));
+  Set(loaded, row, "MobileDeviceType", qint64(1));
+  Set(loaded, row, "MobileDeviceName", QStringLiteral("bench-pc"));
+  Set(loaded, row, "MobileDeviceID", QStringLiteral("0b3d"));
+  Set(loaded, row, "TimeClockAdmin", QStringLiteral("T")); // not the user's to change
+  Set(loaded, row, "DEPARTMENT_ID", qint64(20));
+  QCOMPARE(Post("Security/PostLogin", Corveth, Delta(loaded, {row}), clerk).Status, 200);
+
+  QSqlQuery q(Db(Corveth));
+  QVERIFY(q.exec(QStringLiteral("SELECT AppVersion, MobileDeviceType, MobileDeviceName, MobileDeviceID, "
+                                "TimeClockAdmin, DEPARTMENT_ID FROM SECURITY WHERE USER_LOGIN_ID = 2")) &&
+          q.next());
+  QCOMPARE(q.value(0).toString(), QStringLiteral("1.0.0"));
+  QCOMPARE(q.value(1).toInt(), 1);
+  QCOMPARE(q.value(2).toString(), QStringLiteral("bench-pc"));
+  QCOMPARE(q.value(3).toString(), QStringLiteral("0b3d"));
+  QCOMPARE(q.value(4).toString(), QStringLiteral("F"));
+  QCOMPARE(q.value(5).toInt(), 10);
+}
+
+void tst_QvxServer::loadRefusals_data()
+{
+  QTest::addColumn<QString>("user"); // empty: no token; "-": a logged-out token
+  QTest::addColumn<QByteArray>("resource");
+  QTest::addColumn<QStringList>("params");
+  QTest::addColumn<int>("status");
+
+  const QStringList db = {QStringLiteral("Database=CV_CORVETH")};
+  QTest::newRow("no token") << QString() << QByteArray("TimeClock/GetShifts") << db << 401;
+  QTest::newRow("logged-out token") << QStringLiteral("-") << QByteArray("TimeClock/GetShifts") << db << 401;
+  QTest::newRow("no time-clock access") << QStringLiteral("viewer") << QByteArray("TimeClock/GetShifts") << db << 403;
+  QTest::newRow("no access: records") << QStringLiteral("viewer") << QByteArray("TimeClock/GetTimeClock")
+                                      << QStringList{db[0], QStringLiteral("DEPARTMENT_ID=10")} << 403;
+  QTest::newRow("another department") << QStringLiteral("clerk") << QByteArray("TimeClock/GetEmployees")
+                                      << QStringList{db[0], QStringLiteral("DEPARTMENT_ID=20")} << 403;
+  QTest::newRow("another department's records")
+      << QStringLiteral("clerk") << QByteArray("TimeClock/GetTimeClock")
+      << QStringList{db[0], QStringLiteral("DEPARTMENT_ID=20"), QStringLiteral("START_DATE=01/01/2000"),
+                     QStringLiteral("END_DATE=12/31/2099")}
+      << 403;
+  QTest::newRow("no database") << QStringLiteral("clerk") << QByteArray("TimeClock/GetShifts") << QStringList() << 400;
+  QTest::newRow("unknown database") << QStringLiteral("clerk") << QByteArray("TimeClock/GetShifts")
+                                    << QStringList{QStringLiteral("Database=EMS_USERS")} << 404;
+  QTest::newRow("path as database") << QStringLiteral("clerk") << QByteArray("TimeClock/GetShifts")
+                                    << QStringList{QStringLiteral("Database=../data/CV_CORVETH")} << 404;
+  QTest::newRow("bad date") << QStringLiteral("clerk") << QByteArray("TimeClock/GetTimeClock")
+                            << QStringList{db[0], QStringLiteral("START_DATE=2024-01-05"),
+                                           QStringLiteral("END_DATE=01/05/2024")}
+                            << 400;
+  QTest::newRow("unknown resource") << QStringLiteral("clerk") << QByteArray("TimeClock/GetSecrets") << db << 404;
+  QTest::newRow("resource in other case") << QStringLiteral("clerk") << QByteArray("Timeclock/GetShifts") << db << 404;
+}
+
+void tst_QvxServer::loadRefusals()
+{
+  QFETCH(QString, user);
+  QFETCH(QByteArray, resource);
+  QFETCH(QStringList, params);
+  QFETCH(int, status);
+
+  const QString token = TokenFor(user);
+  QVERIFY(user.isEmpty() || !token.isEmpty());
+  httplib::Params query;
+  for (const QString &p : params)
+    query.emplace(p.section(u'=', 0, 0).toStdString(), p.section(u'=', 1).toStdString());
+  const TAnswer a = Get(resource.toStdString(), query, token);
+  QCOMPARE(a.Status, status);
+  QCOMPARE(a.ContentType, QStringLiteral("application/json"));
+  const QJsonObject body = QJsonDocument::fromJson(a.Body).object();
+  QVERIFY(!body[QStringLiteral("error")].toString().isEmpty());
+  QVERIFY(!body[QStringLiteral("description")].toString().isEmpty());
+}
+
+void tst_QvxServer::postRefusals_data()
+{
+  QTest::addColumn<QString>("user");
+  QTest::addColumn<QString>("database");
+  QTest::addColumn<QString>("change"); // what the delta does wrong
+  QTest::addColumn<int>("status");
+
+  QTest::newRow("no token") << QString() << Corveth << QStringLiteral("modify") << 401;
+  QTest::newRow("logged-out token") << QStringLiteral("-") << Corveth << QStringLiteral("modify") << 401;
+  QTest::newRow("no time-clock access") << QStringLiteral("viewer") << Corveth << QStringLiteral("modify") << 403;
+  QTest::newRow("another department's record") << QStringLiteral("yard") << Corveth << QStringLiteral("modify") << 403;
+  QTest::newRow("another department's deletion") << QStringLiteral("yard") << Corveth << QStringLiteral("delete") << 403;
+  QTest::newRow("new record of another department")
+      << QStringLiteral("clerk") << Corveth << QStringLiteral("insert other department") << 403;
+  QTest::newRow("moved to another department")
+      << QStringLiteral("clerk") << Corveth << QStringLiteral("move employee") << 403;
+  QTest::newRow("good row, then a bad one") << QStringLiteral("clerk") << Corveth << QStringLiteral("good then bad")
+                                            << 403;
+  QTest::newRow("unknown employee") << QStringLiteral("clerk") << Corveth << QStringLiteral("unknown employee") << 400;
+  QTest::newRow("text in an integer") << QStringLiteral("clerk") << Corveth << QStringLiteral("wrong type") << 400;
+  QTest::newRow("text too long") << QStringLiteral("clerk") << Corveth << QStringLiteral("too long") << 400;
+  QTest::newRow("unknown record") << QStringLiteral("clerk") << Corveth << QStringLiteral("unknown record") << 404;
+  QTest::newRow("unknown temporary key") << QStringLiteral("clerk") << Corveth << QStringLiteral("temporary key") << 404;
+  QTest::newRow("not a dataset") << QStringLiteral("clerk") << Corveth << QStringLiteral("garbage") << 400;
+  QTest::newRow("empty body") << QStringLiteral("clerk") << Corveth << QStringLiteral("empty") << 400;
+  QTest::newRow("unknown database") << QStringLiteral("clerk") << QStringLiteral("CV_NOWHERE")
+                                    << QStringLiteral("modify") << 404;
+  QTest::newRow("another user's security record")
+      << QStringLiteral("clerk") << Corveth << QStringLiteral("security of admin") << 403;
+  QTest::newRow("a new security record") << QStringLiteral("clerk") << Corveth << QStringLiteral("security insert")
+                                         << 403;
+}
+
+void tst_QvxServer::postRefusals()
+{
+  QFETCH(QString, user);
+  QFETCH(QString, database);
+  QFETCH(QString, change);
+  QFETCH(int, status);
+
+  const TFDTable records =
+      LoadTable("TimeClock/GetTimeClock",
+                {{"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"}, {"START_DATE", "01/01/2000"},
+                 {"END_DATE", "12/31/2099"}},
+                FAdmin);
+  QVERIFY(records.Rows.size() >= 2);
+  const QString timeClockBefore = Dump(QStringLiteral("TIME_CLOCK"));
+  const QString securityBefore = Dump(QStringLiteral("SECURITY"));
+
+  const QString token = TokenFor(user);
+  QVERIFY(user.isEmpty() || !token.isEmpty());
+
+  QByteArray body;
+  std::string resource = "TimeClock/PostTimeClock";
+  TFDRow row = Modified(records.Rows[0]);
+  Set(records, row, "REG_HRS", TBcd{10000});
+  if (change == u"modify") {
+    body = Delta(records, {row});
+  } else if (change == u"delete") {
+    TFDRow deleted = records.Rows[0];
+    deleted.RowState = TFDRowState::Deleted;
+    body = Delta(records, {deleted});
+  } else if (change.startsWith(u"insert") || change == u"unknown employee") {
+    TFDRow inserted;
+    inserted.RowState = TFDRowState::Inserted;
+    inserted.HasCurrent = true;
+    inserted.Current.resize(records.Columns.size());
+    Set(records, inserted, "EMP_ID", qint64(change == u"unknown employee" ? 999 : 13));
+    Set(records, inserted, "Status", QStringLiteral("I"));
+    body = Delta(records, {inserted});
+  } else if (change == u"move employee") {
+    Set(records, row, "EMP_ID", qint64(13));
+    body = Delta(records, {row});
+  } else if (change == u"good then bad") {
+    TFDRow bad = Modified(records.Rows[1]);
+    bad.RowID = records.Rows[1].RowID;
+    Set(records, bad, "EMP_ID", qint64(14));
+    body = Delta(records, {row, bad});
+  } else if (change == u"wrong type") {
+    Set(records, row, "BreakMins", QStringLiteral("15; DROP TABLE TIME_CLOCK"));
+    body = Delta(records, {row});
+  } else if (change == u"too long") {
+    Set(records, row, "USERNAME", QStringLiteral("a-name-longer-than-ten"));
+    body = Delta(records, {row});
+  } else if (change == u"unknown record" || change == u"temporary key") {
+    row.Original[records.ColumnIndex(u"TIME_CLOCK_ID")] = qint64(change == u"unknown record" ? 999999 : -77);
+    body = Delta(records, {row});
+  } else if (change == u"garbage") {
+    body = "{\"FDBS\":{\"Version\":15,\"Manager\":{\"TableList\":[{\"class\":";
+  } else if (change == u"security of admin" || change == u"security insert") {
+    resource = "Security/PostLogin";
+    const TFDTable security = LoadTable("Security/Login", {{"Database", "CV_CORVETH"}}, token);
+    QCOMPARE(security.Rows.size(), size_t(1));
+    TFDRow device = Modified(security.Rows[0]);
+    Set(security, device, "MobileDeviceName", QStringLiteral("stolen"));
+    if (change == u"security insert") {
+      device.RowState = TFDRowState::Inserted;
+      device.HasOriginal = false;
+      device.Original.clear();
+    } else {
+      device.Original[security.ColumnIndex(u"USER_LOGIN_ID")] = qint64(1);
+    }
+    body = Delta(security, {device});
+  }
+
+  const TAnswer a = Post(resource, database, body, token);
+  QCOMPARE(a.Status, status);
+  const QJsonObject answer = QJsonDocument::fromJson(a.Body).object();
+  QVERIFY(!answer[QStringLiteral("error")].toString().isEmpty());
+  QCOMPARE(Dump(QStringLiteral("TIME_CLOCK")), timeClockBefore);
+  QCOMPARE(Dump(QStringLiteral("SECURITY")), securityBefore);
+}
+
+void tst_QvxServer::sqlTextInParameters_data()
+{
+  QTest::addColumn<QByteArray>("resource");
+  QTest::addColumn<QByteArray>("parameter");
+  QTest::addColumn<QByteArray>("text");
+
+  const QByteArray texts[] = {"1; DROP TABLE TIME_CLOCK; --", "10 OR 1=1", "' OR ''='", "0) UNION SELECT * FROM SECURITY --",
+                              "01/01/2000' OR '1'='1"};
+  const std::pair<const char *, std::vector<const char *>> resources[] = {
+      {"Security/Login", {"Database", "USERNAME", "PASSWORD"}},
+      {"TimeClock/GetTimeClock", {"Database", "DEPARTMENT_ID", "START_DATE", "END_DATE"}},
+      {"TimeClock/GetEmployees", {"Database", "DEPARTMENT_ID"}},
+      {"TimeClock/GetCostCenters", {"Database", "DEPARTMENT_ID"}},
+      {"TimeClock/GetShifts", {"Database"}},
+      {"TimeClock/GetPayGroups", {"Database"}},
+      {"TimeClock/GetAbsenteeCodes", {"Database"}},
+      {"TimeClock/GetPayPeriods", {"Database", "TaxYear", "PayGroupID"}},
+      {"Capture/Employee", {"Database", "EMP_ID"}},
+  };
+  for (const auto &[resource, parameters] : resources)
+    for (const char *parameter : parameters)
+      for (int i = 0; i < int(std::size(texts)); ++i)
+        QTest::addRow("%s %s %d", resource, parameter, i) << QByteArray(resource) << QByteArray(parameter) << texts[i];
+}
+
+void tst_QvxServer::sqlTextInParameters()
+{
+  QFETCH(QByteArray, resource);
+  QFETCH(QByteArray, parameter);
+  QFETCH(QByteArray, text);
+
+  static const QString before = Dump(QStringLiteral("TIME_CLOCK")) + Dump(QStringLiteral("SECURITY")) +
+                                Dump(QStringLiteral("EMPLOYEES"));
+  const QString today = Today();
+  std::map<std::string, std::string> values = {{"Database", "CV_CORVETH"},       {"USERNAME", "admin"},
+                                               {"PASSWORD", "demo"},            {"DEPARTMENT_ID", "10"},
+                                               {"START_DATE", today.toStdString()}, {"END_DATE", today.toStdString()},
+                                               {"TaxYear", "2026"},             {"PayGroupID", "1"},
+                                               {"EMP_ID", "1"}};
+  values[parameter.toStdString()] = text.toStdString();
+  httplib::Params query(values.begin(), values.end());
+  const TAnswer a = Get(resource.toStdString(), query, FAdmin);
+  // Refused, or answered as for a value that matches nothing: never more than the user may see.
+  QVERIFY2(a.Status == 200 || (a.Status >= 400 && a.Status < 500), qPrintable(QString::number(a.Status)));
+  if (a.Status == 200) {
+    const TFDDocument doc = FDJsonRead(a.Body);
+    QCOMPARE(doc.Tables.size(), size_t(1));
+    const TFDTable &t = doc.Tables.front();
+    if (resource == "Security/Login") {
+      QCOMPARE(t.Rows.size(), size_t(1));
+      QCOMPARE(IntOf(t, t.Rows.front(), "USER_LOGIN_ID"), 1);
+    }
+  }
+  QCOMPARE(Dump(QStringLiteral("TIME_CLOCK")) + Dump(QStringLiteral("SECURITY")) + Dump(QStringLiteral("EMPLOYEES")),
+           before);
+}
+
+void tst_QvxServer::concurrentLoads()
+{
+  const std::string today = Today().toStdString();
+  std::atomic<int> good{0};
+  std::atomic<int> bad{0};
+  std::vector<std::thread> threads;
+  const std::string token = FAdmin.toStdString();
+  const int port = FServer->Port();
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      httplib::Client client("127.0.0.1", port);
+      client.set_keep_alive(true);
+      const httplib::Headers headers = {{"X-Embarcadero-Session-Token", token}};
+      for (int i = 0; i < 40; ++i) {
+        const httplib::Result r =
+            (i + t) % 2 == 0
+                ? client.Get(Base + "TimeClock/GetTimeClock",
+                             {{"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"}, {"START_DATE", today},
+                              {"END_DATE", today}},
+                             headers)
+                : client.Get(Base + "TimeClock/GetEmployees", {{"Database", "CV_DUNMERE"}, {"DEPARTMENT_ID", "10"}},
+                             headers);
+        (r && r->status == 200 && !r->body.empty() ? good : bad)++;
+      }
+    });
+  }
+  for (std::thread &t : threads)
+    t.join();
+  QCOMPARE(bad.load(), 0);
+  QCOMPARE(good.load(), 8 * 40);
+}
+
+QTEST_GUILESS_MAIN(tst_QvxServer)
+#include "tst_QvxServer.moc"

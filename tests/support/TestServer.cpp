@@ -1,0 +1,109 @@
+#include "TestServer.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QProcessEnvironment>
+#include <QRegularExpression>
+
+TTestServer::TTestServer() = default;
+
+TTestServer::~TTestServer()
+{
+  Stop();
+}
+
+QString TTestServer::Executable()
+{
+  const QString fromEnvironment = qEnvironmentVariable("QVX_SERVER_EXE");
+  if (!fromEnvironment.isEmpty())
+    return fromEnvironment;
+#ifdef QVX_SERVER_EXE
+  return QStringLiteral(QVX_SERVER_EXE);
+#else
+  return QStringLiteral("qvx-server");
+#endif
+}
+
+bool TTestServer::Start(bool demo, const QString &dataDir, int timeoutMs)
+{
+  Stop();
+  FError.clear();
+  if (!FDir.isValid()) {
+    FError = QStringLiteral("No temporary folder");
+    return false;
+  }
+  FDataDir = dataDir.isEmpty() ? FDir.filePath(QStringLiteral("data")) : dataDir;
+  QStringList args = {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
+                      QStringLiteral("0"), QStringLiteral("--data"), FDataDir};
+  if (demo)
+    args << QStringLiteral("--demo");
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("QVX_SERVER_PBKDF2_ITERATIONS"), QStringLiteral("1000"));
+  FProcess.setProcessEnvironment(env);
+  FProcess.setStandardErrorFile(LogPath(), QIODevice::Append);
+  FProcess.start(Executable(), args);
+  if (!FProcess.waitForStarted(timeoutMs)) {
+    FError = QStringLiteral("%1 did not start: %2").arg(Executable(), FProcess.errorString());
+    return false;
+  }
+  static const QRegularExpression listening(QStringLiteral("^listening on http://(.+):(\\d+)\\s*$"));
+  QDeadlineTimer deadline(timeoutMs);
+  while (!deadline.hasExpired()) {
+    while (FProcess.canReadLine()) {
+      const QString line = QString::fromUtf8(FProcess.readLine());
+      const QRegularExpressionMatch m = listening.match(line);
+      if (m.hasMatch()) {
+        FHost = m.captured(1);
+        FPort = m.captured(2).toInt();
+        return true;
+      }
+    }
+    if (FProcess.state() != QProcess::Running) {
+      FError = QStringLiteral("qvx-server ended before listening: %1").arg(Log());
+      return false;
+    }
+    FProcess.waitForReadyRead(int(qMax<qint64>(1, qMin<qint64>(deadline.remainingTime(), 200))));
+  }
+  FError = QStringLiteral("qvx-server did not report its port in time");
+  Stop();
+  return false;
+}
+
+void TTestServer::Stop()
+{
+  if (FProcess.state() == QProcess::NotRunning)
+    return;
+  FProcess.terminate();
+  if (!FProcess.waitForFinished(10000)) {
+    FProcess.kill();
+    FProcess.waitForFinished(5000);
+  }
+}
+
+bool TTestServer::IsRunning() const
+{
+  return FProcess.state() == QProcess::Running;
+}
+
+QString TTestServer::RootUrl() const
+{
+  return QStringLiteral("http://%1:%2").arg(FHost).arg(FPort);
+}
+
+QString TTestServer::BaseUrl() const
+{
+  return RootUrl() + QStringLiteral("/RADServer11/EMSServer.dll");
+}
+
+QString TTestServer::LogPath() const
+{
+  return FDir.filePath(QStringLiteral("qvx-server.log"));
+}
+
+QString TTestServer::Log() const
+{
+  QFile file(LogPath());
+  if (!file.open(QIODevice::ReadOnly))
+    return QString();
+  return QString::fromUtf8(file.readAll());
+}
