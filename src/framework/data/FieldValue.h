@@ -39,6 +39,10 @@ QByteArray ValueAsBytes(const TFDValue &value);
 // Booleans "True"/"False", date-times "yyyy-mm-dd hh:nn:ss.zzz" (date only at midnight), blobs raw.
 QString ValueAsString(const TFDValue &value);
 
+// A date-time as the platform's default field text: the locale's short date (four-digit year), then
+// the time only when it is not midnight.
+QString DateTimeDefaultText(TDateTime value);
+
 // BCD helpers: rounding half away from zero to 4 decimals.
 TBcd BcdFromDouble(double value);
 double BcdToDouble(TBcd value);

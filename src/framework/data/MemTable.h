@@ -1,11 +1,14 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QThread>
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "DataFilter.h"
@@ -37,6 +40,7 @@ using TAfterPostEvent = std::function<void(TMemTable *DataSet, TRowId PostedRow)
 // false or empty text; IsNull tells it apart.
 class TField {
 public:
+  ~TField();
   TField(const TField &) = delete;
   TField &operator=(const TField &) = delete;
 
@@ -143,6 +147,7 @@ using TAggregateValueFunc = std::function<double(const TRowValues &row)>;
 // (the edit buffer while editing or inserting). No matching row gives NULL. Independent of the index.
 class TAggregate {
 public:
+  ~TAggregate();
   TAggregate(const TAggregate &) = delete;
   TAggregate &operator=(const TAggregate &) = delete;
 
@@ -350,60 +355,62 @@ private:
   friend class TField;
   friend class TAggregate;
   friend class TRowValues;
+  friend struct TAggregateGroups;
+  friend struct TLookupCache;
   struct TRecord;
   struct TIndexDef {
     QString Name;
     QString Fields;
   };
 
-  // row values and field access
-  const std::vector<TFDValue> *ActiveValues() const;
-  TFDValue ReadField(const TField *field) const;
-  void WriteField(TField *field, const TFDValue &value);
-  TFDValue ComputeField(const TField *field, const std::vector<TFDValue> &values) const;
-  TFDValue LookupValue(const TField *field, const std::vector<TFDValue> &values) const;
-  void RunCalcFields(const std::vector<TFDValue> &values) const;
+  QString DisplayName() const;
 
-  // structure
+  // values of the active row (edit buffer, current row, or the row being calculated)
+  const std::vector<TFDValue> *ActiveValues() const;
+  TFDValue ReadField(const TField *field);
+  TFDValue FieldValueOf(const TField *field, const std::vector<TFDValue> &values);
+  TFDValue CalcFieldValue(const TField *field, const std::vector<TFDValue> &values);
+  TFDValue LookupValue(const TField *field, const std::vector<TFDValue> &values);
+  void WriteField(TField *field, const TFDValue &value);
+
+  // order and view
   std::vector<int> ResolveFields(const QString &names) const;
   TDataFilter::TFieldResolver Resolver() const;
   bool PassesFilter(const TRecord *record) const;
   bool IndexLess(const TRecord *a, const TRecord *b) const;
   int LowerBound(const std::vector<TRecord *> &rows, const TRecord *record) const;
+  int ViewPosition(const TRecord *record) const;
   void RebuildOrder();
   void RebuildView();
   void ApplyFilter(TDataFilter filter);
   void ApplyIndex(const QString &name, const QString &fields);
-  void ResetView(TRecord *keepCurrent, bool firstRow);
+  void RemoveFromView(int pos);
   void ClearRows();
+  std::unique_ptr<TRecord> TakeRecord(TRecord *record);
 
-  // cursor
+  // cursor and state
   TRecord *CurrentRecord() const;
-  void SetCurrent(int position);
   void CheckActive() const;
+  void CheckNotCalculating() const;
   void CheckBrowseMode();
-  void MoveTo(int position, bool scrolled);
-  void BeginInsertAppend();
+  void MoveTo(const TRecord *target);
+  void BeginInsert();
   void SetState(TDataSetState state);
-  TRecord *FindRecord(TRowId row) const;
 
-  // change log
   void LogChange(TRecord *record);
-  void LogDeletion(std::unique_ptr<TRecord> record);
 
-  // aggregates
   void AggregatesInvalidate();
   void AggregatesRemove(const TRecord *record);
   void AggregatesAdd(const TRecord *record);
-  void AggregatesRebuild(TAggregate *aggregate) const;
+  TFDValue AggregateValue(const TAggregate *aggregate);
 
-  // notices
   template <typename F> void Notify(F &&f);
 
   QString FName;
   QString FServerTableName;
   Qt::HANDLE FThread;
   std::vector<std::unique_ptr<TField>> FFields;
+  QHash<QString, int> FFieldIndex; // lower-case name -> index
   std::vector<TIndexDef> FIndexes;
   QString FIndexName;
   std::vector<int> FIndexFields;
@@ -415,28 +422,31 @@ private:
   bool FEof = true;
   bool FBof = true;
 
-  std::vector<std::unique_ptr<TRecord>> FRecords; // live rows, any order
-  std::vector<TRecord *> FOrdered; // all live rows in index order (ties by sequence)
+  std::vector<std::unique_ptr<TRecord>> FRecords; // live rows, any order (TRecord::Slot)
+  std::vector<TRecord *> FOrdered; // all live rows in index order (ties by row id)
   std::vector<TRecord *> FView; // FOrdered filtered
+  std::unordered_map<TRowId, TRecord *> FById;
   std::vector<std::unique_ptr<TRecord>> FDeleted; // deleted rows still in the change log
+  std::map<qint64, TRecord *> FChangeLog; // change number -> row, in change order
   int FCurrent = -1; // position in FView
   TRowId FNextRowId = 1;
   qint64 FNextChange = 1;
-  int FNextRowID = 0; // RowID of the wire for new rows
+  int FNextRowID = 0; // the wire's RowID for new rows
   qint64 FNextAutoInc = -1;
-  quint64 FGeneration = 0; // bumped by every stored change (lookup caches)
+  quint64 FGeneration = 0; // bumped by every change of the stored rows or the view (lookup caches)
 
-  // edit buffer
+  // edit buffer and calculation
   TRecord *FEditRecord = nullptr; // the stored row being edited; nullptr while inserting
   std::vector<TFDValue> FBuffer;
-  mutable std::vector<TFDValue> FCalcBuffer;
-  mutable const std::vector<TFDValue> *FCalcSource = nullptr; // the row being calculated
-  mutable TDataSetState FCalcSavedState = dsInactive;
+  std::vector<TFDValue> FCalcBuffer;
+  const std::vector<TFDValue> *FCalcSource = nullptr; // the row being calculated
 
   TDataFilter FFilter;
 
-  // wire shape as received
+  // the wire shape as received
   bool FLoaded = false;
   TFDTable FWireShape; // Name, SourceName, SourceID, TabID, Columns (no rows)
   std::vector<int> FColumnField; // column -> field index or -1
+  std::vector<int> FExtraColumns; // columns without a design field
+  std::vector<bool> FWireAutoInc; // field -> received as an auto-increment column
 };

@@ -1,0 +1,1585 @@
+#include "MemTable.h"
+
+#include <QHash>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <map>
+#include <unordered_map>
+
+// Layout: FRecords owns the live rows; FOrdered holds them in index order (ties by row id, which is
+// load/insert order); FView is FOrdered filtered by the stored values. A post moves one row in both
+// vectors by binary search, so no operation on one row is worse than a memmove of pointers.
+// Aggregates keep their groups' members per key and recompute a group's sum only when it changed.
+// Callbacks may re-enter the table at any point; no code holds an iterator or reference into the
+// row vectors across a callback.
+
+struct TMemTable::TRecord {
+  TRowId Id = 0;
+  int RowID = 0; // the wire's RowID
+  std::vector<TFDValue> Values; // stored values, one per field (calculated and lookup slots stay NULL)
+  std::vector<TFDValue> Extra; // received columns without a design field
+  TFDRowState LogState = TFDRowState::Unchanged;
+  std::vector<TFDValue> Original; // values at the last commit (modified and deleted rows)
+  qint64 ChangeNumber = 0; // key in FChangeLog while logged
+  size_t Slot = 0; // position in FRecords
+};
+
+namespace {
+
+struct TKey {
+  std::vector<TFDValue> Values;
+  bool operator==(const TKey &o) const
+  {
+    if (Values.size() != o.Values.size())
+      return false;
+    for (size_t i = 0; i < Values.size(); ++i)
+      if (!FieldValuesEqual(Values[i], o.Values[i]))
+        return false;
+    return true;
+  }
+};
+
+struct TKeyHash {
+  std::size_t operator()(const TKey &k) const
+  {
+    std::size_t h = 0;
+    for (const TFDValue &v : k.Values)
+      h = HashFieldValue(v, h);
+    return h;
+  }
+};
+
+TKey KeyOf(const std::vector<TFDValue> &values, const std::vector<int> &fields)
+{
+  TKey k;
+  k.Values.reserve(fields.size());
+  for (int f : fields)
+    k.Values.push_back(values[size_t(f)]);
+  return k;
+}
+
+bool KeyHasNull(const TKey &k)
+{
+  return std::any_of(k.Values.begin(), k.Values.end(),
+                     [](const TFDValue &v) { return std::holds_alternative<std::monostate>(v); });
+}
+
+QStringList SplitFieldList(const QString &names)
+{
+  QStringList out;
+  for (const QString &part : names.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts)) {
+    const QString t = part.trimmed();
+    if (!t.isEmpty())
+      out << t;
+  }
+  return out;
+}
+
+// The wire type of a design field, for a table that was never loaded.
+void DesignColumn(const TField *f, TFDColumn &c)
+{
+  c.Name = f->FieldName();
+  c.SourceName = f->FieldName();
+  c.OriginColName = f->FieldName();
+  c.Flags = cfSearchable | cfAllowNull | cfBase | cfOAllowNull | cfOInUpdate | cfOInWhere;
+  switch (f->DataType()) {
+  case ftInteger: c.DataType = QStringLiteral("Int32"); break;
+  case ftLargeint: c.DataType = QStringLiteral("Int64"); break;
+  case ftFloat: c.DataType = QStringLiteral("Double"); break;
+  case ftBCD:
+    c.DataType = QStringLiteral("BCD");
+    c.Precision = 18;
+    c.Scale = 4;
+    c.SourcePrecision = 18;
+    c.SourceScale = 4;
+    break;
+  case ftBoolean: c.DataType = QStringLiteral("Boolean"); break;
+  case ftString:
+    c.DataType = QStringLiteral("WideString");
+    c.Size = f->Size();
+    c.SourceSize = f->Size();
+    break;
+  case ftMemo:
+    c.DataType = QStringLiteral("WideMemo");
+    c.Flags |= cfBlobData;
+    break;
+  case ftDateTime: c.DataType = QStringLiteral("DateTime"); break;
+  case ftBlob:
+    c.DataType = QStringLiteral("Blob");
+    c.Flags |= cfBlobData;
+    break;
+  }
+  if (f->AutoIncrement()) {
+    c.Flags = (c.Flags & ~(cfAllowNull | cfOAllowNull)) | cfAutoInc | cfOInKey | cfOAfterInsChanged;
+    c.AutoIncrementSeed = -1;
+    c.AutoIncrementStep = -1;
+  }
+}
+
+// The stored kind that a wire column of this DataType carries.
+bool WireFieldType(const QString &dataType, TFieldType &type)
+{
+  static const QHash<QString, TFieldType> map = {
+      {QStringLiteral("boolean"), ftBoolean},   {QStringLiteral("sbyte"), ftLargeint},
+      {QStringLiteral("int16"), ftLargeint},    {QStringLiteral("int32"), ftLargeint},
+      {QStringLiteral("int64"), ftLargeint},    {QStringLiteral("byte"), ftLargeint},
+      {QStringLiteral("uint16"), ftLargeint},   {QStringLiteral("uint32"), ftLargeint},
+      {QStringLiteral("uint64"), ftLargeint},   {QStringLiteral("single"), ftFloat},
+      {QStringLiteral("double"), ftFloat},      {QStringLiteral("extended"), ftFloat},
+      {QStringLiteral("currency"), ftBCD},      {QStringLiteral("bcd"), ftBCD},
+      {QStringLiteral("fmtbcd"), ftBCD},        {QStringLiteral("datetime"), ftDateTime},
+      {QStringLiteral("time"), ftDateTime},     {QStringLiteral("date"), ftDateTime},
+      {QStringLiteral("datetimestamp"), ftDateTime}, {QStringLiteral("ansistring"), ftMemo},
+      {QStringLiteral("widestring"), ftMemo},   {QStringLiteral("bytestring"), ftBlob},
+      {QStringLiteral("blob"), ftBlob},         {QStringLiteral("memo"), ftMemo},
+      {QStringLiteral("widememo"), ftMemo},     {QStringLiteral("xml"), ftMemo},
+      {QStringLiteral("guid"), ftMemo},
+  };
+  const auto it = map.constFind(dataType.toLower());
+  if (it == map.constEnd())
+    return false;
+  type = *it;
+  return true;
+}
+
+} // namespace
+
+struct TLookupCache {
+  const TMemTable *Table = nullptr;
+  quint64 Generation = 0;
+  bool Valid = false;
+  std::vector<int> OwnKey; // key fields in the looking-up table
+  std::unordered_map<TKey, TFDValue, TKeyHash> Map;
+};
+
+struct TAggregateGroups {
+  struct TGroup {
+    std::vector<const TMemTable::TRecord *> Members;
+    bool Valid = false;
+    double Sum = 0;
+  };
+  bool Built = false;
+  std::unordered_map<TKey, TGroup, TKeyHash> Map;
+};
+
+namespace {
+
+QString FieldText(const TField *f, const TFDValue &v)
+{
+  if (std::holds_alternative<std::monostate>(v))
+    return QString();
+  if (f->DataType() == ftDateTime)
+    return DateTimeDefaultText(ValueAsDateTime(v));
+  return ValueAsString(v);
+}
+
+QString FieldDisplayText(const TField *f, const TFDValue &v)
+{
+  if (std::holds_alternative<std::monostate>(v))
+    return QString();
+  if (!f->DisplayFormat().isEmpty()) {
+    switch (f->DataType()) {
+    case ftInteger:
+    case ftLargeint:
+    case ftFloat:
+    case ftBCD: return FormatFloatPattern(f->DisplayFormat(), ValueAsFloat(v));
+    case ftDateTime: return FormatDateTimePattern(f->DisplayFormat(), ValueAsDateTime(v));
+    default: break;
+    }
+  }
+  return FieldText(f, v);
+}
+
+// The field's value converted for a typed reader; NULL stays NULL.
+TFDValue ReadAs(const TField *f, TFieldType type)
+{
+  const TFDValue v = f->Value();
+  if (std::holds_alternative<std::monostate>(v))
+    return v;
+  return ConvertFieldValue(v, type);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TField
+
+TField::TField(TMemTable *dataSet, QString name, TFieldType type, int size, TFieldKind kind, int index)
+    : FDataSet(dataSet), FFieldName(std::move(name)), FDataType(type), FSize(size), FFieldKind(kind), FIndex(index)
+{
+}
+
+TField::~TField() = default;
+
+void TField::SetLookup(TMemTable *lookupDataSet, const QString &lookupKeyFields, const QString &lookupResultField,
+                       const QString &keyFields)
+{
+  FLookupDataSet = lookupDataSet;
+  FLookupKeyFields = SplitFieldList(lookupKeyFields);
+  FLookupResultField = lookupResultField.trimmed();
+  FKeyFields = SplitFieldList(keyFields);
+  FLookupCache.reset();
+}
+
+bool TField::IsNull() const { return std::holds_alternative<std::monostate>(Value()); }
+TFDValue TField::Value() const { return FDataSet->ReadField(this); }
+
+int TField::AsInteger() const
+{
+  const TFDValue v = ReadAs(this, ftInteger);
+  return std::holds_alternative<qint64>(v) ? int(std::get<qint64>(v)) : 0;
+}
+
+qint64 TField::AsLargeInt() const
+{
+  const TFDValue v = ReadAs(this, ftLargeint);
+  return std::holds_alternative<qint64>(v) ? std::get<qint64>(v) : 0;
+}
+
+double TField::AsFloat() const
+{
+  const TFDValue v = ReadAs(this, ftFloat);
+  return std::holds_alternative<double>(v) ? std::get<double>(v) : 0.0;
+}
+
+TBcd TField::AsBcd() const
+{
+  const TFDValue v = ReadAs(this, ftBCD);
+  return std::holds_alternative<TBcd>(v) ? std::get<TBcd>(v) : TBcd{};
+}
+
+bool TField::AsBoolean() const
+{
+  const TFDValue v = Value();
+  if (const auto *s = std::get_if<QString>(&v)) // text: true when it starts with T or Y
+    return !s->isEmpty() && QStringLiteral("TtYy").contains(s->at(0));
+  return ValueAsBoolean(v);
+}
+
+QString TField::AsString() const { return FieldText(this, Value()); }
+
+TDateTime TField::AsDateTime() const
+{
+  const TFDValue v = ReadAs(this, ftDateTime);
+  return std::holds_alternative<TDateTime>(v) ? std::get<TDateTime>(v) : TDateTime();
+}
+
+QByteArray TField::AsBytes() const { return ValueAsBytes(Value()); }
+QString TField::DisplayText() const { return FieldDisplayText(this, Value()); }
+
+void TField::SetAsInteger(int value) { FDataSet->WriteField(this, qint64(value)); }
+void TField::SetAsLargeInt(qint64 value) { FDataSet->WriteField(this, value); }
+void TField::SetAsFloat(double value) { FDataSet->WriteField(this, value); }
+void TField::SetAsBcd(TBcd value) { FDataSet->WriteField(this, value); }
+void TField::SetAsBoolean(bool value) { FDataSet->WriteField(this, value); }
+void TField::SetAsString(const QString &value) { FDataSet->WriteField(this, value); }
+void TField::SetAsDateTime(TDateTime value) { FDataSet->WriteField(this, value); }
+void TField::SetAsBytes(const QByteArray &value) { FDataSet->WriteField(this, value); }
+void TField::SetValue(const TFDValue &value) { FDataSet->WriteField(this, value); }
+void TField::Clear() { FDataSet->WriteField(this, TFDValue()); }
+
+// ---------------------------------------------------------------------------------------------
+// TRowValues
+
+const TFDValue &TRowValues::Value(const QString &fieldName) const
+{
+  return FValues[size_t(FTable.FieldByName(fieldName)->Index())];
+}
+bool TRowValues::IsNull(const TField *field) const { return std::holds_alternative<std::monostate>(Value(field)); }
+int TRowValues::AsInteger(const TField *field) const { return int(ValueAsLargeInt(Value(field))); }
+qint64 TRowValues::AsLargeInt(const TField *field) const { return ValueAsLargeInt(Value(field)); }
+double TRowValues::AsFloat(const TField *field) const { return ValueAsFloat(Value(field)); }
+TBcd TRowValues::AsBcd(const TField *field) const { return ValueAsBcd(Value(field)); }
+bool TRowValues::AsBoolean(const TField *field) const { return ValueAsBoolean(Value(field)); }
+QString TRowValues::AsString(const TField *field) const { return ValueAsString(Value(field)); }
+TDateTime TRowValues::AsDateTime(const TField *field) const { return ValueAsDateTime(Value(field)); }
+
+// ---------------------------------------------------------------------------------------------
+// TAggregate
+
+TAggregate::TAggregate(TMemTable *table, QString name, TAggregateKind kind, QStringList groupFields,
+                       TAggregateValueFunc value)
+    : FTable(table), FName(std::move(name)), FKind(kind), FGroupFieldNames(std::move(groupFields)),
+      FValueFunc(std::move(value)), FGroups(std::make_unique<TAggregateGroups>())
+{
+}
+
+TAggregate::~TAggregate() = default;
+
+TFDValue TAggregate::Value() const { return FTable->AggregateValue(this); }
+bool TAggregate::IsNull() const { return std::holds_alternative<std::monostate>(Value()); }
+double TAggregate::AsFloat() const { return ValueAsFloat(Value()); }
+int TAggregate::AsInteger() const { return int(ValueAsLargeInt(Value())); }
+
+// ---------------------------------------------------------------------------------------------
+// TMemTableListener
+
+TMemTableListener::TMemTableListener(TMemTable *table) : FTable(table)
+{
+  if (FTable)
+    FTable->AddObserver(this);
+}
+
+TMemTableListener::~TMemTableListener()
+{
+  if (FTable)
+    FTable->RemoveObserver(this);
+}
+
+void TMemTableListener::FieldChanged(TField *field)
+{
+  if (OnFieldChanged)
+    OnFieldChanged(field);
+}
+void TMemTableListener::StateChanged()
+{
+  if (OnStateChanged)
+    OnStateChanged();
+}
+void TMemTableListener::CurrentChanged()
+{
+  if (OnCurrentChanged)
+    OnCurrentChanged();
+}
+void TMemTableListener::RowsInserted(int, int)
+{
+  if (OnDataChanged)
+    OnDataChanged();
+}
+void TMemTableListener::RowsRemoved(int, int)
+{
+  if (OnDataChanged)
+    OnDataChanged();
+}
+void TMemTableListener::RowMoved(int, int)
+{
+  if (OnDataChanged)
+    OnDataChanged();
+}
+void TMemTableListener::RowChanged(int)
+{
+  if (OnDataChanged)
+    OnDataChanged();
+}
+void TMemTableListener::Reset()
+{
+  if (OnDataChanged)
+    OnDataChanged();
+}
+void TMemTableListener::TableDestroyed() { FTable = nullptr; }
+
+// ---------------------------------------------------------------------------------------------
+// TMemTable: design
+
+TMemTable::TMemTable(QString name) : FName(std::move(name)), FThread(QThread::currentThreadId()) {}
+
+TMemTable::~TMemTable()
+{
+  const auto observers = FObservers;
+  for (TMemTableObserver *o : observers)
+    o->TableDestroyed();
+}
+
+QString TMemTable::DisplayName() const { return FName.isEmpty() ? QStringLiteral("Table") : FName; }
+
+TField *TMemTable::AddField(const QString &name, TFieldType type, int size, TFieldKind kind)
+{
+  if (Active())
+    throw Exception(QStringLiteral("%1: Cannot add field '%2' to an open table").arg(DisplayName(), name));
+  if (name.trimmed().isEmpty() || FindField(name))
+    throw Exception(QStringLiteral("%1: Duplicate or empty field name '%2'").arg(DisplayName(), name));
+  const int index = int(FFields.size());
+  FFields.push_back(std::unique_ptr<TField>(new TField(this, name, type, size, kind, index)));
+  FFieldIndex.insert(name.toLower(), index);
+  return FFields.back().get();
+}
+
+TField *TMemTable::FindField(const QString &name) const
+{
+  const int i = FFieldIndex.value(name.trimmed().toLower(), -1);
+  return i < 0 ? nullptr : FFields[size_t(i)].get();
+}
+
+TField *TMemTable::FieldByName(const QString &name) const
+{
+  if (TField *f = FindField(name))
+    return f;
+  throw Exception(QStringLiteral("%1: Field '%2' not found").arg(DisplayName(), name));
+}
+
+std::vector<int> TMemTable::ResolveFields(const QString &names) const
+{
+  std::vector<int> out;
+  for (const QString &n : SplitFieldList(names)) {
+    const TField *f = FieldByName(n);
+    if (f->FieldKind() != fkData)
+      throw Exception(QStringLiteral("%1: Field '%2' is not a data field").arg(DisplayName(), n));
+    out.push_back(f->Index());
+  }
+  return out;
+}
+
+TDataFilter::TFieldResolver TMemTable::Resolver() const
+{
+  return [this](const QString &name, int &index, TFieldType &type) {
+    const TField *f = FindField(name);
+    if (!f || f->FieldKind() != fkData)
+      return false;
+    index = f->Index();
+    type = f->DataType();
+    return true;
+  };
+}
+
+void TMemTable::AddIndex(const QString &name, const QString &fields)
+{
+  ResolveFields(fields);
+  for (TIndexDef &d : FIndexes)
+    if (d.Name.compare(name, Qt::CaseInsensitive) == 0) {
+      d.Fields = fields;
+      if (FIndexName.compare(name, Qt::CaseInsensitive) == 0)
+        ApplyIndex(d.Name, d.Fields);
+      return;
+    }
+  FIndexes.push_back({name, fields});
+}
+
+void TMemTable::SetIndexName(const QString &name)
+{
+  if (name.trimmed().isEmpty()) {
+    ApplyIndex(QString(), QString());
+    return;
+  }
+  for (const TIndexDef &d : FIndexes)
+    if (d.Name.compare(name, Qt::CaseInsensitive) == 0) {
+      ApplyIndex(d.Name, d.Fields);
+      return;
+    }
+  throw Exception(QStringLiteral("%1: Index '%2' not found").arg(DisplayName(), name));
+}
+
+void TMemTable::SetIndexFieldNames(const QString &fields) { ApplyIndex(QString(), fields); }
+
+QString TMemTable::IndexFieldNames() const
+{
+  QStringList names;
+  for (int f : FIndexFields)
+    names << FFields[size_t(f)]->FieldName();
+  return names.join(QLatin1Char(';'));
+}
+
+void TMemTable::ApplyIndex(const QString &name, const QString &fields)
+{
+  std::vector<int> resolved = ResolveFields(fields);
+  if (Active())
+    CheckBrowseMode();
+  FIndexName = name;
+  FIndexFields = std::move(resolved);
+  if (!Active())
+    return;
+  TRecord *current = CurrentRecord();
+  Notify([](TMemTableObserver *o) { o->AboutToReset(); });
+  RebuildOrder();
+  RebuildView();
+  FCurrent = current ? ViewPosition(current) : (FView.empty() ? -1 : 0);
+  if (FCurrent < 0 && !FView.empty())
+    FCurrent = 0;
+  Notify([](TMemTableObserver *o) { o->Reset(); });
+  Notify([](TMemTableObserver *o) { o->CurrentChanged(); });
+}
+
+TAggregate *TMemTable::AddAggregate(const QString &name, TAggregateKind kind, const QString &groupFields,
+                                    TAggregateValueFunc value)
+{
+  if (FindAggregate(name))
+    throw Exception(QStringLiteral("%1: Duplicate aggregate '%2'").arg(DisplayName(), name));
+  if (kind == TAggregateKind::Sum && !value)
+    throw Exception(QStringLiteral("%1: Aggregate '%2' has no value").arg(DisplayName(), name));
+  std::unique_ptr<TAggregate> a(new TAggregate(this, name, kind, SplitFieldList(groupFields), std::move(value)));
+  a->FGroupFields = ResolveFields(groupFields);
+  FAggregates.push_back(std::move(a));
+  return FAggregates.back().get();
+}
+
+TAggregate *TMemTable::FindAggregate(const QString &name) const
+{
+  for (const auto &a : FAggregates)
+    if (a->Name().compare(name, Qt::CaseInsensitive) == 0)
+      return a.get();
+  return nullptr;
+}
+
+TAggregate *TMemTable::AggregateByName(const QString &name) const
+{
+  if (TAggregate *a = FindAggregate(name))
+    return a;
+  throw Exception(QStringLiteral("%1: Aggregate '%2' not found").arg(DisplayName(), name));
+}
+
+void TMemTable::AddObserver(TMemTableObserver *observer)
+{
+  if (observer && std::find(FObservers.begin(), FObservers.end(), observer) == FObservers.end())
+    FObservers.push_back(observer);
+}
+
+void TMemTable::RemoveObserver(TMemTableObserver *observer)
+{
+  FObservers.erase(std::remove(FObservers.begin(), FObservers.end(), observer), FObservers.end());
+}
+
+template <typename F> void TMemTable::Notify(F &&f)
+{
+  if (FObservers.empty())
+    return;
+  const auto observers = FObservers; // an observer may unregister itself or another
+  for (TMemTableObserver *o : observers)
+    if (std::find(FObservers.begin(), FObservers.end(), o) != FObservers.end())
+      f(o);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Values of the active row
+
+const std::vector<TFDValue> *TMemTable::ActiveValues() const
+{
+  switch (FState) {
+  case dsCalcFields: return FCalcSource;
+  case dsEdit:
+  case dsInsert: return &FBuffer;
+  case dsBrowse: {
+    const TRecord *r = CurrentRecord();
+    return r ? &r->Values : nullptr;
+  }
+  default: return nullptr;
+  }
+}
+
+TFDValue TMemTable::ReadField(const TField *field)
+{
+  if (field->FDataSet != this)
+    return field->FDataSet->ReadField(field);
+  if (field->FieldKind() == fkCalculated && FState == dsCalcFields)
+    return FCalcBuffer.size() > size_t(field->Index()) ? FCalcBuffer[size_t(field->Index())] : TFDValue();
+  const std::vector<TFDValue> *values = ActiveValues();
+  if (!values)
+    return TFDValue();
+  return FieldValueOf(field, *values);
+}
+
+TFDValue TMemTable::FieldValueOf(const TField *field, const std::vector<TFDValue> &values)
+{
+  switch (field->FieldKind()) {
+  case fkData: return values[size_t(field->Index())];
+  case fkCalculated: return CalcFieldValue(field, values);
+  case fkLookup: return LookupValue(field, values);
+  }
+  return TFDValue();
+}
+
+TFDValue TMemTable::CalcFieldValue(const TField *field, const std::vector<TFDValue> &values)
+{
+  if (!OnCalcFields)
+    return TFDValue();
+  struct TRestore {
+    TMemTable *T;
+    TDataSetState State;
+    const std::vector<TFDValue> *Source;
+    std::vector<TFDValue> Buffer;
+    ~TRestore()
+    {
+      T->FState = State;
+      T->FCalcSource = Source;
+      T->FCalcBuffer = std::move(Buffer);
+    }
+  } restore{this, FState, FCalcSource, std::move(FCalcBuffer)};
+  FCalcBuffer.assign(FFields.size(), TFDValue());
+  FCalcSource = &values;
+  FState = dsCalcFields;
+  OnCalcFields(this);
+  return FCalcBuffer[size_t(field->Index())];
+}
+
+TFDValue TMemTable::LookupValue(const TField *field, const std::vector<TFDValue> &values)
+{
+  TMemTable *lookup = field->FLookupDataSet;
+  if (!lookup || !lookup->Active())
+    return TFDValue();
+  auto &cache = field->FLookupCache;
+  if (!cache)
+    cache = std::make_unique<TLookupCache>();
+  if (!cache->Valid || cache->Table != lookup || cache->Generation != lookup->FGeneration) {
+    cache->Map.clear();
+    cache->OwnKey = ResolveFields(field->FKeyFields.join(QLatin1Char(';')));
+    const std::vector<int> keys = lookup->ResolveFields(field->FLookupKeyFields.join(QLatin1Char(';')));
+    const TField *result = lookup->FieldByName(field->FLookupResultField);
+    for (const TRecord *r : lookup->FView) {
+      TFDValue v = result->FieldKind() == fkData ? r->Values[size_t(result->Index())] : TFDValue();
+      try {
+        v = ConvertFieldValue(v, field->DataType(), field->Size());
+      } catch (const EConvertError &) {
+        v = TFDValue();
+      }
+      cache->Map.try_emplace(KeyOf(r->Values, keys), std::move(v));
+    }
+    cache->Table = lookup;
+    cache->Generation = lookup->FGeneration;
+    cache->Valid = true;
+  }
+  const TKey key = KeyOf(values, cache->OwnKey);
+  if (KeyHasNull(key))
+    return TFDValue();
+  const auto it = cache->Map.find(key);
+  return it == cache->Map.end() ? TFDValue() : it->second;
+}
+
+void TMemTable::WriteField(TField *field, const TFDValue &value)
+{
+  Q_ASSERT(QThread::currentThreadId() == FThread);
+  const size_t index = size_t(field->Index());
+  if (field->FieldKind() == fkCalculated) {
+    if (FState != dsCalcFields)
+      throw Exception(QStringLiteral("%1: Field '%2' cannot be modified").arg(DisplayName(), field->FieldName()));
+    FCalcBuffer[index] = ConvertFieldValue(value, field->DataType(), field->Size());
+    return;
+  }
+  if (field->FieldKind() == fkLookup || FState == dsCalcFields)
+    throw Exception(QStringLiteral("%1: Field '%2' cannot be modified").arg(DisplayName(), field->FieldName()));
+  if (FState != dsEdit && FState != dsInsert)
+    throw Exception(QStringLiteral("%1: Dataset not in edit or insert mode").arg(DisplayName()));
+  TFDValue converted = ConvertFieldValue(value, field->DataType(), field->Size());
+  FBuffer[index] = std::move(converted);
+  FModified = true;
+  if (field->OnChange)
+    field->OnChange(field);
+  Notify([field](TMemTableObserver *o) { o->FieldChanged(field); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Order, filter, view
+
+bool TMemTable::IndexLess(const TRecord *a, const TRecord *b) const
+{
+  for (int f : FIndexFields) {
+    const int c = CompareFieldValues(a->Values[size_t(f)], b->Values[size_t(f)]);
+    if (c != 0)
+      return c < 0;
+  }
+  return a->Id < b->Id;
+}
+
+int TMemTable::LowerBound(const std::vector<TRecord *> &rows, const TRecord *record) const
+{
+  const auto it = std::lower_bound(rows.begin(), rows.end(), record,
+                                   [this](const TRecord *x, const TRecord *y) { return IndexLess(x, y); });
+  return int(it - rows.begin());
+}
+
+int TMemTable::ViewPosition(const TRecord *record) const
+{
+  if (!record || !PassesFilter(record))
+    return -1;
+  const int pos = LowerBound(FView, record);
+  return pos < int(FView.size()) && FView[size_t(pos)] == record ? pos : -1;
+}
+
+bool TMemTable::PassesFilter(const TRecord *record) const { return FFilter.Matches(record->Values); }
+
+void TMemTable::RebuildOrder()
+{
+  FOrdered.clear();
+  FOrdered.reserve(FRecords.size());
+  for (const auto &r : FRecords)
+    FOrdered.push_back(r.get());
+  std::sort(FOrdered.begin(), FOrdered.end(), [this](const TRecord *a, const TRecord *b) { return IndexLess(a, b); });
+}
+
+void TMemTable::RebuildView()
+{
+  FView.clear();
+  if (FFilter.IsEmpty()) {
+    FView = FOrdered;
+  } else {
+    for (TRecord *r : FOrdered)
+      if (PassesFilter(r))
+        FView.push_back(r);
+  }
+  AggregatesInvalidate();
+  ++FGeneration;
+}
+
+void TMemTable::SetFilter(const QString &text) { ApplyFilter(TDataFilter::Parse(text, Resolver())); }
+
+void TMemTable::SetFilter(const std::vector<TFilterTerm> &terms)
+{
+  ApplyFilter(TDataFilter::FromTerms(terms, Resolver()));
+}
+
+void TMemTable::ApplyFilter(TDataFilter filter)
+{
+  if (Active()) {
+    CheckNotCalculating();
+    CheckBrowseMode();
+  }
+  FFilter = std::move(filter);
+  if (!Active())
+    return;
+  Notify([](TMemTableObserver *o) { o->AboutToReset(); });
+  RebuildView();
+  FCurrent = FView.empty() ? -1 : 0;
+  FBof = true;
+  FEof = FView.empty();
+  Notify([](TMemTableObserver *o) { o->Reset(); });
+  Notify([](TMemTableObserver *o) { o->CurrentChanged(); });
+  if (AfterScroll)
+    AfterScroll(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Open, close, load
+
+void TMemTable::ClearRows()
+{
+  FRecords.clear();
+  FOrdered.clear();
+  FView.clear();
+  FDeleted.clear();
+  FChangeLog.clear();
+  FById.clear();
+  FBuffer.clear();
+  FEditRecord = nullptr;
+  FModified = false;
+  FCurrent = -1;
+  FEof = FBof = true;
+  FNextAutoInc = -1;
+  AggregatesInvalidate();
+  ++FGeneration;
+}
+
+void TMemTable::SetState(TDataSetState state)
+{
+  if (FState == state)
+    return;
+  FState = state;
+  Notify([](TMemTableObserver *o) { o->StateChanged(); });
+}
+
+void TMemTable::Open()
+{
+  Q_ASSERT(QThread::currentThreadId() == FThread);
+  if (Active())
+    return;
+  Notify([](TMemTableObserver *o) { o->AboutToReset(); });
+  ClearRows();
+  FState = dsBrowse;
+  Notify([](TMemTableObserver *o) { o->Reset(); });
+  Notify([](TMemTableObserver *o) { o->StateChanged(); });
+  Notify([](TMemTableObserver *o) { o->CurrentChanged(); });
+  if (AfterOpen)
+    AfterOpen(this);
+  if (AfterScroll)
+    AfterScroll(this);
+}
+
+void TMemTable::Close()
+{
+  Q_ASSERT(QThread::currentThreadId() == FThread);
+  if (!Active())
+    return;
+  Notify([](TMemTableObserver *o) { o->AboutToReset(); });
+  ClearRows();
+  FState = dsInactive;
+  Notify([](TMemTableObserver *o) { o->Reset(); });
+  Notify([](TMemTableObserver *o) { o->StateChanged(); });
+  Notify([](TMemTableObserver *o) { o->CurrentChanged(); });
+}
+
+void TMemTable::EmptyDataSet()
+{
+  Q_ASSERT(QThread::currentThreadId() == FThread);
+  const TDataSetState old = FState;
+  Notify([](TMemTableObserver *o) { o->AboutToReset(); });
+  ClearRows();
+  FState = dsBrowse;
+  Notify([](TMemTableObserver *o) { o->Reset(); });
+  if (old != dsBrowse)
+    Notify([](TMemTableObserver *o) { o->StateChanged(); });
+  Notify([](TMemTableObserver *o) { o->CurrentChanged(); });
+}
+
+void TMemTable::LoadFromFDTable(const TFDTable &table)
+{
+  Q_ASSERT(QThread::currentThreadId() == FThread);
+  if (FState == dsCalcFields)
+    CheckNotCalculating();
+  // Everything is converted before the table is touched, so a bad value leaves it as it was.
+  const size_t columns = table.Columns.size();
+  std::vector<int> columnField(columns, -1);
+  std::vector<int> extraColumns;
+  std::vector<bool> mapped(FFields.size(), false);
+  for (size_t j = 0; j < columns; ++j) {
+    const TField *f = FindField(table.Columns[j].Name);
+    if (f && f->FieldKind() == fkData && !mapped[size_t(f->Index())]) {
+      columnField[j] = f->Index();
+      mapped[size_t(f->Index())] = true;
+    } else {
+      extraColumns.push_back(int(j));
+    }
+  }
+
+  std::vector<std::unique_ptr<TRecord>> rows;
+  rows.reserve(table.Rows.size());
+  TRowId nextId = FNextRowId;
+  int nextRowID = 0;
+  for (const TFDRow &row : table.Rows) {
+    if (row.RowState == TFDRowState::Deleted)
+      continue;
+    const std::vector<TFDValue> &source = row.HasCurrent || !row.HasOriginal ? row.Current : row.Original;
+    if (!source.empty() && source.size() != columns)
+      throw Exception(QStringLiteral("Table '%1', row %2: %3 values for %4 columns")
+                          .arg(table.Name)
+                          .arg(row.RowID)
+                          .arg(source.size())
+                          .arg(columns));
+    auto record = std::make_unique<TRecord>();
+    record->Values.resize(FFields.size());
+    if (!source.empty()) {
+      for (size_t j = 0; j < columns; ++j) {
+        const int f = columnField[j];
+        if (f < 0)
+          continue;
+        const TField *field = FFields[size_t(f)].get();
+        try {
+          record->Values[size_t(f)] = ConvertFieldValue(source[j], field->DataType(), field->Size());
+        } catch (const Exception &e) {
+          throw Exception(QStringLiteral("Table '%1', row %2, column '%3': %4")
+                              .arg(table.Name)
+                              .arg(row.RowID)
+                              .arg(table.Columns[j].Name, e.Message()));
+        }
+      }
+      record->Extra.reserve(extraColumns.size());
+      for (int j : extraColumns)
+        record->Extra.push_back(source[size_t(j)]);
+    } else {
+      record->Extra.resize(extraColumns.size());
+    }
+    record->Id = nextId++;
+    record->RowID = row.RowID;
+    nextRowID = std::max(nextRowID, row.RowID + 1);
+    rows.push_back(std::move(record));
+  }
+
+  const TDataSetState old = FState;
+  Notify([](TMemTableObserver *o) { o->AboutToReset(); });
+  ClearRows();
+  FRecords = std::move(rows);
+  FById.reserve(FRecords.size());
+  for (size_t i = 0; i < FRecords.size(); ++i) {
+    FRecords[i]->Slot = i;
+    FById.emplace(FRecords[i]->Id, FRecords[i].get());
+  }
+  FNextRowId = nextId;
+  FNextRowID = nextRowID;
+  FWireShape = TFDTable();
+  FWireShape.Name = table.Name;
+  FWireShape.SourceName = table.SourceName;
+  FWireShape.SourceID = table.SourceID;
+  FWireShape.TabID = table.TabID;
+  FWireShape.Columns = table.Columns;
+  FWireAutoInc.assign(FFields.size(), false);
+  for (size_t j = 0; j < columns; ++j)
+    if (columnField[j] >= 0 && (table.Columns[j].Flags & cfAutoInc))
+      FWireAutoInc[size_t(columnField[j])] = true;
+  FColumnField = std::move(columnField);
+  FExtraColumns = std::move(extraColumns);
+  FLoaded = true;
+  FState = dsBrowse;
+  RebuildOrder();
+  RebuildView();
+  FCurrent = FView.empty() ? -1 : 0;
+  FBof = true;
+  FEof = FView.empty();
+  Notify([](TMemTableObserver *o) { o->Reset(); });
+  if (old != dsBrowse)
+    Notify([](TMemTableObserver *o) { o->StateChanged(); });
+  Notify([](TMemTableObserver *o) { o->CurrentChanged(); });
+  if (AfterOpen)
+    AfterOpen(this);
+  if (AfterScroll)
+    AfterScroll(this);
+}
+
+TFDDocument TMemTable::BuildDelta() const
+{
+  TFDTable out;
+  std::vector<int> columnField;
+  std::vector<int> columnExtra;
+  if (FLoaded) {
+    out.Name = FWireShape.Name;
+    out.SourceName = FWireShape.SourceName;
+    out.SourceID = FWireShape.SourceID;
+    out.TabID = FWireShape.TabID;
+    out.Columns = FWireShape.Columns;
+    columnField = FColumnField;
+    columnExtra.assign(out.Columns.size(), -1);
+    for (size_t k = 0; k < FExtraColumns.size(); ++k)
+      columnExtra[size_t(FExtraColumns[k])] = int(k);
+  } else {
+    out.Name = FServerTableName.isEmpty() ? FName : FServerTableName;
+    for (const auto &f : FFields) {
+      if (f->FieldKind() != fkData)
+        continue;
+      TFDColumn c;
+      DesignColumn(f.get(), c);
+      c.SourceID = int(out.Columns.size()) + 1;
+      out.Columns.push_back(c);
+      columnField.push_back(f->Index());
+      columnExtra.push_back(-1);
+    }
+  }
+  // the kind each column carries on the wire
+  std::vector<TFieldType> wireType(out.Columns.size(), ftMemo);
+  std::vector<bool> convert(out.Columns.size(), false);
+  for (size_t j = 0; j < out.Columns.size(); ++j)
+    convert[j] = WireFieldType(out.Columns[j].DataType, wireType[j]);
+
+  auto wireValues = [&](const TRecord *r, const std::vector<TFDValue> &values) {
+    std::vector<TFDValue> v(out.Columns.size());
+    for (size_t j = 0; j < v.size(); ++j) {
+      if (columnField[j] >= 0) {
+        v[j] = values[size_t(columnField[j])];
+        if (convert[j]) {
+          try {
+            v[j] = ConvertFieldValue(v[j], wireType[j]);
+          } catch (const EConvertError &) {
+            // keep the field's own kind; the writer states the column type
+          }
+        }
+      } else if (columnExtra[j] >= 0 && size_t(columnExtra[j]) < r->Extra.size()) {
+        v[j] = r->Extra[size_t(columnExtra[j])];
+      }
+    }
+    return v;
+  };
+
+  TFDDocument doc;
+  int number = 1;
+  for (const auto &[change, r] : FChangeLog) {
+    TFDRow row;
+    row.RowID = r->RowID;
+    row.RowState = r->LogState;
+    if (r->LogState == TFDRowState::Modified || r->LogState == TFDRowState::Deleted) {
+      row.HasOriginal = true;
+      row.Original = wireValues(r, r->Original);
+    }
+    if (r->LogState == TFDRowState::Inserted || r->LogState == TFDRowState::Modified) {
+      row.HasCurrent = true;
+      row.Current = wireValues(r, r->Values);
+    }
+    out.Rows.push_back(std::move(row));
+    doc.Changes.push_back({out.TabID, r->RowID, number++});
+  }
+  doc.Tables.push_back(std::move(out));
+  return doc;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Cursor
+
+TMemTable::TRecord *TMemTable::CurrentRecord() const
+{
+  return FCurrent >= 0 && FCurrent < int(FView.size()) ? FView[size_t(FCurrent)] : nullptr;
+}
+
+void TMemTable::CheckNotCalculating() const
+{
+  if (FState == dsCalcFields)
+    throw Exception(QStringLiteral("%1: Not allowed while calculating fields").arg(DisplayName()));
+}
+
+void TMemTable::CheckActive() const
+{
+  Q_ASSERT(QThread::currentThreadId() == FThread);
+  if (FState == dsInactive)
+    throw Exception(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(DisplayName()));
+  CheckNotCalculating();
+}
+
+void TMemTable::CheckBrowseMode()
+{
+  if (FState == dsEdit || FState == dsInsert) {
+    if (FModified)
+      Post();
+    else
+      Cancel();
+  }
+}
+
+void TMemTable::MoveTo(const TRecord *target)
+{
+  if (BeforeScroll)
+    BeforeScroll(this);
+  const int pos = ViewPosition(target);
+  if (pos < 0)
+    return; // the before-scroll handler changed the view
+  FCurrent = pos;
+  FEof = FBof = false;
+  Notify([](TMemTableObserver *o) { o->CurrentChanged(); });
+  if (AfterScroll)
+    AfterScroll(this);
+}
+
+void TMemTable::First()
+{
+  CheckActive();
+  CheckBrowseMode();
+  if (BeforeScroll)
+    BeforeScroll(this);
+  FCurrent = FView.empty() ? -1 : 0;
+  FBof = true;
+  FEof = FView.empty();
+  Notify([](TMemTableObserver *o) { o->CurrentChanged(); });
+  if (AfterScroll)
+    AfterScroll(this);
+}
+
+void TMemTable::Last()
+{
+  CheckActive();
+  CheckBrowseMode();
+  if (BeforeScroll)
+    BeforeScroll(this);
+  FCurrent = int(FView.size()) - 1;
+  FEof = true;
+  FBof = FView.empty();
+  Notify([](TMemTableObserver *o) { o->CurrentChanged(); });
+  if (AfterScroll)
+    AfterScroll(this);
+}
+
+void TMemTable::Next()
+{
+  CheckActive();
+  CheckBrowseMode();
+  if (FCurrent >= 0 && FCurrent + 1 < int(FView.size())) {
+    MoveTo(FView[size_t(FCurrent + 1)]);
+  } else {
+    FEof = true;
+    FBof = FView.empty();
+  }
+}
+
+void TMemTable::Prior()
+{
+  CheckActive();
+  CheckBrowseMode();
+  if (FCurrent > 0 && FCurrent - 1 < int(FView.size())) {
+    MoveTo(FView[size_t(FCurrent - 1)]);
+  } else {
+    FBof = true;
+    FEof = FView.empty();
+  }
+}
+
+bool TMemTable::Eof() const { return !Active() || FEof; }
+bool TMemTable::Bof() const { return !Active() || FBof; }
+int TMemTable::RecordCount() const { return Active() ? int(FView.size()) : 0; }
+
+int TMemTable::RecNo() const
+{
+  if (!Active() || FState == dsInsert || !CurrentRecord())
+    return 0;
+  return FCurrent + 1;
+}
+
+void TMemTable::SetRecNo(int recNo)
+{
+  CheckActive();
+  CheckBrowseMode();
+  if (recNo >= 1 && recNo <= int(FView.size()))
+    MoveTo(FView[size_t(recNo - 1)]);
+}
+
+bool TMemTable::Locate(const QString &keyFields, const std::vector<TFDValue> &keyValues)
+{
+  CheckActive();
+  const QStringList names = SplitFieldList(keyFields);
+  if (names.isEmpty() || size_t(names.size()) != keyValues.size())
+    throw Exception(QStringLiteral("%1: Locate with %2 fields and %3 values")
+                        .arg(DisplayName())
+                        .arg(names.size())
+                        .arg(keyValues.size()));
+  std::vector<const TField *> fields;
+  std::vector<TFDValue> keys;
+  for (qsizetype i = 0; i < names.size(); ++i) {
+    const TField *f = FieldByName(names[i]);
+    fields.push_back(f);
+    keys.push_back(ConvertFieldValue(keyValues[size_t(i)], f->DataType(), 0));
+  }
+  CheckBrowseMode();
+  for (size_t pos = 0; pos < FView.size(); ++pos) {
+    TRecord *r = FView[pos];
+    bool match = true;
+    for (size_t k = 0; k < fields.size() && match; ++k) {
+      const TFDValue v = fields[k]->FieldKind() == fkData ? r->Values[size_t(fields[k]->Index())]
+                                                          : FieldValueOf(fields[k], r->Values);
+      match = CompareFieldValues(v, keys[k]) == 0;
+    }
+    if (match) {
+      MoveTo(r);
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TMemTable::Locate(const QString &keyField, const TFDValue &keyValue)
+{
+  return Locate(keyField, std::vector<TFDValue>{keyValue});
+}
+
+TRowId TMemTable::CurrentRowId() const
+{
+  if (!Active() || FState == dsInsert)
+    return -1;
+  const TRecord *r = FState == dsEdit && FEditRecord ? FEditRecord : CurrentRecord();
+  return r ? r->Id : -1;
+}
+
+bool TMemTable::GotoRow(TRowId row)
+{
+  CheckActive();
+  CheckBrowseMode();
+  const auto it = FById.find(row);
+  if (it == FById.end() || ViewPosition(it->second) < 0)
+    return false;
+  MoveTo(it->second);
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Editing
+
+void TMemTable::Edit()
+{
+  CheckActive();
+  if (FState == dsEdit || FState == dsInsert)
+    return;
+  if (!CurrentRecord())
+    throw Exception(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(DisplayName()));
+  if (BeforeEdit)
+    BeforeEdit(this);
+  if (FState != dsBrowse)
+    return;
+  TRecord *r = CurrentRecord();
+  if (!r)
+    throw Exception(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(DisplayName()));
+  FEditRecord = r;
+  FBuffer = r->Values;
+  FModified = false;
+  SetState(dsEdit);
+  if (AfterEdit)
+    AfterEdit(this);
+}
+
+void TMemTable::Insert() { BeginInsert(); }
+void TMemTable::Append() { BeginInsert(); }
+
+void TMemTable::BeginInsert()
+{
+  CheckActive();
+  CheckBrowseMode();
+  if (BeforeInsert)
+    BeforeInsert(this);
+  if (BeforeScroll)
+    BeforeScroll(this);
+  CheckBrowseMode(); // a handler may have started an edit
+  FBuffer.assign(FFields.size(), TFDValue());
+  for (const auto &f : FFields)
+    if (f->FieldKind() == fkData &&
+        (f->AutoIncrement() || (size_t(f->Index()) < FWireAutoInc.size() && FWireAutoInc[size_t(f->Index())])))
+      FBuffer[size_t(f->Index())] = ConvertFieldValue(qint64(FNextAutoInc--), f->DataType());
+  FEditRecord = nullptr;
+  FModified = false;
+  SetState(dsInsert);
+  try {
+    if (OnNewRecord)
+      OnNewRecord(this);
+  } catch (...) {
+    if (FState == dsInsert) {
+      FBuffer.clear();
+      FModified = false;
+      SetState(dsBrowse);
+    }
+    throw;
+  }
+  // as the platform does: defaults alone do not make the new row worth posting on navigation
+  FModified = false;
+  if (AfterInsert)
+    AfterInsert(this);
+  if (AfterScroll)
+    AfterScroll(this);
+}
+
+void TMemTable::Post()
+{
+  CheckActive();
+  if (FState != dsEdit && FState != dsInsert)
+    return;
+  if (BeforePost)
+    BeforePost(this);
+  if (FState != dsEdit && FState != dsInsert)
+    return; // the handler finished the edit itself
+
+  TRecord *record = nullptr;
+  int oldView = -1;
+  if (FState == dsInsert) {
+    auto owned = std::make_unique<TRecord>();
+    owned->Id = FNextRowId++;
+    owned->RowID = FNextRowID++;
+    owned->Values = std::move(FBuffer);
+    owned->Extra.resize(FExtraColumns.size());
+    owned->LogState = TFDRowState::Inserted;
+    owned->Slot = FRecords.size();
+    record = owned.get();
+    FRecords.push_back(std::move(owned));
+    FById.emplace(record->Id, record);
+    LogChange(record);
+  } else {
+    record = FEditRecord;
+    oldView = ViewPosition(record);
+    if (oldView >= 0)
+      AggregatesRemove(record);
+    FOrdered.erase(FOrdered.begin() + LowerBound(FOrdered, record));
+    if (record->LogState == TFDRowState::Unchanged) {
+      record->Original = record->Values;
+      record->LogState = TFDRowState::Modified;
+      LogChange(record);
+    }
+    record->Values = std::move(FBuffer);
+  }
+  FOrdered.insert(FOrdered.begin() + LowerBound(FOrdered, record), record);
+  FBuffer.clear();
+  FEditRecord = nullptr;
+  FModified = false;
+  FState = dsBrowse;
+  ++FGeneration;
+
+  const bool admitted = PassesFilter(record);
+  if (admitted)
+    AggregatesAdd(record);
+  if (oldView >= 0 && admitted) {
+    FView.erase(FView.begin() + oldView);
+    const int newView = LowerBound(FView, record);
+    FView.insert(FView.begin() + oldView, record);
+    if (newView == oldView) {
+      Notify([oldView](TMemTableObserver *o) { o->RowChanged(oldView); });
+    } else {
+      const int dest = newView > oldView ? newView + 1 : newView;
+      Notify([oldView, dest](TMemTableObserver *o) { o->RowAboutToBeMoved(oldView, dest); });
+      FView.erase(FView.begin() + oldView);
+      FView.insert(FView.begin() + newView, record);
+      Notify([oldView, dest](TMemTableObserver *o) { o->RowMoved(oldView, dest); });
+      Notify([newView](TMemTableObserver *o) { o->RowChanged(newView); });
+    }
+    FCurrent = newView;
+    FEof = FBof = false;
+  } else if (oldView >= 0) {
+    RemoveFromView(oldView);
+  } else if (admitted) {
+    const int newView = LowerBound(FView, record);
+    Notify([newView](TMemTableObserver *o) { o->RowsAboutToBeInserted(newView, newView); });
+    FView.insert(FView.begin() + newView, record);
+    Notify([newView](TMemTableObserver *o) { o->RowsInserted(newView, newView); });
+    FCurrent = newView;
+    FEof = FBof = false;
+  }
+  // else: an insert that the filter does not show; the row current before it stays current
+
+  Notify([](TMemTableObserver *o) { o->StateChanged(); });
+  Notify([](TMemTableObserver *o) { o->CurrentChanged(); });
+  const TRowId posted = record->Id;
+  if (AfterPost)
+    AfterPost(this, posted);
+}
+
+void TMemTable::RemoveFromView(int pos)
+{
+  Notify([pos](TMemTableObserver *o) { o->RowsAboutToBeRemoved(pos, pos); });
+  FView.erase(FView.begin() + pos);
+  Notify([pos](TMemTableObserver *o) { o->RowsRemoved(pos, pos); });
+  // the row that took its place becomes current; past the end, the last row with Eof set
+  if (FView.empty()) {
+    FCurrent = -1;
+    FEof = FBof = true;
+  } else if (pos >= int(FView.size())) {
+    FCurrent = int(FView.size()) - 1;
+    FEof = true;
+    FBof = false;
+  } else {
+    FCurrent = pos;
+    FEof = FBof = false;
+  }
+}
+
+void TMemTable::Cancel()
+{
+  CheckActive();
+  if (FState != dsEdit && FState != dsInsert)
+    return;
+  if (BeforeCancel)
+    BeforeCancel(this);
+  if (FState != dsEdit && FState != dsInsert)
+    return;
+  const bool wasInsert = FState == dsInsert;
+  const TRecord *edited = FEditRecord;
+  FBuffer.clear();
+  FEditRecord = nullptr;
+  FModified = false;
+  SetState(dsBrowse);
+  if (edited) {
+    const int row = ViewPosition(edited);
+    if (row >= 0)
+      Notify([row](TMemTableObserver *o) { o->RowChanged(row); });
+  }
+  if (AfterCancel)
+    AfterCancel(this);
+  if (wasInsert && AfterScroll)
+    AfterScroll(this);
+}
+
+void TMemTable::Delete()
+{
+  CheckActive();
+  if (FState == dsInsert) {
+    Cancel();
+    return;
+  }
+  if (!CurrentRecord())
+    throw Exception(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(DisplayName()));
+  if (BeforeDelete)
+    BeforeDelete(this);
+  if (BeforeScroll)
+    BeforeScroll(this);
+  if (FState == dsInsert) {
+    Cancel();
+    return;
+  }
+  TRecord *record = FState == dsEdit && FEditRecord ? FEditRecord : CurrentRecord();
+  if (!record)
+    throw Exception(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(DisplayName()));
+  const bool wasEdit = FState == dsEdit;
+  FBuffer.clear();
+  FEditRecord = nullptr;
+  FModified = false;
+  FState = dsBrowse;
+
+  const int pos = ViewPosition(record);
+  if (pos >= 0)
+    AggregatesRemove(record);
+  FOrdered.erase(FOrdered.begin() + LowerBound(FOrdered, record));
+  FById.erase(record->Id);
+  std::unique_ptr<TRecord> owned = TakeRecord(record);
+  if (record->LogState == TFDRowState::Inserted) {
+    FChangeLog.erase(record->ChangeNumber);
+  } else {
+    if (record->LogState == TFDRowState::Unchanged) {
+      record->Original = record->Values;
+      LogChange(record);
+    }
+    record->LogState = TFDRowState::Deleted;
+    FDeleted.push_back(std::move(owned));
+  }
+  ++FGeneration;
+  if (pos >= 0)
+    RemoveFromView(pos);
+  if (wasEdit)
+    Notify([](TMemTableObserver *o) { o->StateChanged(); });
+  Notify([](TMemTableObserver *o) { o->CurrentChanged(); });
+  if (AfterDelete)
+    AfterDelete(this);
+  if (AfterScroll)
+    AfterScroll(this);
+}
+
+std::unique_ptr<TMemTable::TRecord> TMemTable::TakeRecord(TRecord *record)
+{
+  const size_t slot = record->Slot;
+  std::unique_ptr<TRecord> owned = std::move(FRecords[slot]);
+  if (slot + 1 != FRecords.size()) {
+    FRecords[slot] = std::move(FRecords.back());
+    FRecords[slot]->Slot = slot;
+  }
+  FRecords.pop_back();
+  return owned;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Change log
+
+void TMemTable::LogChange(TRecord *record)
+{
+  record->ChangeNumber = FNextChange++;
+  FChangeLog.emplace(record->ChangeNumber, record);
+}
+
+int TMemTable::ChangeCount() const { return int(FChangeLog.size()); }
+
+void TMemTable::CommitUpdates()
+{
+  for (auto &[number, record] : FChangeLog) {
+    record->Original.clear();
+    record->ChangeNumber = 0;
+    if (record->LogState != TFDRowState::Deleted)
+      record->LogState = TFDRowState::Unchanged;
+  }
+  FChangeLog.clear();
+  FDeleted.clear();
+}
+
+void TMemTable::CancelUpdates()
+{
+  if (!Active())
+    return;
+  CheckNotCalculating();
+  const bool wasEditing = FState == dsEdit || FState == dsInsert;
+  TRecord *current = CurrentRecord();
+  Notify([](TMemTableObserver *o) { o->AboutToReset(); });
+  FBuffer.clear();
+  FEditRecord = nullptr;
+  FModified = false;
+  FState = dsBrowse;
+  for (auto &[number, record] : FChangeLog) {
+    if (record->LogState == TFDRowState::Inserted) {
+      if (record == current)
+        current = nullptr;
+      FById.erase(record->Id);
+      TakeRecord(record); // destroyed here
+    } else {
+      record->Values = std::move(record->Original);
+      record->Original.clear();
+      record->ChangeNumber = 0;
+    }
+  }
+  for (auto &record : FDeleted) {
+    record->LogState = TFDRowState::Unchanged;
+    record->Slot = FRecords.size();
+    FById.emplace(record->Id, record.get());
+    FRecords.push_back(std::move(record));
+  }
+  for (auto &record : FRecords)
+    record->LogState = TFDRowState::Unchanged;
+  FDeleted.clear();
+  FChangeLog.clear();
+  RebuildOrder();
+  RebuildView();
+  FCurrent = current ? ViewPosition(current) : -1;
+  if (FCurrent < 0)
+    FCurrent = FView.empty() ? -1 : 0;
+  FEof = FBof = FView.empty();
+  Notify([](TMemTableObserver *o) { o->Reset(); });
+  if (wasEditing)
+    Notify([](TMemTableObserver *o) { o->StateChanged(); });
+  Notify([](TMemTableObserver *o) { o->CurrentChanged(); });
+}
+
+// ---------------------------------------------------------------------------------------------
+// Aggregates
+
+void TMemTable::AggregatesInvalidate()
+{
+  for (auto &a : FAggregates) {
+    a->FGroups->Built = false;
+    a->FGroups->Map.clear();
+  }
+}
+
+void TMemTable::AggregatesAdd(const TRecord *record)
+{
+  for (auto &a : FAggregates) {
+    if (!a->FGroups->Built)
+      continue;
+    auto &group = a->FGroups->Map[KeyOf(record->Values, a->FGroupFields)];
+    group.Members.push_back(record);
+    group.Valid = false;
+  }
+}
+
+void TMemTable::AggregatesRemove(const TRecord *record)
+{
+  for (auto &a : FAggregates) {
+    if (!a->FGroups->Built)
+      continue;
+    const auto it = a->FGroups->Map.find(KeyOf(record->Values, a->FGroupFields));
+    if (it == a->FGroups->Map.end())
+      continue;
+    auto &members = it->second.Members;
+    const auto m = std::find(members.begin(), members.end(), record);
+    if (m != members.end()) {
+      *m = members.back();
+      members.pop_back();
+    }
+    it->second.Valid = false;
+    if (members.empty())
+      a->FGroups->Map.erase(it);
+  }
+}
+
+TFDValue TMemTable::AggregateValue(const TAggregate *aggregate)
+{
+  if (!Active())
+    return TFDValue();
+  const std::vector<TFDValue> *values = ActiveValues();
+  if (!values)
+    return TFDValue();
+  TAggregateGroups &groups = *aggregate->FGroups;
+  if (!groups.Built) {
+    groups.Map.clear();
+    for (const TRecord *r : FView)
+      groups.Map[KeyOf(r->Values, aggregate->FGroupFields)].Members.push_back(r);
+    groups.Built = true;
+  }
+  const auto it = groups.Map.find(KeyOf(*values, aggregate->FGroupFields));
+  if (it == groups.Map.end() || it->second.Members.empty())
+    return TFDValue();
+  auto &group = it->second;
+  if (aggregate->FKind == TAggregateKind::Count)
+    return qint64(group.Members.size());
+  if (!group.Valid) {
+    // a fixed order (load/insert order), so the same rows always give the same sum
+    std::sort(group.Members.begin(), group.Members.end(),
+              [](const TRecord *a, const TRecord *b) { return a->Id < b->Id; });
+    double sum = 0;
+    for (const TRecord *r : group.Members)
+      sum += aggregate->FValueFunc(TRowValues(*this, r->Values));
+    group.Sum = sum;
+    group.Valid = true;
+  }
+  return group.Sum;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rows of the view
+
+TFDValue TMemTable::ViewValue(int row, const TField *field)
+{
+  if (!Active() || row < 0 || row >= int(FView.size()))
+    return TFDValue();
+  const TRecord *r = FView[size_t(row)];
+  const std::vector<TFDValue> &values = FState == dsEdit && r == FEditRecord ? FBuffer : r->Values;
+  return FieldValueOf(field, values);
+}
+
+QString TMemTable::ViewDisplayText(int row, const TField *field) { return FieldDisplayText(field, ViewValue(row, field)); }
+
+TRowId TMemTable::ViewRowId(int row) const
+{
+  return Active() && row >= 0 && row < int(FView.size()) ? FView[size_t(row)]->Id : -1;
+}
+
+int TMemTable::ViewRowOf(TRowId row) const
+{
+  const auto it = FById.find(row);
+  return it == FById.end() ? -1 : ViewPosition(it->second);
+}
