@@ -117,30 +117,25 @@ void DesignColumn(const TField *f, TFDColumn &c)
   }
 }
 
-// The stored kind that a wire column of this DataType carries.
+// The stored kind that a wire column of this DataType carries; false for a name the codec does not know.
 bool WireFieldType(const QString &dataType, TFieldType &type)
 {
-  static const QHash<QString, TFieldType> map = {
-      {QStringLiteral("boolean"), ftBoolean},   {QStringLiteral("sbyte"), ftLargeint},
-      {QStringLiteral("int16"), ftLargeint},    {QStringLiteral("int32"), ftLargeint},
-      {QStringLiteral("int64"), ftLargeint},    {QStringLiteral("byte"), ftLargeint},
-      {QStringLiteral("uint16"), ftLargeint},   {QStringLiteral("uint32"), ftLargeint},
-      {QStringLiteral("uint64"), ftLargeint},   {QStringLiteral("single"), ftFloat},
-      {QStringLiteral("double"), ftFloat},      {QStringLiteral("extended"), ftFloat},
-      {QStringLiteral("currency"), ftBCD},      {QStringLiteral("bcd"), ftBCD},
-      {QStringLiteral("fmtbcd"), ftBCD},        {QStringLiteral("datetime"), ftDateTime},
-      {QStringLiteral("time"), ftDateTime},     {QStringLiteral("date"), ftDateTime},
-      {QStringLiteral("datetimestamp"), ftDateTime}, {QStringLiteral("ansistring"), ftMemo},
-      {QStringLiteral("widestring"), ftMemo},   {QStringLiteral("bytestring"), ftBlob},
-      {QStringLiteral("blob"), ftBlob},         {QStringLiteral("memo"), ftMemo},
-      {QStringLiteral("widememo"), ftMemo},     {QStringLiteral("xml"), ftMemo},
-      {QStringLiteral("guid"), ftMemo},
-  };
-  const auto it = map.constFind(dataType.toLower());
-  if (it == map.constEnd())
+  try {
+    switch (FDValueKindOf(dataType)) {
+    case TFDValueKind::Boolean: type = ftBoolean; break;
+    case TFDValueKind::Integer: type = ftLargeint; break;
+    case TFDValueKind::Float: type = ftFloat; break;
+    case TFDValueKind::Bcd: type = ftBCD; break;
+    case TFDValueKind::DateTime:
+    case TFDValueKind::Date:
+    case TFDValueKind::Time: type = ftDateTime; break;
+    case TFDValueKind::String: type = ftMemo; break;
+    case TFDValueKind::Blob: type = ftBlob; break;
+    }
+    return true;
+  } catch (const EFDJsonError &) {
     return false;
-  type = *it;
-  return true;
+  }
 }
 
 } // namespace
@@ -645,7 +640,7 @@ void TMemTable::WriteField(TField *field, const TFDValue &value)
   }
   if (field->FieldKind() == fkLookup || FState == dsCalcFields)
     throw Exception(QStringLiteral("%1: Field '%2' cannot be modified").arg(DisplayName(), field->FieldName()));
-  if (FState != dsEdit && FState != dsInsert)
+  if (!Editing())
     throw Exception(QStringLiteral("%1: Dataset not in edit or insert mode").arg(DisplayName()));
   TFDValue converted = ConvertFieldValue(value, field->DataType(), field->Size());
   FBuffer[index] = std::move(converted);
@@ -1008,7 +1003,7 @@ void TMemTable::CheckActive() const
 
 void TMemTable::CheckBrowseMode()
 {
-  if (FState == dsEdit || FState == dsInsert) {
+  if (Editing()) {
     if (FModified)
       Post();
     else
@@ -1030,29 +1025,19 @@ void TMemTable::MoveTo(const TRecord *target)
     AfterScroll(this);
 }
 
-void TMemTable::First()
-{
-  CheckActive();
-  CheckBrowseMode();
-  if (BeforeScroll)
-    BeforeScroll(this);
-  FCurrent = FView.empty() ? -1 : 0;
-  FBof = true;
-  FEof = FView.empty();
-  Notify([](TMemTableObserver *o) { o->CurrentChanged(); });
-  if (AfterScroll)
-    AfterScroll(this);
-}
+void TMemTable::First() { MoveToEnd(false); }
+void TMemTable::Last() { MoveToEnd(true); }
 
-void TMemTable::Last()
+void TMemTable::MoveToEnd(bool last)
 {
   CheckActive();
   CheckBrowseMode();
   if (BeforeScroll)
     BeforeScroll(this);
-  FCurrent = int(FView.size()) - 1;
-  FEof = true;
-  FBof = FView.empty();
+  const bool empty = FView.empty();
+  FCurrent = empty ? -1 : (last ? int(FView.size()) - 1 : 0);
+  FBof = empty || !last;
+  FEof = empty || last;
   Notify([](TMemTableObserver *o) { o->CurrentChanged(); });
   if (AfterScroll)
     AfterScroll(this);
@@ -1164,7 +1149,7 @@ bool TMemTable::GotoRow(TRowId row)
 void TMemTable::Edit()
 {
   CheckActive();
-  if (FState == dsEdit || FState == dsInsert)
+  if (Editing())
     return;
   if (!CurrentRecord())
     throw Exception(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(DisplayName()));
@@ -1225,11 +1210,11 @@ void TMemTable::BeginInsert()
 void TMemTable::Post()
 {
   CheckActive();
-  if (FState != dsEdit && FState != dsInsert)
+  if (!Editing())
     return;
   if (BeforePost)
     BeforePost(this);
-  if (FState != dsEdit && FState != dsInsert)
+  if (!Editing())
     return; // the handler finished the edit itself
 
   TRecord *record = nullptr;
@@ -1326,11 +1311,11 @@ void TMemTable::RemoveFromView(int pos)
 void TMemTable::Cancel()
 {
   CheckActive();
-  if (FState != dsEdit && FState != dsInsert)
+  if (!Editing())
     return;
   if (BeforeCancel)
     BeforeCancel(this);
-  if (FState != dsEdit && FState != dsInsert)
+  if (!Editing())
     return;
   const bool wasInsert = FState == dsInsert;
   const TRecord *edited = FEditRecord;
@@ -1443,7 +1428,7 @@ void TMemTable::CancelUpdates()
   if (!Active())
     return;
   CheckNotCalculating();
-  const bool wasEditing = FState == dsEdit || FState == dsInsert;
+  const bool wasEditing = Editing();
   TRecord *current = CurrentRecord();
   Notify([](TMemTableObserver *o) { o->AboutToReset(); });
   FBuffer.clear();

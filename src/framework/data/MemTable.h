@@ -393,7 +393,9 @@ private:
   void CheckActive() const;
   void CheckNotCalculating() const;
   void CheckBrowseMode();
+  bool Editing() const { return FState == dsEdit || FState == dsInsert; }
   void MoveTo(const TRecord *target);
+  void MoveToEnd(bool last);
   void BeginInsert();
   void SetState(TDataSetState state);
 
