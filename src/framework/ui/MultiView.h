@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QAbstractButton>
 #include <QPointer>
 #include <QWidget>
 
-class QAbstractButton;
 
 // The side drawer: a panel that slides over its parent from the left, with a shadow over the rest that
 // closes it when tapped. Its master button opens and closes it.
