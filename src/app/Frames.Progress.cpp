@@ -42,7 +42,8 @@ void TProgressFrame::paintEvent(QPaintEvent *)
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   painter.fillRect(rect(), QColor(0, 0, 0, 191));
-  const QRectF circle(width() / 2.0 - CircleSize / 2.0, height() / 2.0 - CircleSize / 2.0, CircleSize, CircleSize);
+  const QRectF circle(width() / 2.0 - CircleSize / 2.0, height() / 2.0 - CircleSize / 2.0, CircleSize,
+                      CircleSize);
   painter.setBrush(Qt::NoBrush);
   painter.setPen(QPen(ArcColour, 1));
   painter.drawEllipse(circle);

@@ -15,7 +15,8 @@ TWaitFrame::TWaitFrame(QWidget *parent) : QWidget(parent)
   BackgroundRectangle = new QWidget(this);
   BackgroundRectangle->setObjectName(QStringLiteral("BackgroundRectangle"));
   BackgroundRectangle->setAttribute(Qt::WA_StyledBackground);
-  BackgroundRectangle->setStyleSheet(QStringLiteral("#BackgroundRectangle { background-color: rgba(0, 0, 0, 178); }"));
+  BackgroundRectangle->setStyleSheet(
+      QStringLiteral("#BackgroundRectangle { background-color: rgba(0, 0, 0, 178); }"));
   auto *frameLayout = new QVBoxLayout(this);
   frameLayout->setContentsMargins(0, 0, 0, 0);
   frameLayout->addWidget(BackgroundRectangle);
@@ -81,7 +82,8 @@ TWaitFrame::TWaitFrame(QWidget *parent) : QWidget(parent)
     return std::pair{panel, row};
   };
 
-  auto [confirm, confirmRow] = newPanel(QStringLiteral("PnlConfirm"), ProgressBar1, QStringLiteral("ProgressBar1"));
+  auto [confirm, confirmRow] =
+      newPanel(QStringLiteral("PnlConfirm"), ProgressBar1, QStringLiteral("ProgressBar1"));
   PnlConfirm = confirm;
   btnYes = NewButton(PnlConfirm, QStringLiteral("btnYes"), QStringLiteral("Yes"), 6);
   btnOK = NewButton(PnlConfirm, QStringLiteral("btnOK"), QStringLiteral("OK"), 1);
@@ -92,7 +94,8 @@ TWaitFrame::TWaitFrame(QWidget *parent) : QWidget(parent)
   confirmRow->addStretch();
   confirmRow->addWidget(btnNo);
 
-  auto [severity, severityRow] = newPanel(QStringLiteral("PnlSeverity"), ProgressBar2, QStringLiteral("ProgressBar2"));
+  auto [severity, severityRow] =
+      newPanel(QStringLiteral("PnlSeverity"), ProgressBar2, QStringLiteral("ProgressBar2"));
   PnlSeverity = severity;
   btnSeverityHigh = NewButton(PnlSeverity, QStringLiteral("btnSeverityHigh"), QStringLiteral("High"), 1);
   btnSeverityMed = NewButton(PnlSeverity, QStringLiteral("btnSeverityMed"), QStringLiteral("Med"), 2);
@@ -121,9 +124,15 @@ QPushButton *TWaitFrame::NewButton(QWidget *parent, const QString &name, const Q
   return button;
 }
 
-QString TWaitFrame::MessageText() const { return MessageLabel->text(); }
+QString TWaitFrame::MessageText() const
+{
+  return MessageLabel->text();
+}
 
-void TWaitFrame::SetMessageText(const QString &text) { MessageLabel->setText(text); }
+void TWaitFrame::SetMessageText(const QString &text)
+{
+  MessageLabel->setText(text);
+}
 
 void TWaitFrame::SetSeverity(bool value)
 {
@@ -135,7 +144,8 @@ void TWaitFrame::SetSeverity(bool value)
 void TWaitFrame::UpdateMessageText(const QString &text, bool async)
 {
   if (async && QThread::currentThread() != thread()) {
-    QMetaObject::invokeMethod(this, [this, text] { SetMessageText(text); }, Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this, text] { SetMessageText(text); }, Qt::BlockingQueuedConnection);
     return;
   }
   SetMessageText(text);

@@ -62,8 +62,7 @@ QString DialogCaption(int dialogType)
 }
 
 // Runs a handler that reacts to the user, so that nothing it throws reaches the event loop.
-template <class F>
-void Guarded(TfrmKestrowClient *form, F &&handler)
+template <class F> void Guarded(TfrmKestrowClient *form, F &&handler)
 {
   try {
     handler();
@@ -171,29 +170,27 @@ TfrmKestrowClient::TfrmKestrowClient(QWidget *parent) : QMainWindow(parent)
 
   LoginAction = NewAction(QStringLiteral("LoginAction"), QStringLiteral("Login"));
   LogoutAction = NewAction(QStringLiteral("LogoutAction"), QStringLiteral("Log Out"));
-  ConfigAction = NewAction(QStringLiteral("ConfigAction"), QStringLiteral("ConfigAction"));
+  ConfigAction = NewAction(QStringLiteral("ConfigAction"));
   ConfigSaveAction = NewAction(QStringLiteral("ConfigSaveAction"), QStringLiteral("Save"));
   ConfigCancelAction = NewAction(QStringLiteral("ConfigCancelAction"), QStringLiteral("Cancel"));
-  VersionAction = NewAction(QStringLiteral("VersionAction"), QStringLiteral("VersionAction"));
-  KestrowAction = NewAction(QStringLiteral("KestrowAction"), QStringLiteral("KestrowAction"));
-  ManualInputAction = NewAction(QStringLiteral("ManualInputAction"), QStringLiteral("ManualInputAction"));
-  ManualInputQVXAction = NewAction(QStringLiteral("ManualInputQVXAction"), QStringLiteral("ManualInputQVXAction"));
-  SavePhotosToGalleryAction =
-      NewAction(QStringLiteral("SavePhotosToGalleryAction"), QStringLiteral("SavePhotosToGalleryAction"));
-  LoadFromPhotosAction = NewAction(QStringLiteral("LoadFromPhotosAction"), QStringLiteral("LoadFromPhotosAction"));
-  AndroidScanAction = NewAction(QStringLiteral("AndroidScanAction"), QStringLiteral("AndroidScanAction"));
-  TakePhotoFromCameraAction1 =
-      NewAction(QStringLiteral("TakePhotoFromCameraAction1"), QStringLiteral("TakePhotoFromCameraAction1"));
-  GoogleMapsAction = NewAction(QStringLiteral("GoogleMapsAction"), QStringLiteral("GoogleMapsAction"));
-  GoogleMapsPrevAction = NewAction(QStringLiteral("GoogleMapsPrevAction"), QStringLiteral("GoogleMapsPrevAction"));
+  VersionAction = NewAction(QStringLiteral("VersionAction"));
+  KestrowAction = NewAction(QStringLiteral("KestrowAction"));
+  ManualInputAction = NewAction(QStringLiteral("ManualInputAction"));
+  ManualInputQVXAction = NewAction(QStringLiteral("ManualInputQVXAction"));
+  SavePhotosToGalleryAction = NewAction(QStringLiteral("SavePhotosToGalleryAction"));
+  LoadFromPhotosAction = NewAction(QStringLiteral("LoadFromPhotosAction"));
+  AndroidScanAction = NewAction(QStringLiteral("AndroidScanAction"));
+  TakePhotoFromCameraAction1 = NewAction(QStringLiteral("TakePhotoFromCameraAction1"));
+  GoogleMapsAction = NewAction(QStringLiteral("GoogleMapsAction"));
+  GoogleMapsPrevAction = NewAction(QStringLiteral("GoogleMapsPrevAction"));
   btnTrafficAction = NewAction(QStringLiteral("btnTrafficAction"), QStringLiteral("Show Traffic"));
-  FAInspectionReportAction =
-      NewAction(QStringLiteral("FAInspectionReportAction"), QStringLiteral("FAInspectionReportAction"));
-  ShowPictureAction = NewAction(QStringLiteral("ShowPictureAction"), QStringLiteral("ShowPictureAction"));
-  CloseImageZoomAction = NewAction(QStringLiteral("CloseImageZoomAction"), QStringLiteral("CloseImageZoomAction"));
+  FAInspectionReportAction = NewAction(QStringLiteral("FAInspectionReportAction"));
+  ShowPictureAction = NewAction(QStringLiteral("ShowPictureAction"));
+  CloseImageZoomAction = NewAction(QStringLiteral("CloseImageZoomAction"));
 
   auto bind = [this](QAction *action, void (TfrmKestrowClient::*handler)()) {
-    connect(action, &QAction::triggered, this, [this, handler] { Guarded(this, [&] { (this->*handler)(); }); });
+    connect(action, &QAction::triggered, this,
+            [this, handler] { Guarded(this, [&] { (this->*handler)(); }); });
   };
   bind(LoginAction, &TfrmKestrowClient::LoginActionExecute);
   bind(LogoutAction, &TfrmKestrowClient::LogoutActionExecute);
@@ -231,12 +228,15 @@ TfrmKestrowClient::~TfrmKestrowClient()
 
 QAction *TfrmKestrowClient::NewAction(const QString &name, const QString &text)
 {
-  auto *action = new QAction(text, this);
+  auto *action = new QAction(text.isEmpty() ? name : text, this);
   action->setObjectName(name);
   return action;
 }
 
-QList<QAction *> TfrmKestrowClient::ActionListMain() const { return findChildren<QAction *>(Qt::FindDirectChildrenOnly); }
+QList<QAction *> TfrmKestrowClient::ActionListMain() const
+{
+  return findChildren<QAction *>(Qt::FindDirectChildrenOnly);
+}
 
 void TfrmKestrowClient::BuildImageList()
 {
@@ -393,16 +393,23 @@ bool TfrmKestrowClient::event(QEvent *event)
   return QMainWindow::event(event);
 }
 
-void TfrmKestrowClient::FormActivate() { FocusPunchList(); }
+void TfrmKestrowClient::FormActivate()
+{
+  FocusPunchList();
+}
 
 void TfrmKestrowClient::MultiView1StartShowing()
 {
-  for (QListWidgetItem *item : {lbiManualInput, lbiManualInputQVX, lbiTimeClock, lbiSaveToPhone, lbiLoadFromPhotos})
+  for (QListWidgetItem *item :
+       {lbiManualInput, lbiManualInputQVX, lbiTimeClock, lbiSaveToPhone, lbiLoadFromPhotos})
     item->setHidden(true);
   lbiKestrow->setHidden(!FTimeClock);
 }
 
-void TfrmKestrowClient::MultiView1StartHiding() { FocusPunchList(); }
+void TfrmKestrowClient::MultiView1StartHiding()
+{
+  FocusPunchList();
+}
 
 void TfrmKestrowClient::FocusPunchList()
 {
@@ -449,9 +456,15 @@ void TfrmKestrowClient::VersionActionExecute()
   DialogService().MessageDialog(VersionMessage(), TMsgDlgType::mtInformation, mbOK, mbOK, {});
 }
 
-void TfrmKestrowClient::KestrowActionExecute() { MultiView1->HideMaster(); }
+void TfrmKestrowClient::KestrowActionExecute()
+{
+  MultiView1->HideMaster();
+}
 
-void TfrmKestrowClient::AndroidScanActionExecute() { TakePhotoFromCameraAction1->trigger(); }
+void TfrmKestrowClient::AndroidScanActionExecute()
+{
+  TakePhotoFromCameraAction1->trigger();
+}
 
 void TfrmKestrowClient::CloseImageZoomActionExecute() {}
 
@@ -484,7 +497,10 @@ void TfrmKestrowClient::LoginActionExecute()
   // user at once.
 }
 
-void TfrmKestrowClient::LogoutActionExecute() { ShowMessageDlg(QStringLiteral("Log Out of Application?"), 0, 9); }
+void TfrmKestrowClient::LogoutActionExecute()
+{
+  ShowMessageDlg(QStringLiteral("Log Out of Application?"), 0, 9);
+}
 
 QString TfrmKestrowClient::LogOut()
 {
@@ -503,9 +519,15 @@ QString TfrmKestrowClient::LogOut()
 
 // ---- Host probe
 
-void TfrmKestrowClient::GetConnection() { SetHostConnected(DetectInternetAsync()); }
+void TfrmKestrowClient::GetConnection()
+{
+  SetHostConnected(DetectInternetAsync());
+}
 
-bool TfrmKestrowClient::DetectInternetAsync() { return HostProbe::DetectInternetAsync(); }
+bool TfrmKestrowClient::DetectInternetAsync()
+{
+  return HostProbe::DetectInternetAsync();
+}
 
 // ---- Configuration screen
 
@@ -518,8 +540,10 @@ void TfrmKestrowClient::ConfigActionExecute()
   frame->edPortNumber->setText(QString::number(Global::PortNumber));
   // A database that is none of the four leaves both companies unchecked.
   frame->Company->setExclusive(false);
-  frame->rbCorveth->setChecked(Global::Database == Global::CorvethDB || Global::Database == Global::CorvethTestDB);
-  frame->rbDunmere->setChecked(Global::Database == Global::DunmereDB || Global::Database == Global::DunmereTestDB);
+  frame->rbCorveth->setChecked(Global::Database == Global::CorvethDB ||
+                               Global::Database == Global::CorvethTestDB);
+  frame->rbDunmere->setChecked(Global::Database == Global::DunmereDB ||
+                               Global::Database == Global::DunmereTestDB);
   frame->Company->setExclusive(true);
   frame->chkTesting->setChecked(Global::Testing);
   frame->btnLogOut->setVisible(FLoggedIn);
@@ -578,7 +602,8 @@ void TfrmKestrowClient::ConfigCancelActionExecute()
 
 // ---- Overlay dialog and dispatcher
 
-void TfrmKestrowClient::ShowMessageDlg(const QString &sMessage, int DialogType, int ThisMsgType, const QVariant &target)
+void TfrmKestrowClient::ShowMessageDlg(const QString &sMessage, int DialogType, int ThisMsgType,
+                                       const QVariant &target)
 {
   const TPendingMessage message{sMessage, DialogType, ThisMsgType, target};
   const bool busy = FWaitFrame && FWaitFrame->Visible() && (FQuestionPending || !FMessageQueue.isEmpty());
@@ -605,7 +630,9 @@ void TfrmKestrowClient::OpenMessageDlg(const TPendingMessage &message)
   dialog->SetSeverity(message.DialogType == 3);
   dialog->lbDialogType->setText(DialogCaption(message.DialogType));
   FQuestionPending = message.DialogType == 0 || message.DialogType == 3;
-  dialog->OnClick = [this, msgType = message.MsgType, target = message.Target] { AnswerMessageDlg(msgType, target); };
+  dialog->OnClick = [this, msgType = message.MsgType, target = message.Target] {
+    AnswerMessageDlg(msgType, target);
+  };
   FWaitFrame->Show();
 }
 
@@ -736,7 +763,10 @@ void TfrmKestrowClient::FormVirtualKeyboardHidden(bool, const QRectF &)
   RestorePosition();
 }
 
-void TfrmKestrowClient::FormFocusChanged() { UpdateKBBounds(); }
+void TfrmKestrowClient::FormFocusChanged()
+{
+  UpdateKBBounds();
+}
 
 void TfrmKestrowClient::UpdateKBBounds()
 {
@@ -764,7 +794,8 @@ void TfrmKestrowClient::RestorePosition()
 
 void TfrmKestrowClient::CalcContentBoundsProc(QRectF &contentBounds)
 {
-  contentBounds.setBottom(CalcContentBottom(FNeedOffset, contentBounds.bottom(), centralWidget()->height(), FKBBounds));
+  contentBounds.setBottom(
+      CalcContentBottom(FNeedOffset, contentBounds.bottom(), centralWidget()->height(), FKBBounds));
 }
 
 // ---- Orientation

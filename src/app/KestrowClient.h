@@ -226,7 +226,7 @@ private:
   void AnswerMessageDlg(int msgType, const QVariant &target);
   void ShowNextMessage();
   void Dispatch(int result);
-  QAction *NewAction(const QString &name, const QString &text);
+  QAction *NewAction(const QString &name, const QString &text = {}); // the text defaults to the name
   void BuildImageList();
   void BuildDrawer();
   void ListBox1ItemClick(QListWidgetItem *item);

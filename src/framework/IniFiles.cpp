@@ -30,7 +30,10 @@ TIniFile::TIniFile(const QString &fileName) : FFileName(fileName)
   }
 }
 
-TIniFile::~TIniFile() { UpdateFile(); }
+TIniFile::~TIniFile()
+{
+  UpdateFile();
+}
 
 int TIniFile::FindSection(const QString &section) const
 {
@@ -51,9 +54,15 @@ int TIniFile::FindKey(const QString &section, const QString &key) const
   return -1;
 }
 
-bool TIniFile::SectionExists(const QString &section) const { return FindSection(section) >= 0; }
+bool TIniFile::SectionExists(const QString &section) const
+{
+  return FindSection(section) >= 0;
+}
 
-bool TIniFile::ValueExists(const QString &section, const QString &key) const { return FindKey(section, key) >= 0; }
+bool TIniFile::ValueExists(const QString &section, const QString &key) const
+{
+  return FindKey(section, key) >= 0;
+}
 
 QString TIniFile::ReadString(const QString &section, const QString &key, const QString &defaultValue) const
 {

@@ -21,7 +21,10 @@ QString Write(const std::function<void(TIniFile &)> &write)
 }
 } // namespace
 
-QString FileName() { return AppPaths::DataFile(QStringLiteral("Config.ini")); }
+QString FileName()
+{
+  return AppPaths::DataFile(QStringLiteral("Config.ini"));
+}
 
 TConfigValues Read(const TConfigValues &current)
 {
@@ -32,7 +35,8 @@ TConfigValues Read(const TConfigValues &current)
   v.Database = ini.ReadString(SData, QStringLiteral("Database"), current.Database);
   v.CorvethDB = ini.ReadString(SDatabases, QStringLiteral("Corveth"), QStringLiteral("CV_CORVETH"));
   v.DunmereDB = ini.ReadString(SDatabases, QStringLiteral("Dunmere"), QStringLiteral("CV_DUNMERE"));
-  v.CorvethTestDB = ini.ReadString(SDatabases, QStringLiteral("CorvethTest"), QStringLiteral("LKYTAHO_FHCATXG"));
+  v.CorvethTestDB =
+      ini.ReadString(SDatabases, QStringLiteral("CorvethTest"), QStringLiteral("LKYTAHO_FHCATXG"));
   v.DunmereTestDB = ini.ReadString(SDatabases, QStringLiteral("DunmerTest"), QStringLiteral("WCMWHCQ_EANU"));
   v.Testing = ini.ReadBool(SData, QStringLiteral("Testing"), false);
   v.FilterParam = ini.ReadInteger(SData, QStringLiteral("FilterParam"), 0);

@@ -127,9 +127,10 @@ TConfigFrame::TConfigFrame(QWidget *parent) : QWidget(parent)
 
   connect(edIPAddress, &QLineEdit::textEdited, this, &TConfigFrame::edIPAddressTyping);
   connect(edPortNumber, &QLineEdit::textEdited, this, &TConfigFrame::edIPAddressTyping);
-  for (QAbstractButton *b : {static_cast<QAbstractButton *>(rbCorveth), static_cast<QAbstractButton *>(rbDunmere),
-                             static_cast<QAbstractButton *>(chkTesting), static_cast<QAbstractButton *>(rbCostCenter),
-                             static_cast<QAbstractButton *>(rbShift)})
+  for (QAbstractButton *b :
+       {static_cast<QAbstractButton *>(rbCorveth), static_cast<QAbstractButton *>(rbDunmere),
+        static_cast<QAbstractButton *>(chkTesting), static_cast<QAbstractButton *>(rbCostCenter),
+        static_cast<QAbstractButton *>(rbShift)})
     connect(b, &QAbstractButton::clicked, this, &TConfigFrame::chkTestingClick);
   connect(spinRefreshRate, &QSpinBox::valueChanged, this, &TConfigFrame::chkTestingClick);
   connect(btnSave, &QPushButton::clicked, this, &TConfigFrame::btnSaveClick);
@@ -161,7 +162,10 @@ void TConfigFrame::SetConfigurationBtns()
   chkSiteHazard->setVisible(false);
 }
 
-void TConfigFrame::edIPAddressTyping() { SetConfigurationBtns(); }
+void TConfigFrame::edIPAddressTyping()
+{
+  SetConfigurationBtns();
+}
 
 void TConfigFrame::chkTestingClick()
 {
@@ -209,6 +213,12 @@ void TConfigFrame::btnSaveClick()
   frmKestrowClient->ConfigSaveAction->trigger();
 }
 
-void TConfigFrame::btnCancelClick() { frmKestrowClient->ConfigCancelAction->trigger(); }
+void TConfigFrame::btnCancelClick()
+{
+  frmKestrowClient->ConfigCancelAction->trigger();
+}
 
-void TConfigFrame::btnLogOutClick() { frmKestrowClient->LogoutAction->trigger(); }
+void TConfigFrame::btnLogOutClick()
+{
+  frmKestrowClient->LogoutAction->trigger();
+}

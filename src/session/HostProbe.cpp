@@ -24,7 +24,10 @@ bool DetectInternet(const QString &host, qint32 port)
   }
 }
 
-bool DetectInternetAsync() { return DetectInternetAsync(Global::IPAddress, Global::PortNumber); }
+bool DetectInternetAsync()
+{
+  return DetectInternetAsync(Global::IPAddress, Global::PortNumber);
+}
 
 bool DetectInternetAsync(const QString &host, qint32 port)
 {

@@ -23,8 +23,8 @@ private slots:
     current.Password = QStringLiteral("pw");
     current.UserLoginID = 7;
     current.ResourceID = 3;
-    current.FilterParam = 1;  // not a "current" key: the file's default is 0
-    current.RefreshRate = 9;  // likewise
+    current.FilterParam = 1; // not a "current" key: the file's default is 0
+    current.RefreshRate = 9; // likewise
     const TConfigValues v = Read(current);
     QCOMPARE(v.IPAddress, QStringLiteral("in.memory"));
     QCOMPARE(v.PortNumber, 8080);

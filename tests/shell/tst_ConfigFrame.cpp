@@ -31,7 +31,8 @@ struct TConfigFixture {
   bool Shown() const { return Form->FConfigFrame->Visible(); }
   QString Message() const
   {
-    return Form->FWaitFrame && Form->FWaitFrame->Visible() ? Form->FWaitFrame->Frame()->MessageText() : QString();
+    return Form->FWaitFrame && Form->FWaitFrame->Visible() ? Form->FWaitFrame->Frame()->MessageText()
+                                                           : QString();
   }
   void CloseMessage() const { QTest::mouseClick(Form->FWaitFrame->Frame()->btnOK, Qt::LeftButton); }
   void Type(QLineEdit *edit, const QString &text) const
@@ -51,7 +52,8 @@ private slots:
   void openingFillsTheControls()
   {
     const quint16 port = ClosedLoopbackPort();
-    TConfigFixture f(port, "Database=WCMWHCQ_EANU\nTesting=1\nFilterParam=1\nRefreshRate=12\nSiteHazardInfo=1\n");
+    TConfigFixture f(port,
+                     "Database=WCMWHCQ_EANU\nTesting=1\nFilterParam=1\nRefreshRate=12\nSiteHazardInfo=1\n");
     TConfigFrame *c = f.Frame();
     QVERIFY(f.Shown());
     QCOMPARE(c->edIPAddress->text(), QStringLiteral("127.0.0.1"));
@@ -124,18 +126,45 @@ private slots:
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
-    QTest::newRow("no host") << "" << "8080" << "CV_CORVETH" << "Host IP Address is Required!" << "edIPAddress";
-    QTest::newRow("no port") << "h" << "" << "CV_CORVETH" << "Host Port# is Required!" << "edPortNumber";
-    QTest::newRow("port text") << "h" << "80x" << "CV_CORVETH"
-                               << "Host Port# must be a whole number from 1 to 65535!" << "edPortNumber";
-    QTest::newRow("port blanks") << "h" << "  " << "CV_CORVETH"
-                                 << "Host Port# must be a whole number from 1 to 65535!" << "edPortNumber";
-    QTest::newRow("port 0") << "h" << "0" << "CV_CORVETH"
-                            << "Host Port# must be a whole number from 1 to 65535!" << "edPortNumber";
-    QTest::newRow("port 65536") << "h" << "65536" << "CV_CORVETH"
-                                << "Host Port# must be a whole number from 1 to 65535!" << "edPortNumber";
-    QTest::newRow("no company") << "h" << "8080" << "OTHER" << "Company is Required!" << "rbCorveth";
-    QTest::newRow("host and port missing") << "" << "" << "OTHER" << "Host IP Address is Required!"
+    QTest::newRow("no host") << ""
+                             << "8080"
+                             << "CV_CORVETH"
+                             << "Host IP Address is Required!"
+                             << "edIPAddress";
+    QTest::newRow("no port") << "h"
+                             << ""
+                             << "CV_CORVETH"
+                             << "Host Port# is Required!"
+                             << "edPortNumber";
+    QTest::newRow("port text") << "h"
+                               << "80x"
+                               << "CV_CORVETH"
+                               << "Host Port# must be a whole number from 1 to 65535!"
+                               << "edPortNumber";
+    QTest::newRow("port blanks") << "h"
+                                 << "  "
+                                 << "CV_CORVETH"
+                                 << "Host Port# must be a whole number from 1 to 65535!"
+                                 << "edPortNumber";
+    QTest::newRow("port 0") << "h"
+                            << "0"
+                            << "CV_CORVETH"
+                            << "Host Port# must be a whole number from 1 to 65535!"
+                            << "edPortNumber";
+    QTest::newRow("port 65536") << "h"
+                                << "65536"
+                                << "CV_CORVETH"
+                                << "Host Port# must be a whole number from 1 to 65535!"
+                                << "edPortNumber";
+    QTest::newRow("no company") << "h"
+                                << "8080"
+                                << "OTHER"
+                                << "Company is Required!"
+                                << "rbCorveth";
+    QTest::newRow("host and port missing") << ""
+                                           << ""
+                                           << "OTHER"
+                                           << "Host IP Address is Required!"
                                            << "edIPAddress";
   }
   void validation()
@@ -179,7 +208,9 @@ private slots:
     QFETCH(QString, database);
     TLoopbackHost oldHost;
     TLoopbackHost newHost;
-    TConfigFixture f(oldHost.Port(), "Database=ELSEWHERE\nFilterParam=2\nSiteHazardInfo=1\n[Databases]\nCorveth=CV_CORVETH\n");
+    TConfigFixture f(
+        oldHost.Port(),
+        "Database=ELSEWHERE\nFilterParam=2\nSiteHazardInfo=1\n[Databases]\nCorveth=CV_CORVETH\n");
     TConfigFrame *c = f.Frame();
     QSignalSpy login(f.Form->LoginAction, &QAction::triggered);
     const QString baseBefore = Global::BaseURL;

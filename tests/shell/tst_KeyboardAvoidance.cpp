@@ -16,9 +16,12 @@ private slots:
     QTest::addColumn<bool>("needOffset");
     QTest::addColumn<double>("newY");
     const QRectF kb(0, 500, 400, 300); // top 500, bottom 800
-    QTest::newRow("bottom 30 below the keyboard top") << TOptRect(QRectF(10, 490, 200, 40)) << 0.0 << kb << true << 30.0;
-    QTest::newRow("edit above the keyboard") << TOptRect(QRectF(10, 400, 200, 40)) << 0.0 << kb << false << 0.0;
-    QTest::newRow("bottom on the keyboard top") << TOptRect(QRectF(10, 460, 200, 40)) << 0.0 << kb << false << 0.0;
+    QTest::newRow("bottom 30 below the keyboard top")
+        << TOptRect(QRectF(10, 490, 200, 40)) << 0.0 << kb << true << 30.0;
+    QTest::newRow("edit above the keyboard")
+        << TOptRect(QRectF(10, 400, 200, 40)) << 0.0 << kb << false << 0.0;
+    QTest::newRow("bottom on the keyboard top")
+        << TOptRect(QRectF(10, 460, 200, 40)) << 0.0 << kb << false << 0.0;
     QTest::newRow("no focused control") << TOptRect() << 0.0 << kb << false << 0.0;
     QTest::newRow("no keyboard") << TOptRect(QRectF(10, 490, 200, 40)) << 0.0 << QRectF() << false << 0.0;
     QTest::newRow("beside the keyboard") << TOptRect(QRectF(410, 600, 50, 40)) << 0.0 << kb << false << 0.0;

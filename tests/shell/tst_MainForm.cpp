@@ -91,12 +91,12 @@ private slots:
     QStringList names;
     for (QAction *a : form.ActionListMain())
       names << a->objectName();
-    for (const char *name : {"LoginAction", "LogoutAction", "ConfigAction", "ConfigSaveAction", "ConfigCancelAction",
-                             "VersionAction", "KestrowAction", "ManualInputAction", "ManualInputQVXAction",
-                             "SavePhotosToGalleryAction", "LoadFromPhotosAction", "AndroidScanAction",
-                             "TakePhotoFromCameraAction1", "GoogleMapsAction", "GoogleMapsPrevAction",
-                             "btnTrafficAction", "FAInspectionReportAction", "ShowPictureAction",
-                             "CloseImageZoomAction"})
+    for (const char *name :
+         {"LoginAction", "LogoutAction", "ConfigAction", "ConfigSaveAction", "ConfigCancelAction",
+          "VersionAction", "KestrowAction", "ManualInputAction", "ManualInputQVXAction",
+          "SavePhotosToGalleryAction", "LoadFromPhotosAction", "AndroidScanAction",
+          "TakePhotoFromCameraAction1", "GoogleMapsAction", "GoogleMapsPrevAction", "btnTrafficAction",
+          "FAInspectionReportAction", "ShowPictureAction", "CloseImageZoomAction"})
       QVERIFY2(names.contains(QLatin1String(name)), name);
     QCOMPARE(form.LogoutAction->text(), QStringLiteral("Log Out"));
     QCOMPARE(form.btnTrafficAction->text(), QStringLiteral("Show Traffic"));
@@ -116,7 +116,9 @@ private slots:
     QTest::addColumn<QStringList>("shown");
     const QStringList always{"Configuration", "Inspection Reports", "Manual Input PO#"};
     QTest::newRow("time clock off") << false << always;
-    QTest::newRow("time clock on") << true << QStringList{"Configuration", "Kestrow", "Inspection Reports", "Manual Input PO#"};
+    QTest::newRow("time clock on") << true
+                                   << QStringList{"Configuration", "Kestrow", "Inspection Reports",
+                                                  "Manual Input PO#"};
   }
   void drawerItems()
   {
@@ -267,7 +269,8 @@ private slots:
     QTest::newRow("portrait") << int(soPortrait) << unsigned(soPortrait);
     QTest::newRow("inverted portrait") << int(soInvertedPortrait) << unsigned(soPortrait);
     QTest::newRow("landscape") << int(soLandscape) << unsigned(soLandscape | soInvertedLandscape);
-    QTest::newRow("inverted landscape") << int(soInvertedLandscape) << unsigned(soLandscape | soInvertedLandscape);
+    QTest::newRow("inverted landscape")
+        << int(soInvertedLandscape) << unsigned(soLandscape | soInvertedLandscape);
   }
   void orientation()
   {

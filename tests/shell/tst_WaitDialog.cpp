@@ -35,7 +35,10 @@ struct TDialogFixture {
   }
   TWaitFrame *Dialog() const { return Form.FWaitFrame ? Form.FWaitFrame->Frame() : nullptr; }
   bool DialogShown() const { return Form.FWaitFrame && Form.FWaitFrame->Visible(); }
-  QStringList Calls() const { return (PunchList ? PunchList->Calls : QStringList()) + (Receiving ? Receiving->Calls : QStringList()); }
+  QStringList Calls() const
+  {
+    return (PunchList ? PunchList->Calls : QStringList()) + (Receiving ? Receiving->Calls : QStringList());
+  }
   void Press(const char *button) const
   {
     auto *b = Dialog()->findChild<QPushButton *>(QLatin1String(button));
@@ -58,7 +61,8 @@ private slots:
     QTest::newRow("0 question") << 0 << "Confirmation" << QStringList{"btnYes", "btnNo"};
     QTest::newRow("1 information") << 1 << "Information" << QStringList{"btnOK"};
     QTest::newRow("2 working") << 2 << "Working..." << QStringList{};
-    QTest::newRow("3 severity") << 3 << "Severity" << QStringList{"btnSeverityHigh", "btnSeverityMed", "btnSeverityLow"};
+    QTest::newRow("3 severity") << 3 << "Severity"
+                                << QStringList{"btnSeverityHigh", "btnSeverityMed", "btnSeverityLow"};
     QTest::newRow("7 any other") << 7 << "Working..." << QStringList{};
   }
   void dialogTypes()
@@ -92,8 +96,9 @@ private slots:
   {
     TDialogFixture f;
     f.Form.ShowMessageDlg(QStringLiteral("x"), 0, 0);
-    const QList<QPair<const char *, int>> tags{{"btnYes", 6}, {"btnOK", 1}, {"btnNo", 7},
-                                              {"btnSeverityHigh", 1}, {"btnSeverityMed", 2}, {"btnSeverityLow", 3}};
+    const QList<QPair<const char *, int>> tags{{"btnYes", 6},         {"btnOK", 1},
+                                               {"btnNo", 7},          {"btnSeverityHigh", 1},
+                                               {"btnSeverityMed", 2}, {"btnSeverityLow", 3}};
     for (const auto &[name, tag] : tags) {
       auto *b = f.Dialog()->findChild<QPushButton *>(QLatin1String(name));
       QCOMPARE(b->property("Tag").toInt(), tag);
@@ -111,7 +116,8 @@ private slots:
     QTest::addColumn<QStringList>("calls");
     QTest::addColumn<QString>("next"); // the message the answer opens, if any
     QTest::newRow("4 clock yes") << 4 << 0 << "btnYes" << QStringList{"Update true 42"} << QString();
-    QTest::newRow("4 clock no still calls") << 4 << 0 << "btnNo" << QStringList{"Update false 42"} << QString();
+    QTest::newRow("4 clock no still calls")
+        << 4 << 0 << "btnNo" << QStringList{"Update false 42"} << QString();
     QTest::newRow("5 delete yes") << 5 << 0 << "btnYes" << QStringList{"Delete true 42"} << QString();
     QTest::newRow("5 delete no") << 5 << 0 << "btnNo" << QStringList{"Delete false 42"} << QString();
     QTest::newRow("7 approve yes") << 7 << 0 << "btnYes" << QStringList{"Approve true 42"} << QString();
@@ -125,8 +131,8 @@ private slots:
     QTest::newRow("3 discard no") << 3 << 0 << "btnNo" << QStringList{} << QString();
     QTest::newRow("13 odometer yes") << 13 << 0 << "btnYes"
                                      << QStringList{"SiteHazardConfirmed 1", "StoreSeverity 0"} << QString();
-    QTest::newRow("13 odometer no asks nothing") << 13 << 0 << "btnNo" << QStringList{"SiteHazardConfirmed 0"}
-                                                 << QString();
+    QTest::newRow("13 odometer no asks nothing")
+        << 13 << 0 << "btnNo" << QStringList{"SiteHazardConfirmed 0"} << QString();
     QTest::newRow("14 truss yes") << 14 << 0 << "btnYes" << QStringList{"InspectionStatus 1"} << QString();
     QTest::newRow("14 truss no") << 14 << 0 << "btnNo" << QStringList{"InspectionStatus 0"} << QString();
     QTest::newRow("14 answer 2 changes nothing") << 14 << 3 << "btnSeverityMed" << QStringList{} << QString();
@@ -298,7 +304,8 @@ private slots:
   {
     TDialogFixture f;
     f.Form.ShowMessageDlg(QStringLiteral("Working..."), 2, 0);
-    QFuture<void> worker = QtConcurrent::run([d = f.Dialog()] { d->UpdateMessageText(QStringLiteral("3 of 5"), true); });
+    QFuture<void> worker =
+        QtConcurrent::run([d = f.Dialog()] { d->UpdateMessageText(QStringLiteral("3 of 5"), true); });
     QTRY_VERIFY(worker.isFinished());
     QCOMPARE(f.Dialog()->MessageText(), QStringLiteral("3 of 5"));
   }

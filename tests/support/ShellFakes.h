@@ -21,7 +21,10 @@ public:
   void SetUpdateTimeClockRec(bool value, const QVariant &target) override { Record("Update", value, target); }
   void SetDeleteTimeClockRec(bool value, const QVariant &target) override { Record("Delete", value, target); }
   void SetInsertTimeClockRec(bool value, const QVariant &target) override { Record("Insert", value, target); }
-  void SetApproveTimeClockRecs(bool value, const QVariant &target) override { Record("Approve", value, target); }
+  void SetApproveTimeClockRecs(bool value, const QVariant &target) override
+  {
+    Record("Approve", value, target);
+  }
   QWidget *ListView1() const override { return FList; }
 
 private:

@@ -5,8 +5,7 @@
 
 // One installed instance per device service: the program installs the platform's form at start-up,
 // tests install a fake; before either, TDefault (an in-memory form) answers.
-template <class T, class TDefault>
-class TDeviceService {
+template <class T, class TDefault> class TDeviceService {
 public:
   static T &Get() { return *Slot(); }
   // Takes ownership; returns the service it replaces.

@@ -22,7 +22,13 @@ private:
 };
 
 using TInterfaceStyleServices = TDeviceService<TInterfaceStyleService, TMemoryInterfaceStyleService>;
-inline TInterfaceStyleService &InterfaceStyleService() { return TInterfaceStyleServices::Get(); }
+inline TInterfaceStyleService &InterfaceStyleService()
+{
+  return TInterfaceStyleServices::Get();
+}
 
 // Anything but Light counts as dark: texts on the system's dark backgrounds are then drawn white.
-inline bool IsDarkInterfaceStyle() { return InterfaceStyleService().Style() != TInterfaceStyle::Light; }
+inline bool IsDarkInterfaceStyle()
+{
+  return InterfaceStyleService().Style() != TInterfaceStyle::Light;
+}

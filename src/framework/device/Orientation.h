@@ -53,4 +53,7 @@ private:
 };
 
 using TOrientationServices = TDeviceService<TOrientationService, TMemoryOrientationService>;
-inline TOrientationService &OrientationService() { return TOrientationServices::Get(); }
+inline TOrientationService &OrientationService()
+{
+  return TOrientationServices::Get();
+}

@@ -45,4 +45,7 @@ private:
 };
 
 using TVirtualKeyboardServices = TDeviceService<TVirtualKeyboardService, TMemoryVirtualKeyboardService>;
-inline TVirtualKeyboardService &VirtualKeyboardService() { return TVirtualKeyboardServices::Get(); }
+inline TVirtualKeyboardService &VirtualKeyboardService()
+{
+  return TVirtualKeyboardServices::Get();
+}

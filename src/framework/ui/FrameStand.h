@@ -29,8 +29,7 @@ private:
   QPointer<QWidget> FFrame;
 };
 
-template <class T>
-class TFrameInfo : public TFrameInfoBase {
+template <class T> class TFrameInfo : public TFrameInfoBase {
 public:
   explicit TFrameInfo(T *frame) : TFrameInfoBase(frame) {}
   T *Frame() const { return static_cast<T *>(FrameWidget()); }
@@ -43,8 +42,7 @@ public:
   explicit TFrameStand(QObject *owner = nullptr) : QObject(owner) {}
 
   // A new, hidden frame of class T under parent; the stand keeps the returned frame info.
-  template <class T>
-  TFrameInfo<T> *NewFrame(QWidget *parent)
+  template <class T> TFrameInfo<T> *NewFrame(QWidget *parent)
   {
     auto *frame = new T(parent);
     auto info = std::make_unique<TFrameInfo<T>>(frame);

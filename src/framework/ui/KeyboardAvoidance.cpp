@@ -2,14 +2,16 @@
 
 #include <algorithm>
 
-TKeyboardOffset CalcKeyboardOffset(const std::optional<QRectF> &focused, QPointF viewport, const QRectF &keyboard)
+TKeyboardOffset CalcKeyboardOffset(const std::optional<QRectF> &focused, QPointF viewport,
+                                   const QRectF &keyboard)
 {
   TKeyboardOffset result;
   if (!focused)
     return result;
   const QRectF r = focused->translated(viewport);
   const QRectF &k = keyboard;
-  const bool overlaps = r.left() < k.right() && r.right() > k.left() && r.top() < k.bottom() && r.bottom() > k.top();
+  const bool overlaps =
+      r.left() < k.right() && r.right() > k.left() && r.top() < k.bottom() && r.bottom() > k.top();
   if (overlaps && r.bottom() > k.top()) {
     result.NeedOffset = true;
     result.ViewportY = r.bottom() - k.top();

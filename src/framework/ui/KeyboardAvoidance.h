@@ -16,7 +16,8 @@ struct TKeyboardOffset {
 // coordinates, all zero while none is shown. The control, moved by the viewport position, needs the
 // offset when it overlaps the keyboard and its bottom lies below the keyboard's top; the viewport then
 // moves down by that difference.
-TKeyboardOffset CalcKeyboardOffset(const std::optional<QRectF> &focused, QPointF viewport, const QRectF &keyboard);
+TKeyboardOffset CalcKeyboardOffset(const std::optional<QRectF> &focused, QPointF viewport,
+                                   const QRectF &keyboard);
 
 // The content's bottom while shifted: tall enough to scroll the keyboard's height past the form.
 double CalcContentBottom(bool needOffset, double contentBottom, double clientHeight, const QRectF &keyboard);

@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <QWidget>
 
-
 // The side drawer: a panel that slides over its parent from the left, with a shadow over the rest that
 // closes it when tapped. Its master button opens and closes it.
 class TMultiView : public QWidget {

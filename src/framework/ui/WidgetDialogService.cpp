@@ -86,8 +86,8 @@ void TWidgetDialogService::MessageDialog(const QString &message, TMsgDlgType typ
   box->open();
 }
 
-void TWidgetDialogService::InputQuery(const QString &caption, const QStringList &prompts, const QStringList &defaults,
-                                      TInputCloseProc onClose)
+void TWidgetDialogService::InputQuery(const QString &caption, const QStringList &prompts,
+                                      const QStringList &defaults, TInputCloseProc onClose)
 {
   auto *dialog = new QDialog(DialogParent());
   dialog->setAttribute(Qt::WA_DeleteOnClose);
