@@ -248,6 +248,19 @@ private slots:
     QVERIFY(row.Original[0].index() == 0 && row.Original[1].index() == 0);
   }
 
+  // Columns of one name each keep their own value through a write and a read, also with NULLs between.
+  void sameNamedColumns()
+  {
+    TFDDocument doc;
+    TFDTable &t = doc.Tables.emplace_back();
+    for (const char *name : {"A", "B", "A", "C", "A"})
+      t.Columns.push_back(Column(QString::fromLatin1(name), QStringLiteral("Int32")));
+    t.Rows.push_back(Row(0, TFDRowState::Unchanged, {qint64(1), TFDValue(), qint64(3), TFDValue(), qint64(5)}, {}));
+    const QByteArray bytes = FDJsonWrite(doc);
+    QVERIFY2(bytes.contains(R"("Original":{"A":1,"A":3,"A":5})"), bytes.constData());
+    QCOMPARE(FDJsonWrite(FDJsonRead(bytes)), bytes);
+  }
+
   void protocolExample()
   {
     TFDDocument doc;

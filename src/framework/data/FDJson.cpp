@@ -1088,24 +1088,29 @@ private:
       table.Rows.shrink_to_fit();
   }
 
+  // Values come in column order, so the search starts after the last match: the expected column is
+  // found at once, and columns of the same name take their values in turn.
   int FindColumn(std::string_view key, const std::vector<TColumnInfo> &infos, const TFDTable &table,
                  size_t &hint)
   {
-    const auto same = [&](size_t i) {
-      const QByteArray &n = infos[i].NameUtf8;
-      return size_t(n.size()) == key.size() && std::memcmp(n.constData(), key.data(), key.size()) == 0;
-    };
-    if (hint < infos.size() && same(hint))
-      return int(hint++);
-    for (size_t i = 0; i < infos.size(); ++i)
-      if (same(i)) {
+    const size_t n = infos.size();
+    for (size_t k = 0; k < n; ++k) {
+      const size_t i = (hint + k) % n;
+      const QByteArray &name = infos[i].NameUtf8;
+      if (size_t(name.size()) == key.size() && std::memcmp(name.constData(), key.data(), key.size()) == 0) {
         hint = i + 1;
         return int(i);
       }
-    const int i = table.ColumnIndex(QString::fromUtf8(key.data(), qsizetype(key.size())));
-    if (i >= 0)
-      hint = size_t(i) + 1;
-    return i;
+    }
+    const QString text = QString::fromUtf8(key.data(), qsizetype(key.size()));
+    for (size_t k = 0; k < n; ++k) {
+      const size_t i = (hint + k) % n;
+      if (table.Columns[i].Name.compare(text, Qt::CaseInsensitive) == 0) {
+        hint = i + 1;
+        return int(i);
+      }
+    }
+    return -1;
   }
 
   // Reads a value object into values (aligned with the columns); false when it was null.
