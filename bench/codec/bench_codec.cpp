@@ -1,9 +1,11 @@
-// Times FDJsonRead on a 5,000-row time-record document against QJsonDocument::fromJson alone on
-// the same bytes and prints both and their ratio (goal: 2.0 or less).
+// Times FDJsonRead on a 5,000-row time-record document, alone and followed by loading the rows into a
+// memory table set up like the time-record table, against QJsonDocument::fromJson alone on the same
+// bytes; prints the times and the ratios (goal: 2.0 or less).
 //
 //   bench_codec [rows] [rounds]
 
 #include "framework/data/FDJson.h"
+#include "framework/data/MemTable.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -140,6 +142,25 @@ TFDDocument TimeRecords(int rowCount)
   return doc;
 }
 
+// The memory table of the time records: fields of the document's columns, ordered by name, date and
+// start as the punch list shows them.
+void DesignTimeRecords(TMemTable &table)
+{
+  for (const TColumnDef &d : TimeRecordColumns) {
+    const QString type = QString::fromLatin1(d.DataType);
+    const TFieldType fieldType = type == u"Int32"      ? ftInteger
+                                 : type == u"Double"   ? ftFloat
+                                 : type == u"FmtBCD"   ? ftBCD
+                                 : type == u"Boolean"  ? ftBoolean
+                                 : type == u"DateTime" ? ftDateTime
+                                 : type == u"WideMemo" ? ftMemo
+                                                       : ftString;
+    table.AddField(QString::fromLatin1(d.Name), fieldType, d.Size);
+  }
+  table.AddIndex(QStringLiteral("idxNameDateTime"), QStringLiteral("EmpName;TIME_CLOCK_DATE;StartTime"));
+  table.SetIndexName(QStringLiteral("idxNameDateTime"));
+}
+
 double MedianMs(std::vector<double> samples)
 {
   std::sort(samples.begin(), samples.end());
@@ -172,6 +193,14 @@ int main(int argc, char **argv)
          if (doc.Tables.at(0).Rows.size() != size_t(rows))
            std::abort();
        }},
+      {"FDJsonRead + LoadFromFDTable",
+       [&] {
+         TMemTable table(QStringLiteral("FDMTTimeClock"));
+         DesignTimeRecords(table);
+         table.LoadFromFDTable(FDJsonRead(bytes).Tables.at(0));
+         if (table.RecordCount() != rows)
+           std::abort();
+       }},
   };
   std::vector<std::vector<double>> samples(runs.size());
   for (int round = 0; round < rounds + 1; ++round) {
@@ -185,9 +214,11 @@ int main(int argc, char **argv)
   }
   const double base = MedianMs(samples[0]);
   for (size_t i = 0; i < runs.size(); ++i)
-    std::printf("%-26s %8.2f ms (median of %d)\n", runs[i].first, MedianMs(samples[i]), rounds);
-  const double ratio = MedianMs(samples[1]) / base;
-  std::printf("ratio FDJsonRead / fromJson: %.2f (goal 2.0 or less: %s)\n", ratio,
-              ratio <= 2.0 ? "met" : "missed");
+    std::printf("%-30s %8.2f ms (median of %d)\n", runs[i].first, MedianMs(samples[i]), rounds);
+  for (size_t i = 1; i < runs.size(); ++i) {
+    const double ratio = MedianMs(samples[i]) / base;
+    std::printf("ratio %s / fromJson: %.2f (goal 2.0 or less: %s)\n", runs[i].first, ratio,
+                ratio <= 2.0 ? "met" : "missed");
+  }
   return 0;
 }
