@@ -58,7 +58,6 @@ private slots:
     TStubServer server;
     server.Stall();
     THttpRequest request;
-    request.TimeoutMs = 300;
     int port = server.Port();
     if (kind == "down")
       request.Url = Local(port = ClosedPort());
@@ -66,7 +65,8 @@ private slots:
       request.Url = Local(port);
     else if (kind == "nohost")
       request.Url = QUrl(QStringLiteral("http://qvx-nohost.invalid:8080/"));
-    request.TimeoutMs = kind == "stall" ? 300 : 5000;
+    // A slow resolver must still get to say "not found" rather than time out.
+    request.TimeoutMs = kind == "stall" ? 300 : 60000;
     QCOMPARE(FailureOf(FTransport, request), QString(expected).replace(QLatin1String("%1"), QString::number(port)));
   }
 
