@@ -89,9 +89,12 @@ private slots:
     QTest::newRow("ok") << 200 << QByteArray("application/json") << QByteArray("{}");
     QTest::newRow("no content") << 204 << QByteArray() << QByteArray();
     QTest::newRow("redirect not followed") << 302 << QByteArray("text/plain") << QByteArray("moved");
+    QTest::newRow("bad request") << 400 << QByteArray("application/json") << QByteArray("{\"error\":\"y\"}");
     QTest::newRow("unauthorized") << 401 << QByteArray("application/json") << QByteArray("{\"error\":\"x\"}");
     QTest::newRow("not found") << 404 << QByteArray("text/html") << QByteArray("<p>no</p>");
+    QTest::newRow("conflict") << 409 << QByteArray("application/json") << QByteArray("{}");
     QTest::newRow("server error") << 500 << QByteArray("text/plain") << QByteArray("boom");
+    QTest::newRow("unavailable") << 503 << QByteArray("text/plain") << QByteArray("later");
   }
   void statusesAreAnswers()
   {

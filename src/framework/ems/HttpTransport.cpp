@@ -45,7 +45,7 @@ QString TimeoutText(const THttpRequest &request)
 bool IsTransportError(QNetworkReply::NetworkError error)
 {
   return (error > QNetworkReply::NoError && error < QNetworkReply::ContentAccessDenied) ||
-         (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure);
+         error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
 QString ErrorText(QNetworkReply::NetworkError error, const QNetworkReply &reply, const THttpRequest &request)
