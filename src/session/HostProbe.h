@@ -5,8 +5,7 @@
 // Whether the application server's host accepts a TCP connection at all: connect and close at once.
 namespace HostProbe {
 
-inline constexpr int ConnectTimeoutMs = 3000;
-inline constexpr int ReadTimeoutMs = 3000;
+inline constexpr int ConnectTimeoutMs = 3000; // nothing is read, so no read timeout applies
 
 // The probe itself; blocks its (worker) thread. An empty host or a port outside 1..65535 gives false
 // at once; any failure to connect within the timeout gives false. Never throws.
