@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "ResponseCache.h"
 #include "Resources.h"
 #include "ServerDatabases.h"
 #include "Sessions.h"
@@ -85,15 +86,33 @@ qint64 ParseDate(const QString &text, const QString &name)
   return TDateTime::FromQDate(date).Ms();
 }
 
+// Ends a cached statement's read when the scope ends, also on a refusal, so that no connection
+// keeps an old snapshot of the file open.
+class TStatementScope {
+public:
+  explicit TStatementScope(QSqlQuery &query) : FQuery(query) {}
+  ~TStatementScope() { FQuery.finish(); }
+  TStatementScope(const TStatementScope &) = delete;
+  TStatementScope &operator=(const TStatementScope &) = delete;
+
+private:
+  QSqlQuery &FQuery;
+};
+
 } // namespace
 
 class TQvxServer::TImpl {
 public:
-  explicit TImpl(TServerOptions options) : Options(std::move(options)), Dbs(Options.DataDir) { Routes(); }
+  explicit TImpl(TServerOptions options)
+      : Options(std::move(options)), Dbs(Options.DataDir), Cache(TServerDatabases::CompanyDatabases())
+  {
+    Routes();
+  }
 
   TServerOptions Options;
   TServerDatabases Dbs;
   TSessionStore Sessions;
+  TResponseCache Cache;
   httplib::Server Http;
   std::thread Thread;
   std::atomic<bool> ListenDone{false};
@@ -107,6 +126,8 @@ public:
   void Logout(const httplib::Request &req, httplib::Response &res);
   void Load(const QString &path, const httplib::Request &req, httplib::Response &res);
   void Post(const QString &path, const httplib::Request &req, httplib::Response &res);
+  QByteArray Query(const TLoadResource &resource, const QString &database,
+                   const std::vector<std::pair<QString, QVariant>> &bound);
 
   std::pair<QString, TSession> Authenticate(const httplib::Request &req);
   QString DatabaseOf(const httplib::Request &req);
@@ -137,6 +158,7 @@ void TQvxServer::TImpl::Routes()
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
   const size_t threads = Options.Threads > 0 ? size_t(Options.Threads) : std::max<size_t>(8, 2 * hardware);
   Http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
+  Http.set_tcp_nodelay(true);
   Http.set_keep_alive_max_count(100000);
   Http.set_keep_alive_timeout(10);
 }
@@ -179,20 +201,18 @@ TUserContext TQvxServer::TImpl::UserIn(const QString &database, const TSession &
 {
   QSqlQuery &q = Dbs.Prepared(database, QStringLiteral("SELECT USER_LOGIN_ID, DEPARTMENT_ID, TimeClockAccess "
                                                        "FROM SECURITY WHERE EMS_USER_ID = ?"));
+  TStatementScope scope(q);
   q.bindValue(0, session.EmsUserId);
   if (!q.exec())
     ServerFailure(QStringLiteral("Reading a security record failed: %1").arg(q.lastError().text()));
-  if (!q.next()) {
-    q.finish();
+  if (!q.next())
     Forbidden(QStringLiteral("The user has no access to this database"));
-  }
   TUserContext user;
   user.EmsUserId = session.EmsUserId;
   user.UserName = session.UserName;
   user.UserLoginID = q.value(0).toLongLong();
   user.DepartmentID = q.value(1).toLongLong();
   user.TimeClockAccess = q.value(2).toString() == QLatin1String("T");
-  q.finish();
   if (access == TAccess::TimeClock && !user.TimeClockAccess)
     Forbidden(QStringLiteral("The user has no time-clock access"));
   return user;
@@ -210,6 +230,7 @@ void TQvxServer::TImpl::Login(const httplib::Request &req, httplib::Response &re
   QSqlQuery &q = Dbs.Prepared(TServerDatabases::UsersDatabase,
                               QStringLiteral("SELECT EMS_USER_ID, USERNAME, PASSWORD_HASH, CREATED, CREATOR "
                                              "FROM EMS_USERS WHERE USERNAME = ?"));
+  TStatementScope scope(q);
   q.bindValue(0, username);
   if (!q.exec())
     ServerFailure(QStringLiteral("Reading the users failed: %1").arg(q.lastError().text()));
@@ -255,28 +276,29 @@ void TQvxServer::TImpl::Load(const QString &path, const httplib::Request &req, h
   const QString database = DatabaseOf(req);
   const TUserContext user = UserIn(database, session, resource->Access);
 
-  QSqlQuery &q = Dbs.Prepared(database, resource->Sql);
+  // The values of the placeholders, checked before anything is read.
+  std::vector<std::pair<QString, QVariant>> bound;
   for (const TServerParam &p : resource->Params) {
     const QString placeholder = QLatin1Char(':') + p.Name;
     const QString text = Param(req, p.Name.toUtf8().constData());
     switch (p.Source) {
     case TParamSource::Query:
       if (text.trimmed().isEmpty())
-        q.bindValue(placeholder, QVariant());
+        bound.emplace_back(placeholder, QVariant());
       else if (p.Kind == TParamKind::Integer)
-        q.bindValue(placeholder, ParseInteger(text, p.Name));
+        bound.emplace_back(placeholder, ParseInteger(text, p.Name));
       else if (p.Kind == TParamKind::Date)
-        q.bindValue(placeholder, ParseDate(text, p.Name));
+        bound.emplace_back(placeholder, ParseDate(text, p.Name));
       else
-        q.bindValue(placeholder, text);
+        bound.emplace_back(placeholder, text);
       break;
     case TParamSource::OwnDepartment:
       if (!text.trimmed().isEmpty() && ParseInteger(text, p.Name) != user.DepartmentID)
         Forbidden(QStringLiteral("Only the user's own department can be read"));
-      q.bindValue(placeholder, user.DepartmentID);
+      bound.emplace_back(placeholder, user.DepartmentID);
       break;
     case TParamSource::OwnUser:
-      q.bindValue(placeholder, user.UserLoginID);
+      bound.emplace_back(placeholder, user.UserLoginID);
       break;
     case TParamSource::OwnName:
       if (!text.isEmpty() && text.compare(user.UserName, Qt::CaseInsensitive) != 0)
@@ -284,29 +306,51 @@ void TQvxServer::TImpl::Load(const QString &path, const httplib::Request &req, h
       break;
     }
   }
+
+  // The answer depends on the resource and the bound values alone.
+  QString key = path;
+  for (const auto &[placeholder, value] : bound) {
+    const QString text = value.toString();
+    key += value.isNull() ? QStringLiteral("|null") : QStringLiteral("|%1:%2").arg(text.size()).arg(text);
+  }
+  const quint64 generation = Cache.Generation(database);
+  QByteArray bytes = Cache.Find(database, key, generation);
+  if (bytes.isEmpty()) {
+    bytes = Query(*resource, database, bound);
+    Cache.Store(database, key, generation, bytes);
+  }
+  res.status = 200;
+  res.set_content(bytes.constData(), size_t(bytes.size()), FireDacJson);
+}
+
+QByteArray TQvxServer::TImpl::Query(const TLoadResource &resource, const QString &database,
+                                    const std::vector<std::pair<QString, QVariant>> &bound)
+{
+  QSqlQuery &q = Dbs.Prepared(database, resource.Sql);
+  TStatementScope scope(q);
+  for (const auto &[placeholder, value] : bound)
+    q.bindValue(placeholder, value);
   if (!q.exec())
-    ServerFailure(QStringLiteral("%1 failed: %2").arg(path, q.lastError().text()));
+    ServerFailure(QStringLiteral("%1 failed: %2").arg(resource.Path, q.lastError().text()));
 
   TFDDocument doc;
   doc.Tables.emplace_back();
   TFDTable &table = doc.Tables.back();
-  table.Name = resource->QueryName;
-  table.SourceName = resource->SourceName;
+  table.Name = resource.QueryName;
+  table.SourceName = resource.SourceName;
   table.SourceID = 1;
-  table.Columns = resource->WireColumns;
-  const size_t columns = resource->Columns.size();
+  table.Columns = resource.WireColumns;
+  const size_t columns = resource.Columns.size();
   while (q.next()) {
     TFDRow &row = table.Rows.emplace_back();
     row.RowID = int(table.Rows.size()) - 1;
     row.HasOriginal = true;
     row.Original.reserve(columns);
     for (size_t i = 0; i < columns; ++i)
-      row.Original.push_back(WireValue(resource->Columns[i].Kind, q.value(int(i))));
+      row.Original.push_back(WireValue(resource.Columns[i].Kind, q.value(int(i))));
   }
   q.finish();
-  const QByteArray bytes = FDJsonWrite(doc);
-  res.status = 200;
-  res.set_content(bytes.constData(), size_t(bytes.size()), FireDacJson);
+  return FDJsonWrite(doc);
 }
 
 void TQvxServer::TImpl::Post(const QString &path, const httplib::Request &req, httplib::Response &res)
@@ -358,6 +402,7 @@ void TQvxServer::TImpl::Post(const QString &path, const httplib::Request &req, h
     ctx.Db.rollback();
     throw;
   }
+  Cache.Changed(database);
   res.status = 200;
 }
 

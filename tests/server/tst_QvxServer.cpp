@@ -610,6 +610,9 @@ void tst_QvxServer::postLoginChangesOnlyTheDevice()
   QCOMPARE(q.value(3).toString(), QStringLiteral("0b3d"));
   QCOMPARE(q.value(4).toString(), QStringLiteral("F"));
   QCOMPARE(q.value(5).toInt(), 10);
+  // A load after the post sees it.
+  const TFDTable after = LoadTable("Security/Login", {{"Database", "CV_CORVETH"}, {"USERNAME", "clerk"}}, clerk);
+  QCOMPARE(ValueOf(after, after.Rows.front(), "MobileDeviceName"), TFDValue(QStringLiteral("bench-pc")));
 }
 
 void tst_QvxServer::loadRefusals_data()

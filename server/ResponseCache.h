@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <shared_mutex>
+#include <unordered_map>
+
+// Answers of loads, kept per company database until the next change to that database. Every write
+// goes through the server's posts, which call Changed after their commit; a load reads the
+// generation before it queries, so an answer computed while a post commits is never served as
+// current.
+class TResponseCache {
+public:
+  explicit TResponseCache(const QStringList &databases);
+
+  static constexpr size_t MaxEntries = 512; // per database; a full cache starts again empty
+
+  quint64 Generation(const QString &database) const;
+  // The answer stored under `key` at `generation`; empty when there is none.
+  QByteArray Find(const QString &database, const QString &key, quint64 generation) const;
+  void Store(const QString &database, const QString &key, quint64 generation, const QByteArray &answer);
+  void Changed(const QString &database);
+
+private:
+  struct TEntry {
+    quint64 Generation = 0;
+    QByteArray Answer;
+  };
+  struct TDatabase {
+    std::atomic<quint64> Generation{0};
+    mutable std::shared_mutex Lock;
+    std::unordered_map<QString, TEntry> Entries;
+  };
+  TDatabase &Of(const QString &database) const;
+
+  std::map<QString, std::unique_ptr<TDatabase>> FDatabases; // fixed at construction
+
+};
