@@ -521,6 +521,7 @@ void tst_QvxServer::postTimeClockAppliesDelta()
   Set(loaded, modified, "REG_HRS", TBcd{72500});
   Set(loaded, modified, "BreakMinsOR", qint64(20));
   Set(loaded, modified, "EmpName", QStringLiteral("Not Stored")); // the employee's, not the record's
+  Set(loaded, modified, "USERNAME", QStringLiteral("x');DROP")); // stored as text, nothing more
   rows.push_back(modified);
   TFDRow deleted = loaded.Rows[1];
   deleted.RowState = TFDRowState::Deleted;
@@ -558,6 +559,7 @@ void tst_QvxServer::postTimeClockAppliesDelta()
       QCOMPARE(ValueOf(after, row, "REG_HRS"), TFDValue(TBcd{72500}));
       QCOMPARE(IntOf(after, row, "BreakMinsOR"), 20);
       QVERIFY(ValueOf(after, row, "EmpName") != TFDValue(QStringLiteral("Not Stored")));
+      QCOMPARE(ValueOf(after, row, "USERNAME"), TFDValue(QStringLiteral("x');DROP")));
     }
     if (!loaded.Rows.empty() && std::none_of(loaded.Rows.begin(), loaded.Rows.end(), [&](const TFDRow &old) {
           return IntOf(loaded, old, "TIME_CLOCK_ID") == id;
