@@ -5,6 +5,9 @@
 #include <QProcessEnvironment>
 #include <QRegularExpression>
 
+#include <csignal>
+#include <sys/prctl.h>
+
 TTestServer::TTestServer() = default;
 
 TTestServer::~TTestServer()
@@ -41,6 +44,8 @@ bool TTestServer::Start(bool demo, const QString &dataDir, int timeoutMs)
   env.insert(QStringLiteral("QVX_SERVER_PBKDF2_ITERATIONS"), QStringLiteral("1000"));
   FProcess.setProcessEnvironment(env);
   FProcess.setStandardErrorFile(LogPath(), QIODevice::Append);
+  // A test that crashes or is killed takes its server with it.
+  FProcess.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
   FProcess.start(Executable(), args);
   if (!FProcess.waitForStarted(timeoutMs)) {
     FError = QStringLiteral("%1 did not start: %2").arg(Executable(), FProcess.errorString());
