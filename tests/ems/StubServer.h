@@ -32,8 +32,8 @@ public:
       THandler handler;
       {
         std::lock_guard guard(FLock);
-        FSeen.push_back({request.method, request.target, request.path, request.headers, request.params,
-                         request.body});
+        FSeen.push_back(
+            {request.method, request.target, request.path, request.headers, request.params, request.body});
         handler = FHandler;
       }
       if (handler)
@@ -116,4 +116,7 @@ private:
   bool FReleased = false;
 };
 
-inline QString ToQString(const std::string &text) { return QString::fromStdString(text); }
+inline QString ToQString(const std::string &text)
+{
+  return QString::fromStdString(text);
+}

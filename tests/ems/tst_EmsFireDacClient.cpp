@@ -11,7 +11,8 @@ namespace {
 
 const char *const FireDac = "application/vnd.embarcadero.firedac+json";
 
-TFDTable CodeTable(const QString &name, const QString &keyName, std::initializer_list<std::pair<int, const char *>> rows)
+TFDTable CodeTable(const QString &name, const QString &keyName,
+                   std::initializer_list<std::pair<int, const char *>> rows)
 {
   TFDTable table;
   table.Name = name;
@@ -130,38 +131,71 @@ QString FailureOf(TFixture &f, const QString &kind, const std::function<void()> 
 class TestEmsFireDacClient : public QObject {
   Q_OBJECT
 
-  void failureCases(bool post)
+private slots:
+  // Every way a load or a post can fail; each raises its text and changes no table.
+  void failures_data()
   {
+    QTest::addColumn<bool>("post");
     QTest::addColumn<QString>("kind"); // "answer", "down" or "stall"
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("contentType");
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("message"); // %1 stands for the port
-    QTest::newRow("error status with error body")
-        << "answer" << 403 << "application/json" << R"({"error":"Forbidden","description":"Not your department"})"
-        << "Forbidden. Not your department (HTTP 403)";
-    QTest::newRow("error status, empty body") << "answer" << 500 << FireDac << "" << "The server refused the request (HTTP 500)";
-    QTest::newRow("redirect") << "answer" << 301 << "text/html" << "moved" << "The server refused the request (HTTP 301)";
-    QTest::newRow("stalled answer") << "stall" << 0 << "" << ""
-                                    << "No answer from the server at 127.0.0.1:%1 within 0.3 seconds";
-    QTest::newRow("server down") << "down" << 0 << "" << "" << "Connection refused by the server at 127.0.0.1:%1";
-    if (post) {
-      QTest::newRow("error document") << "answer" << 200 << "application/vnd.embarcadero.firedac+json; charset=utf-8"
-                                      << R"({"FDBS":{}})" << "Unexpected errors applying updates:\n{\"FDBS\":{}}";
-      QTest::newRow("other body") << "answer" << 200 << "text/plain" << "ok" << "Unexpected content type: text/plain";
-    } else {
-      QTest::newRow("wrong content type") << "answer" << 200 << "application/json" << "{}"
-                                          << "Unexpected content type: application/json";
-      QTest::newRow("empty body") << "answer" << 200 << FireDac << "" << "Response has no content";
+    for (const bool post : {false, true}) {
+      auto row = [post](const char *name) -> QTestData & {
+        return QTest::addRow("%s: %s", post ? "post" : "load", name) << post;
+      };
+      row("error status with error body") << "answer" << 403 << "application/json"
+                                          << R"({"error":"Forbidden","description":"Not your department"})"
+                                          << "Forbidden. Not your department (HTTP 403)";
+      row("error status, empty body") << "answer" << 500 << FireDac << ""
+                                      << "The server refused the request (HTTP 500)";
+      row("redirect") << "answer" << 301 << "text/html"
+                      << "moved"
+                      << "The server refused the request (HTTP 301)";
+      row("stalled answer") << "stall" << 0 << ""
+                            << ""
+                            << "No answer from the server at 127.0.0.1:%1 within 0.3 seconds";
+      row("server down") << "down" << 0 << ""
+                         << ""
+                         << "Connection refused by the server at 127.0.0.1:%1";
     }
+    QTest::newRow("load: wrong content type") << false << "answer" << 200 << "application/json"
+                                              << "{}"
+                                              << "Unexpected content type: application/json";
+    QTest::newRow("load: empty body") << false << "answer" << 200 << FireDac << ""
+                                      << "Response has no content";
+    QTest::newRow("post: error document")
+        << true << "answer" << 200 << "application/vnd.embarcadero.firedac+json; charset=utf-8"
+        << R"({"FDBS":{}})"
+        << "Unexpected errors applying updates:\n{\"FDBS\":{}}";
+    QTest::newRow("post: other body") << true << "answer" << 200 << "text/plain"
+                                      << "ok"
+                                      << "Unexpected content type: text/plain";
   }
-
-  static QString Expected(const TFixture &f, QString message)
+  void failures()
   {
-    return message.replace(QLatin1String("%1"), QString::number(f.Provider.URLPort()));
+    QFETCH(bool, post);
+    QFETCH(QString, kind);
+    QFETCH(int, status);
+    QFETCH(QString, contentType);
+    QFETCH(QString, body);
+    QFETCH(QString, message);
+    TFixture f;
+    f.Load();
+    if (post) {
+      f.ChangeShifts();
+      f.Client.SetResource(QStringLiteral("TimeClock/PostTimeClock?Database=Corveth"));
+    }
+    f.Server.Answer(status, contentType.toStdString(), body.toStdString());
+    const QString raised =
+        FailureOf(f, kind, [&] { post ? f.Client.PostUpdates(f.Shifts) : f.Client.GetData(); });
+    QCOMPARE(raised, message.replace(QLatin1String("%1"), QString::number(f.Provider.URLPort())));
+    QCOMPARE(f.Shifts.ChangeCount(), post ? 3 : 0);
+    QCOMPARE(Descriptions(f.Shifts), post ? QStringList({"Early", "Late"}) : QStringList({"Days", "Nights"}));
+    QCOMPARE(Descriptions(f.PayGroups), QStringList({"Weekly"}));
   }
 
-private slots:
   void fetchFillsTablesByServerTableName()
   {
     TFixture f;
@@ -172,7 +206,8 @@ private slots:
     QCOMPARE(f.Shifts.ChangeCount(), 0);
     const TStubServer::TSeen seen = f.Server.Last();
     QCOMPARE(ToQString(seen.Method), QStringLiteral("GET"));
-    QCOMPARE(ToQString(seen.Target), QStringLiteral("/RADServer11/EMSServer.dll/TimeClock/GetShifts?Database=Corveth"));
+    QCOMPARE(ToQString(seen.Target),
+             QStringLiteral("/RADServer11/EMSServer.dll/TimeClock/GetShifts?Database=Corveth"));
     QCOMPARE(Header(seen, "Accept"), QString::fromLatin1(FireDac));
     QCOMPARE(Header(seen, "X-Embarcadero-Api-Version"), QStringLiteral("1"));
 
@@ -195,23 +230,6 @@ private slots:
     f.Client.GetData();
     QVERIFY(f.Shifts.Active() && f.Shifts.IsEmpty());
     QVERIFY(f.PayGroups.Active() && f.PayGroups.IsEmpty());
-  }
-
-  void fetchFailures_data() { failureCases(false); }
-  void fetchFailures()
-  {
-    QFETCH(QString, kind);
-    QFETCH(int, status);
-    QFETCH(QString, contentType);
-    QFETCH(QString, body);
-    QFETCH(QString, message);
-    TFixture f;
-    f.Load();
-    f.Server.Answer(status, contentType.toStdString(), body.toStdString());
-    const QString raised = FailureOf(f, kind, [&] { f.Client.GetData(); });
-    QCOMPARE(raised, Expected(f, message));
-    QCOMPARE(Descriptions(f.Shifts), QStringList({"Days", "Nights"}));
-    QCOMPARE(Descriptions(f.PayGroups), QStringList({"Weekly"}));
   }
 
   void unreadableDocumentRaises()
@@ -240,10 +258,12 @@ private slots:
     f.Client.AddParameter(QStringLiteral("EMP_ID"), QStringLiteral("42"));
     f.Client.GetData();
     QCOMPARE(ToQString(f.Server.Last().Target),
-             QStringLiteral("/RADServer11/EMSServer.dll/Capture/Employee?database=Dunmere%20Test&SO_NO=100&EMP_ID=42"));
+             QStringLiteral(
+                 "/RADServer11/EMSServer.dll/Capture/Employee?database=Dunmere%20Test&SO_NO=100&EMP_ID=42"));
     f.Client.ClearParameters();
     f.Client.GetData();
-    QCOMPARE(ToQString(f.Server.Last().Target), QStringLiteral("/RADServer11/EMSServer.dll/Capture/Employee"));
+    QCOMPARE(ToQString(f.Server.Last().Target),
+             QStringLiteral("/RADServer11/EMSServer.dll/Capture/Employee"));
   }
 
   void postSendsDeltaAndCommits()
@@ -269,26 +289,8 @@ private slots:
     for (const TFDRow &row : delta.Tables[0].Rows)
       states << row.RowState;
     std::sort(states.begin(), states.end());
-    QCOMPARE(states, QList<TFDRowState>({TFDRowState::Inserted, TFDRowState::Modified, TFDRowState::Deleted}));
-  }
-
-  void postFailures_data() { failureCases(true); }
-  void postFailures()
-  {
-    QFETCH(QString, kind);
-    QFETCH(int, status);
-    QFETCH(QString, contentType);
-    QFETCH(QString, body);
-    QFETCH(QString, message);
-    TFixture f;
-    f.Load();
-    f.ChangeShifts();
-    f.Client.SetResource(QStringLiteral("TimeClock/PostTimeClock?Database=Corveth"));
-    f.Server.Answer(status, contentType.toStdString(), body.toStdString());
-    const QString raised = FailureOf(f, kind, [&] { f.Client.PostUpdates(f.Shifts); });
-    QCOMPARE(raised, Expected(f, message));
-    QCOMPARE(f.Shifts.ChangeCount(), 3);
-    QCOMPARE(f.Shifts.RecordCount(), 2);
+    QCOMPARE(states,
+             QList<TFDRowState>({TFDRowState::Inserted, TFDRowState::Modified, TFDRowState::Deleted}));
   }
 };
 

@@ -11,7 +11,10 @@ namespace {
 
 const QString DatabaseName = QStringLiteral("CV_CORVETH");
 
-QString UsDate(const QDate &date) { return date.toString(QStringLiteral("MM/dd/yyyy")); }
+QString UsDate(const QDate &date)
+{
+  return date.toString(QStringLiteral("MM/dd/yyyy"));
+}
 
 } // namespace
 
@@ -181,8 +184,10 @@ private:
       records.FieldByName(QStringLiteral("EMP_ID"))->SetAsInteger(emp);
       records.FieldByName(QStringLiteral("Status"))->SetAsString(QStringLiteral("O"));
       records.FieldByName(QStringLiteral("TIME_CLOCK_DATE"))->SetAsDateTime(date);
-      records.FieldByName(QStringLiteral("StartTime"))->SetAsDateTime(TDateTime::FromQDate(day, QTime(startHour, 0)));
-      records.FieldByName(QStringLiteral("EndTime"))->SetAsDateTime(TDateTime::FromQDate(day, QTime(endHour, 0)));
+      records.FieldByName(QStringLiteral("StartTime"))
+          ->SetAsDateTime(TDateTime::FromQDate(day, QTime(startHour, 0)));
+      records.FieldByName(QStringLiteral("EndTime"))
+          ->SetAsDateTime(TDateTime::FromQDate(day, QTime(endHour, 0)));
       records.Post();
     };
 
@@ -212,9 +217,11 @@ private:
     QCOMPARE(records.RecordCount(), 2);
     records.First();
     QCOMPARE(records.FieldByName(QStringLiteral("TIME_CLOCK_ID"))->AsInteger(), kept);
-    QCOMPARE(records.FieldByName(QStringLiteral("EndTime"))->AsDateTime(), TDateTime::FromQDate(day, QTime(9, 30)));
+    QCOMPARE(records.FieldByName(QStringLiteral("EndTime"))->AsDateTime(),
+             TDateTime::FromQDate(day, QTime(9, 30)));
     records.Last();
-    QCOMPARE(records.FieldByName(QStringLiteral("StartTime"))->AsDateTime(), TDateTime::FromQDate(day, QTime(16, 0)));
+    QCOMPARE(records.FieldByName(QStringLiteral("StartTime"))->AsDateTime(),
+             TDateTime::FromQDate(day, QTime(16, 0)));
 
     // An employee that does not exist: the server refuses and the change stays for the next post.
     append(-77, 19, 20);

@@ -50,16 +50,19 @@ private slots:
     QTest::addColumn<TEmsParams>("params");
     QTest::addColumn<QString>("target");
     QTest::newRow("load") << "TimeClock/GetTimeClock"
-                          << TEmsParams{{"DEPARTMENT_ID", "12"}, {"START_DATE", "01/31/2024"}, {"Database", "Corveth"}}
+                          << TEmsParams{{"DEPARTMENT_ID", "12"},
+                                        {"START_DATE", "01/31/2024"},
+                                        {"Database", "Corveth"}}
                           << "/RADServer11/EMSServer.dll/TimeClock/GetTimeClock"
                              "?DEPARTMENT_ID=12&START_DATE=01%2F31%2F2024&Database=Corveth";
-    QTest::newRow("post database name") << "TimeClock/PostTimeClock?Database=Corveth Live & Test+1=2" << TEmsParams{}
-                                        << "/RADServer11/EMSServer.dll/TimeClock/PostTimeClock"
-                                           "?Database=Corveth%20Live%20%26%20Test%2B1%3D2";
-    QTest::newRow("delimiters and text") << "Security/Login"
-                                         << TEmsParams{{"USERNAME", "a+b c#d?e%f"}, {"PASSWORD", "x' OR '1'='1"}}
-                                         << "/RADServer11/EMSServer.dll/Security/Login"
-                                            "?USERNAME=a%2Bb%20c%23d%3Fe%25f&PASSWORD=x%27%20OR%20%271%27%3D%271";
+    QTest::newRow("post database name")
+        << "TimeClock/PostTimeClock?Database=Corveth Live & Test+1=2" << TEmsParams{}
+        << "/RADServer11/EMSServer.dll/TimeClock/PostTimeClock"
+           "?Database=Corveth%20Live%20%26%20Test%2B1%3D2";
+    QTest::newRow("delimiters and text")
+        << "Security/Login" << TEmsParams{{"USERNAME", "a+b c#d?e%f"}, {"PASSWORD", "x' OR '1'='1"}}
+        << "/RADServer11/EMSServer.dll/Security/Login"
+           "?USERNAME=a%2Bb%20c%23d%3Fe%25f&PASSWORD=x%27%20OR%20%271%27%3D%271";
     QTest::newRow("non-ASCII") << "Capture/Employee" << TEmsParams{{"EmpName", QString::fromUtf8("Zoë")}}
                                << "/RADServer11/EMSServer.dll/Capture/Employee?EmpName=Zo%C3%AB";
     QTest::newRow("path segment") << "Capture/Some Thing" << TEmsParams{}
@@ -116,12 +119,21 @@ private slots:
     QTest::addColumn<QString>("description");
     QTest::addColumn<QString>("message");
     QTest::newRow("both") << 401 << R"({"error":"Unauthorized","description":"Invalid session token"})"
-                          << "Unauthorized" << "Invalid session token" << "Unauthorized. Invalid session token (HTTP 401)";
-    QTest::newRow("error only") << 403 << R"({"error":"Forbidden"})" << "Forbidden" << ""
+                          << "Unauthorized"
+                          << "Invalid session token"
+                          << "Unauthorized. Invalid session token (HTTP 401)";
+    QTest::newRow("error only") << 403 << R"({"error":"Forbidden"})"
+                                << "Forbidden"
+                                << ""
                                 << "Forbidden (HTTP 403)";
-    QTest::newRow("no JSON") << 500 << "<html>boom</html>" << "" << ""
+    QTest::newRow("no JSON") << 500 << "<html>boom</html>"
+                             << ""
+                             << ""
                              << "The server refused the request (HTTP 500)";
-    QTest::newRow("redirect") << 302 << "" << "" << "" << "The server refused the request (HTTP 302)";
+    QTest::newRow("redirect") << 302 << ""
+                              << ""
+                              << ""
+                              << "The server refused the request (HTTP 302)";
   }
   void errorStatusCarriesServerText()
   {
@@ -175,12 +187,19 @@ private slots:
     QTest::addColumn<QString>("contentType");
     QTest::addColumn<QString>("body");
     QTest::addColumn<QString>("message"); // empty: no error, simply not logged in
-    QTest::newRow("wrong credentials") << 401 << "application/json"
-                                       << R"({"error":"Unauthorized","description":"Wrong user name or password"})"
-                                       << "Unauthorized. Wrong user name or password (HTTP 401)";
-    QTest::newRow("no token") << 200 << "application/json" << R"({"username":"admin"})" << "";
-    QTest::newRow("not JSON") << 200 << "text/html" << "<p>hi</p>" << "Unexpected content type: text/html";
-    QTest::newRow("empty") << 200 << "application/json" << "" << "Response has no content";
+    QTest::newRow("wrong credentials")
+        << 401 << "application/json"
+        << R"({"error":"Unauthorized","description":"Wrong user name or password"})"
+        << "Unauthorized. Wrong user name or password (HTTP 401)";
+    QTest::newRow("no token") << 200 << "application/json"
+                              << R"({"username":"admin"})"
+                              << "";
+    QTest::newRow("not JSON") << 200 << "text/html"
+                              << "<p>hi</p>"
+                              << "Unexpected content type: text/html";
+    QTest::newRow("empty") << 200 << "application/json"
+                           << ""
+                           << "Response has no content";
   }
   void loginFailures()
   {
@@ -247,8 +266,8 @@ private slots:
       f.Provider.Execute("GET", QStringLiteral("TimeClock/GetShifts"), {}, nullptr);
       QFAIL("no timeout");
     } catch (const ENetworkError &e) {
-      QCOMPARE(e.Message(),
-               QStringLiteral("No answer from the server at 127.0.0.1:%1 within 0.25 seconds").arg(f.Server.Port()));
+      QCOMPARE(e.Message(), QStringLiteral("No answer from the server at 127.0.0.1:%1 within 0.25 seconds")
+                                .arg(f.Server.Port()));
     }
   }
 };

@@ -20,7 +20,8 @@ int ClosedPort()
   return port;
 }
 
-QUrl Local(int port, const QString &path = QStringLiteral("/"), const QString &scheme = QStringLiteral("http"))
+QUrl Local(int port, const QString &path = QStringLiteral("/"),
+           const QString &scheme = QStringLiteral("http"))
 {
   return QUrl(QStringLiteral("%1://127.0.0.1:%2%3").arg(scheme).arg(port).arg(path));
 }
@@ -46,10 +47,14 @@ private slots:
   {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("expected"); // %1 stands for the port
-    QTest::newRow("server down") << "down" << "Connection refused by the server at 127.0.0.1:%1";
-    QTest::newRow("stalled answer") << "stall" << "No answer from the server at 127.0.0.1:%1 within 0.3 seconds";
-    QTest::newRow("host not found") << "nohost" << "Server host not found: qvx-nohost.invalid";
-    QTest::newRow("no address") << "nourl" << "Invalid server address: ";
+    QTest::newRow("server down") << "down"
+                                 << "Connection refused by the server at 127.0.0.1:%1";
+    QTest::newRow("stalled answer") << "stall"
+                                    << "No answer from the server at 127.0.0.1:%1 within 0.3 seconds";
+    QTest::newRow("host not found") << "nohost"
+                                    << "Server host not found: qvx-nohost.invalid";
+    QTest::newRow("no address") << "nourl"
+                                << "Invalid server address: ";
   }
   void failures()
   {
@@ -67,7 +72,8 @@ private slots:
       request.Url = QUrl(QStringLiteral("http://qvx-nohost.invalid:8080/"));
     // A slow resolver must still get to say "not found" rather than time out.
     request.TimeoutMs = kind == "stall" ? 300 : 60000;
-    QCOMPARE(FailureOf(FTransport, request), QString(expected).replace(QLatin1String("%1"), QString::number(port)));
+    QCOMPARE(FailureOf(FTransport, request),
+             QString(expected).replace(QLatin1String("%1"), QString::number(port)));
   }
 
   void tlsFailureSaysSo()
@@ -77,7 +83,8 @@ private slots:
     request.Url = Local(server.Port(), QStringLiteral("/"), QStringLiteral("https"));
     request.TimeoutMs = 5000;
     const QString text = FailureOf(FTransport, request);
-    QVERIFY2(text.startsWith(QStringLiteral("Secure connection (TLS) to 127.0.0.1:%1 failed: ").arg(server.Port())),
+    QVERIFY2(text.startsWith(
+                 QStringLiteral("Secure connection (TLS) to 127.0.0.1:%1 failed: ").arg(server.Port())),
              qPrintable(text));
   }
 
@@ -134,7 +141,8 @@ private slots:
     QCOMPARE(ToQString(seen.Body), QStringLiteral("payload"));
     QCOMPARE(ToQString(httplib::detail::get_header_value(seen.Headers, "Content-Type", 0, "")),
              QStringLiteral("application/x-test"));
-    QCOMPARE(ToQString(httplib::detail::get_header_value(seen.Headers, "X-Thing", 0, "")), QStringLiteral("1"));
+    QCOMPARE(ToQString(httplib::detail::get_header_value(seen.Headers, "X-Thing", 0, "")),
+             QStringLiteral("1"));
   }
 
   // A request that timed out must not hand its late answer to the next one.
@@ -192,7 +200,8 @@ private slots:
     timer.setInterval(0);
     connect(&timer, &QTimer::timeout, this, [&] { ++timerRuns; });
     timer.start();
-    QMetaObject::invokeMethod(this, [&] { ++queuedRuns; }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [&] { ++queuedRuns; }, Qt::QueuedConnection);
     THttpRequest request;
     request.Url = Local(server.Port());
     request.TimeoutMs = 300;

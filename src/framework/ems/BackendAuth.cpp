@@ -78,7 +78,8 @@ void TBackendAuth::Login()
   QJsonParseError parseError;
   const QJsonDocument user = QJsonDocument::fromJson(response.Body, &parseError);
   if (parseError.error != QJsonParseError::NoError || !user.isObject())
-    throw Exception(QStringLiteral("Unexpected content type: %1").arg(QString::fromUtf8(response.ContentType)));
+    throw Exception(
+        QStringLiteral("Unexpected content type: %1").arg(QString::fromUtf8(response.ContentType)));
   const QString token = user.object().value(QLatin1String("sessionToken")).toString();
   std::lock_guard guard(FLock);
   FSessionToken = token;

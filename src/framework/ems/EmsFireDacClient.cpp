@@ -10,8 +10,9 @@ namespace {
 const QList<QPair<QByteArray, QByteArray>> &FireDacHeaders(bool withBody)
 {
   static const QList<QPair<QByteArray, QByteArray>> get{{"Accept", TEmsFireDacClient::FireDacContentType}};
-  static const QList<QPair<QByteArray, QByteArray>> post{{"Accept", TEmsFireDacClient::FireDacContentType},
-                                                         {"Content-Type", TEmsFireDacClient::FireDacContentType}};
+  static const QList<QPair<QByteArray, QByteArray>> post{
+      {"Accept", TEmsFireDacClient::FireDacContentType},
+      {"Content-Type", TEmsFireDacClient::FireDacContentType}};
   return withBody ? post : get;
 }
 
@@ -48,7 +49,10 @@ void TEmsFireDacClient::AddTable(TMemTable *table)
     FTables.push_back(table);
 }
 
-void TEmsFireDacClient::RemoveTable(TMemTable *table) { std::erase(FTables, table); }
+void TEmsFireDacClient::RemoveTable(TMemTable *table)
+{
+  std::erase(FTables, table);
+}
 
 void TEmsFireDacClient::GetData()
 {
@@ -71,11 +75,13 @@ void TEmsFireDacClient::GetData()
 void TEmsFireDacClient::PostUpdates(TMemTable &table)
 {
   const QByteArray delta = FDJsonWrite(table.BuildDelta());
-  const THttpResponse response = FProvider->Execute("POST", FResource, FParams, FAuth, FireDacHeaders(true), delta);
+  const THttpResponse response =
+      FProvider->Execute("POST", FResource, FParams, FAuth, FireDacHeaders(true), delta);
   CheckEmsResponse(response);
   if (!response.Body.isEmpty()) {
     if (IsFireDac(response))
-      throw Exception(QStringLiteral("Unexpected errors applying updates:\n") + QString::fromUtf8(response.Body));
+      throw Exception(QStringLiteral("Unexpected errors applying updates:\n") +
+                      QString::fromUtf8(response.Body));
     UnexpectedContentType(response);
   }
   table.CommitUpdates();

@@ -69,7 +69,8 @@ QUrl TEmsProvider::ResourceUrl(const QString &resource, const TEmsParams &params
   if (queryStart >= 0) {
     const QString item = resource.mid(queryStart + 1);
     const qsizetype equals = item.indexOf(QLatin1Char('='));
-    query << (equals < 0 ? QUrl::toPercentEncoding(item) : QueryItem(item.left(equals), item.mid(equals + 1)));
+    query << (equals < 0 ? QUrl::toPercentEncoding(item)
+                         : QueryItem(item.left(equals), item.mid(equals + 1)));
   }
   for (const TEmsParam &param : params)
     query << QueryItem(param.Name, param.Value);
@@ -86,8 +87,9 @@ QUrl TEmsProvider::ResourceUrl(const QString &resource, const TEmsParams &params
   return url;
 }
 
-THttpResponse TEmsProvider::Execute(const QByteArray &method, const QString &resource, const TEmsParams &params,
-                                    const TBackendAuth *auth, QList<QPair<QByteArray, QByteArray>> headers,
+THttpResponse TEmsProvider::Execute(const QByteArray &method, const QString &resource,
+                                    const TEmsParams &params, const TBackendAuth *auth,
+                                    QList<QPair<QByteArray, QByteArray>> headers,
                                     const QByteArray &body) const
 {
   THttpRequest request;

@@ -31,9 +31,15 @@ struct THttpTransport::TOperation {
 
 namespace {
 
-QString Seconds(int ms) { return QString::number(ms / 1000.0); }
+QString Seconds(int ms)
+{
+  return QString::number(ms / 1000.0);
+}
 
-QString HostText(const QUrl &url) { return QStringLiteral("%1:%2").arg(url.host()).arg(url.port(80)); }
+QString HostText(const QUrl &url)
+{
+  return QStringLiteral("%1:%2").arg(url.host()).arg(url.port(80));
+}
 
 QString TimeoutText(const THttpRequest &request)
 {
@@ -125,7 +131,8 @@ THttpResponse THttpTransport::Execute(const THttpRequest &request)
   auto operation = std::make_shared<TOperation>();
   operation->Request = request;
   std::future<THttpResponse> result = operation->Promise.get_future();
-  QMetaObject::invokeMethod(FContext, [this, operation] { Start(operation); }, Qt::QueuedConnection);
+  QMetaObject::invokeMethod(
+      FContext, [this, operation] { Start(operation); }, Qt::QueuedConnection);
 
   // The network thread always settles the request at its deadline; the margin only guards the
   // caller against a network thread that cannot run at all.
