@@ -156,5 +156,7 @@ void TWaitFrame::btnOKClick(QPushButton *sender)
   if (!OnClick)
     return;
   FButtonPressed = sender->property("Tag").toInt();
-  OnClick();
+  // The answer may replace OnClick (the next question); the running one must outlive that.
+  const std::function<void()> onClick = OnClick;
+  onClick();
 }

@@ -511,6 +511,8 @@ QString TfrmKestrowClient::LogOut()
   FUsername.clear();
   FPassword.clear();
   FLoggedIn = false;
+  if (IPunchList *punchList = PunchList())
+    punchList->ResetPunchList();
   if (FTimeClockFrame)
     FTimeClockFrame->Hide(0);
   LoginAction->trigger();
@@ -636,7 +638,7 @@ void TfrmKestrowClient::OpenMessageDlg(const TPendingMessage &message)
   FWaitFrame->Show();
 }
 
-void TfrmKestrowClient::AnswerMessageDlg(int msgType, const QVariant &target)
+void TfrmKestrowClient::AnswerMessageDlg(int msgType, QVariant target)
 {
   FQuestionPending = false;
   TWaitFrame *dialog = FWaitFrame->Frame();

@@ -30,6 +30,8 @@ public:
   virtual void SetApproveTimeClockRecs(bool value, const QVariant &target) = 0;
   // The list that keeps the keyboard focus for the badge scanner.
   virtual QWidget *ListView1() const = 0;
+  // Logout: the next user starts without the editor, the approval mode or the filters of this one.
+  virtual void ResetPunchList() = 0;
 };
 
 // What the main form asks of the yard-receiving frame.
@@ -223,7 +225,8 @@ private:
   void RestorePosition();
   void StoreSeverity(int severity);
   void OpenMessageDlg(const TPendingMessage &message);
-  void AnswerMessageDlg(int msgType, const QVariant &target);
+  // The target is a copy: the dialog's closure that holds it is dropped while answering.
+  void AnswerMessageDlg(int msgType, QVariant target);
   void ShowNextMessage();
   void Dispatch(int result);
   QAction *NewAction(const QString &name, const QString &text = {}); // the text defaults to the name

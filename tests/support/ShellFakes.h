@@ -26,6 +26,7 @@ public:
     Record("Approve", value, target);
   }
   QWidget *ListView1() const override { return FList; }
+  void ResetPunchList() override { Calls << QStringLiteral("Reset"); }
 
 private:
   void Record(const char *what, bool value, const QVariant &target)
