@@ -781,6 +781,7 @@ void TMemTable::Close()
   Q_ASSERT(QThread::currentThreadId() == FThread);
   if (!Active())
     return;
+  CheckNotCalculating();
   Notify([](TMemTableObserver *o) { o->AboutToReset(); });
   ClearRows();
   FState = dsInactive;
@@ -792,6 +793,7 @@ void TMemTable::Close()
 void TMemTable::EmptyDataSet()
 {
   Q_ASSERT(QThread::currentThreadId() == FThread);
+  CheckNotCalculating();
   const TDataSetState old = FState;
   Notify([](TMemTableObserver *o) { o->AboutToReset(); });
   ClearRows();
@@ -805,8 +807,7 @@ void TMemTable::EmptyDataSet()
 void TMemTable::LoadFromFDTable(const TFDTable &table)
 {
   Q_ASSERT(QThread::currentThreadId() == FThread);
-  if (FState == dsCalcFields)
-    CheckNotCalculating();
+  CheckNotCalculating();
   // Everything is converted before the table is touched, so a bad value leaves it as it was.
   const size_t columns = table.Columns.size();
   std::vector<int> columnField(columns, -1);
@@ -1219,6 +1220,7 @@ void TMemTable::Post()
 
   TRecord *record = nullptr;
   int oldView = -1;
+  bool keysUnchanged = false;
   if (FState == dsInsert) {
     auto owned = std::make_unique<TRecord>();
     owned->Id = FNextRowId++;
@@ -1231,20 +1233,27 @@ void TMemTable::Post()
     FRecords.push_back(std::move(owned));
     FById.emplace(record->Id, record);
     LogChange(record);
+    FOrdered.insert(FOrdered.begin() + LowerBound(FOrdered, record), record);
   } else {
     record = FEditRecord;
     oldView = ViewPosition(record);
     if (oldView >= 0)
       AggregatesRemove(record);
-    FOrdered.erase(FOrdered.begin() + LowerBound(FOrdered, record));
+    // most posts leave the index fields alone: the row then keeps its place without moving pointers
+    keysUnchanged = std::all_of(FIndexFields.begin(), FIndexFields.end(), [&](int f) {
+      return FieldValuesEqual(record->Values[size_t(f)], FBuffer[size_t(f)]);
+    });
+    if (!keysUnchanged)
+      FOrdered.erase(FOrdered.begin() + LowerBound(FOrdered, record));
     if (record->LogState == TFDRowState::Unchanged) {
       record->Original = record->Values;
       record->LogState = TFDRowState::Modified;
       LogChange(record);
     }
     record->Values = std::move(FBuffer);
+    if (!keysUnchanged)
+      FOrdered.insert(FOrdered.begin() + LowerBound(FOrdered, record), record);
   }
-  FOrdered.insert(FOrdered.begin() + LowerBound(FOrdered, record), record);
   FBuffer.clear();
   FEditRecord = nullptr;
   FModified = false;
@@ -1254,7 +1263,11 @@ void TMemTable::Post()
   const bool admitted = PassesFilter(record);
   if (admitted)
     AggregatesAdd(record);
-  if (oldView >= 0 && admitted) {
+  if (oldView >= 0 && admitted && keysUnchanged) {
+    Notify([oldView](TMemTableObserver *o) { o->RowChanged(oldView); });
+    FCurrent = oldView;
+    FEof = FBof = false;
+  } else if (oldView >= 0 && admitted) {
     FView.erase(FView.begin() + oldView);
     const int newView = LowerBound(FView, record);
     FView.insert(FView.begin() + oldView, record);
