@@ -79,6 +79,81 @@ private slots:
     QCOMPARE(model.rowCount(), 0);
   }
 
+  // An after-post handler may do anything to the table while the post was started by navigation,
+  // an insert or a filter change; the table and the model stay consistent.
+  void reentryFromAfterPost_data()
+  {
+    QTest::addColumn<QString>("trigger");
+    QTest::addColumn<QString>("action");
+    const char *const triggers[] = {"Post", "Next", "Insert", "SetFilter", "Locate", "SetIndex"};
+    const char *const actions[] = {"close", "load", "empty", "delete", "nested", "filter", "cancelupdates"};
+    for (const char *t : triggers)
+      for (const char *a : actions)
+        QTest::addRow("%s, after-post %s", t, a) << QString::fromLatin1(t) << QString::fromLatin1(a);
+  }
+
+  void reentryFromAfterPost()
+  {
+    QFETCH(QString, trigger);
+    QFETCH(QString, action);
+    TTimeTableFixture f;
+    f.AddDay();
+    TDataSetModel model(&f.T);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+    bool inner = false;
+    f.T.AfterPost = [&](TMemTable *t, TRowId) {
+      if (inner)
+        return;
+      inner = true;
+      if (action == QLatin1String("close"))
+        t->Close();
+      else if (action == QLatin1String("load"))
+        t->LoadFromFDTable(TFDTable());
+      else if (action == QLatin1String("empty"))
+        t->EmptyDataSet();
+      else if (action == QLatin1String("delete"))
+        t->Delete();
+      else if (action == QLatin1String("nested")) {
+        t->First();
+        t->Edit();
+        f.EmpName->SetAsString(QStringLiteral("Zed"));
+        t->Post();
+      } else if (action == QLatin1String("filter"))
+        t->SetFilter(QStringLiteral("EmpName = 'Bob'"));
+      else if (action == QLatin1String("cancelupdates"))
+        t->CancelUpdates();
+      inner = false;
+    };
+    f.Go(3);
+    f.T.Edit();
+    f.Reg->SetAsFloat(1);
+    try {
+      if (trigger == QLatin1String("Post"))
+        f.T.Post();
+      else if (trigger == QLatin1String("Next"))
+        f.T.Next();
+      else if (trigger == QLatin1String("Insert"))
+        f.T.Insert();
+      else if (trigger == QLatin1String("SetFilter"))
+        f.T.SetFilter(QStringLiteral("Status = 'O'"));
+      else if (trigger == QLatin1String("Locate"))
+        f.Go(4);
+      else if (trigger == QLatin1String("SetIndex"))
+        f.T.SetIndexName(QStringLiteral("idxDateNameTime"));
+    } catch (const Exception &) {
+      QCOMPARE(action, QStringLiteral("close")); // only a closed table refuses the rest
+    }
+    QCOMPARE(model.rowCount(), f.T.RecordCount());
+    for (int row = 0; row < f.T.RecordCount(); ++row)
+      QCOMPARE(f.T.ViewRowOf(f.T.ViewRowId(row)), row);
+    if (f.T.State() == dsBrowse && !f.T.IsEmpty()) {
+      QVERIFY(f.T.RecNo() >= 1 && f.T.RecNo() <= f.T.RecordCount());
+      QCOMPARE(f.T.ViewRowOf(f.T.CurrentRowId()), f.T.RecNo() - 1);
+    }
+    if (f.T.Active() && f.T.State() != dsInsert)
+      QCOMPARE(model.CurrentRow(), f.T.RecNo() - 1);
+  }
+
   void chosenColumnsAndTableGoingFirst()
   {
     auto f = std::make_unique<TTimeTableFixture>();

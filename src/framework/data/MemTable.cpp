@@ -1012,6 +1012,13 @@ void TMemTable::CheckBrowseMode()
   }
 }
 
+// Settles a pending edit; the after-post event it may run can even close the table.
+void TMemTable::Settle()
+{
+  CheckBrowseMode();
+  CheckActive();
+}
+
 void TMemTable::MoveTo(const TRecord *target)
 {
   if (BeforeScroll)
@@ -1032,7 +1039,7 @@ void TMemTable::Last() { MoveToEnd(true); }
 void TMemTable::MoveToEnd(bool last)
 {
   CheckActive();
-  CheckBrowseMode();
+  Settle();
   if (BeforeScroll)
     BeforeScroll(this);
   const bool empty = FView.empty();
@@ -1047,7 +1054,7 @@ void TMemTable::MoveToEnd(bool last)
 void TMemTable::Next()
 {
   CheckActive();
-  CheckBrowseMode();
+  Settle();
   if (FCurrent >= 0 && FCurrent + 1 < int(FView.size())) {
     MoveTo(FView[size_t(FCurrent + 1)]);
   } else {
@@ -1059,7 +1066,7 @@ void TMemTable::Next()
 void TMemTable::Prior()
 {
   CheckActive();
-  CheckBrowseMode();
+  Settle();
   if (FCurrent > 0 && FCurrent - 1 < int(FView.size())) {
     MoveTo(FView[size_t(FCurrent - 1)]);
   } else {
@@ -1082,7 +1089,7 @@ int TMemTable::RecNo() const
 void TMemTable::SetRecNo(int recNo)
 {
   CheckActive();
-  CheckBrowseMode();
+  Settle();
   if (recNo >= 1 && recNo <= int(FView.size()))
     MoveTo(FView[size_t(recNo - 1)]);
 }
@@ -1103,7 +1110,7 @@ bool TMemTable::Locate(const QString &keyFields, const std::vector<TFDValue> &ke
     fields.push_back(f);
     keys.push_back(ConvertFieldValue(keyValues[size_t(i)], f->DataType(), 0));
   }
-  CheckBrowseMode();
+  Settle();
   for (size_t pos = 0; pos < FView.size(); ++pos) {
     TRecord *r = FView[pos];
     bool match = true;
@@ -1136,7 +1143,7 @@ TRowId TMemTable::CurrentRowId() const
 bool TMemTable::GotoRow(TRowId row)
 {
   CheckActive();
-  CheckBrowseMode();
+  Settle();
   const auto it = FById.find(row);
   if (it == FById.end() || ViewPosition(it->second) < 0)
     return false;
@@ -1175,12 +1182,12 @@ void TMemTable::Append() { BeginInsert(); }
 void TMemTable::BeginInsert()
 {
   CheckActive();
-  CheckBrowseMode();
+  Settle();
   if (BeforeInsert)
     BeforeInsert(this);
   if (BeforeScroll)
     BeforeScroll(this);
-  CheckBrowseMode(); // a handler may have started an edit
+  Settle(); // a handler may have started an edit, or closed the table
   FBuffer.assign(FFields.size(), TFDValue());
   for (const auto &f : FFields)
     if (f->FieldKind() == fkData &&

@@ -393,6 +393,7 @@ private:
   void CheckActive() const;
   void CheckNotCalculating() const;
   void CheckBrowseMode();
+  void Settle();
   bool Editing() const { return FState == dsEdit || FState == dsInsert; }
   void MoveTo(const TRecord *target);
   void MoveToEnd(bool last);
