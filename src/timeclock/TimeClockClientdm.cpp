@@ -1,0 +1,780 @@
+#include "TimeClockClientdm.h"
+
+#include "TimeClockRules.h"
+#include "common/Global.h"
+#include "framework/Dialogs.h"
+#include "framework/SysUtils.h"
+
+#include <QLocale>
+
+using namespace TimeClockRules;
+
+TdmTimeClockClient *dmTimeClockClient = nullptr;
+
+namespace {
+
+const QString StatusIn = QStringLiteral("I");
+const QString StatusOut = QStringLiteral("O");
+const QString StatusNone = QStringLiteral("N");
+const QString StatusDeleted = QStringLiteral("D");
+const QString CrLf = QStringLiteral("\r\n");
+
+struct TFieldDef {
+  const char *Name;
+  TFieldType Type;
+  int Size = 0;
+  TFieldKind Kind = fkData;
+  const char *DisplayFormat = nullptr;
+};
+
+void AddFields(TMemTable *table, std::initializer_list<TFieldDef> defs)
+{
+  for (const TFieldDef &def : defs) {
+    TField *field = table->AddField(QString::fromLatin1(def.Name), def.Type, def.Size, def.Kind);
+    if (def.DisplayFormat)
+      field->SetDisplayFormat(QString::fromLatin1(def.DisplayFormat));
+  }
+}
+
+// The employee's hour rules, carried by the employee table and copied into every time record.
+const std::initializer_list<TFieldDef> &EmployeeRuleFields()
+{
+  static const std::initializer_list<TFieldDef> defs = {
+      {"BREAK_1_PAID", ftString, 1},
+      {"BREAK_1_MINIMUM_HRS", ftFloat},
+      {"BREAK_1_MINUTES", ftInteger},
+      {"BREAK_1_START_HRS_INTO_SHIFT", ftFloat},
+      {"LUNCH_PAID", ftString, 1},
+      {"LUNCH_MINIMUM_HRS", ftFloat},
+      {"LUNCH_MINUTES", ftInteger},
+      {"LUNCH_START_HRS_INTO_SHIFT", ftFloat},
+      {"BREAK_2_PAID", ftString, 1},
+      {"BREAK_2_MINIMUM_HRS", ftFloat},
+      {"BREAK_2_MINUTES", ftInteger},
+      {"BREAK_2_START_HRS_INTO_SHIFT", ftFloat},
+      {"OLOT", ftFloat},
+      {"OLDT", ftFloat},
+      {"OLWeekOT", ftFloat},
+      {"OLWeekDT", ftFloat},
+      {"HOURS_PER_DAY", ftFloat},
+      {"WORK_MONDAY", ftString, 1},
+      {"WORK_TUESDAY", ftString, 1},
+      {"WORK_WEDNESDAY", ftString, 1},
+      {"WORK_THURSDAY", ftString, 1},
+      {"WORK_FRIDAY", ftString, 1},
+      {"WORK_SATURDAY", ftString, 1},
+      {"WORK_SUNDAY", ftString, 1},
+      {"SHIFT_TYPE", ftString, 1},
+  };
+  return defs;
+}
+
+// A date-time as a field shows it by default: the locale's short date with the year in full, and
+// the time only when it is not midnight.
+QString DefaultDateTimeText(TDateTime value)
+{
+  const QLocale locale;
+  QString format = locale.dateFormat(QLocale::ShortFormat);
+  if (!format.contains(QLatin1String("yyyy")))
+    format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+  QString text = locale.toString(value.ToQDate(), format);
+  if (value.TimeOfDayMs() != 0)
+    text += QLatin1Char(' ') + locale.toString(value.ToQTime(), QStringLiteral("h:mm:ss AP"));
+  return text;
+}
+
+QString ErrorText(const std::exception &e)
+{
+  if (auto *ex = dynamic_cast<const Exception *>(&e))
+    return ex->Message();
+  return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+// The time table's fields, looked up once: the rules read them for every record.
+struct TdmTimeClockClient::TTimeClockFields {
+  explicit TTimeClockFields(TMemTable *t)
+      : EMP_ID(t->FieldByName(QStringLiteral("EMP_ID"))), EmpName(t->FieldByName(QStringLiteral("EmpName"))),
+        Status(t->FieldByName(QStringLiteral("STATUS"))),
+        StartTime(t->FieldByName(QStringLiteral("StartTime"))),
+        EndTime(t->FieldByName(QStringLiteral("EndTime"))),
+        StatusDesc(t->FieldByName(QStringLiteral("StatusDesc"))),
+        BreakMins(t->FieldByName(QStringLiteral("BreakMins"))),
+        TimeRecApproved(t->FieldByName(QStringLiteral("TimeRecApproved"))),
+        EMP_NO(t->FieldByName(QStringLiteral("EMP_NO"))),
+        EMP_TIME_ID(t->FieldByName(QStringLiteral("EMP_TIME_ID"))),
+        Details(t->FieldByName(QStringLiteral("Details"))),
+        USER_LOGIN_ID(t->FieldByName(QStringLiteral("USER_LOGIN_ID"))),
+        TIME_CLOCK_DATE(t->FieldByName(QStringLiteral("TIME_CLOCK_DATE"))),
+        ET_ACCRUAL_FLAG(t->FieldByName(QStringLiteral("ET_ACCRUAL_FLAG"))),
+        USERNAME(t->FieldByName(QStringLiteral("USERNAME"))),
+        BreakMinsOR(t->FieldByName(QStringLiteral("BreakMinsOR"))),
+        BreakOverride(t->FieldByName(QStringLiteral("BreakOverRide"))),
+        OLOT(t->FieldByName(QStringLiteral("OLOT"))), OLDT(t->FieldByName(QStringLiteral("OLDT"))),
+        OT_HRS(t->FieldByName(QStringLiteral("OT_HRS"))), DT_HRS(t->FieldByName(QStringLiteral("DT_HRS"))),
+        REG_HRS(t->FieldByName(QStringLiteral("REG_HRS"))),
+        ABSENTEE_HRS(t->FieldByName(QStringLiteral("ABSENTEE_HRS"))),
+        ABSENTEE_CODE_ID(t->FieldByName(QStringLiteral("ABSENTEE_CODE_ID"))),
+        HOURS_PER_DAY(t->FieldByName(QStringLiteral("HOURS_PER_DAY"))),
+        SHIFT_TYPE(t->FieldByName(QStringLiteral("SHIFT_TYPE"))),
+        NEXT_DAY(t->FieldByName(QStringLiteral("NEXT_DAY"))),
+        PROCESS_REC(t->FieldByName(QStringLiteral("PROCESS_REC"))),
+        TotalHrs(t->FieldByName(QStringLiteral("TotalHrs"))),
+        CalcEndTime(t->FieldByName(QStringLiteral("CalcEndTime"))),
+        SaveRegHrs(t->FieldByName(QStringLiteral("SaveRegHrs"))),
+        SaveOTHrs(t->FieldByName(QStringLiteral("SaveOTHrs"))),
+        SaveDTHrs(t->FieldByName(QStringLiteral("SaveDTHrs"))),
+        SaveBreakMins(t->FieldByName(QStringLiteral("SaveBreakMins"))),
+        CalcBreakMins(t->FieldByName(QStringLiteral("CalcBreakMins"))),
+        RawHrs(t->FieldByName(QStringLiteral("RawHrs"))),
+        TotalHrsWorked(t->AggregateByName(QStringLiteral("TotalHrsWorked"))),
+        RecCount(t->AggregateByName(QStringLiteral("RecCount"))),
+        TotalBreakMins(t->AggregateByName(QStringLiteral("TotalBreakMins"))),
+        TotalRawHrs(t->AggregateByName(QStringLiteral("TotalRawHrs")))
+  {
+    static const char *const ruleNames[3][4] = {
+        {"BREAK_1_PAID", "BREAK_1_MINIMUM_HRS", "BREAK_1_MINUTES", "BREAK_1_START_HRS_INTO_SHIFT"},
+        {"LUNCH_PAID", "LUNCH_MINIMUM_HRS", "LUNCH_MINUTES", "LUNCH_START_HRS_INTO_SHIFT"},
+        {"BREAK_2_PAID", "BREAK_2_MINIMUM_HRS", "BREAK_2_MINUTES", "BREAK_2_START_HRS_INTO_SHIFT"},
+    };
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 4; ++j)
+        BreakRules[i][j] = t->FieldByName(QString::fromLatin1(ruleNames[i][j]));
+    static const char *const dayNames[7] = {"WORK_MONDAY", "WORK_TUESDAY",  "WORK_WEDNESDAY", "WORK_THURSDAY",
+                                            "WORK_FRIDAY", "WORK_SATURDAY", "WORK_SUNDAY"};
+    for (int i = 0; i < 7; ++i)
+      WorkDays[i] = t->FieldByName(QString::fromLatin1(dayNames[i]));
+  }
+
+  TField *EMP_ID, *EmpName, *Status, *StartTime, *EndTime, *StatusDesc, *BreakMins, *TimeRecApproved, *EMP_NO,
+      *EMP_TIME_ID, *Details, *USER_LOGIN_ID, *TIME_CLOCK_DATE, *ET_ACCRUAL_FLAG, *USERNAME, *BreakMinsOR,
+      *BreakOverride, *OLOT, *OLDT, *OT_HRS, *DT_HRS, *REG_HRS, *ABSENTEE_HRS, *ABSENTEE_CODE_ID,
+      *HOURS_PER_DAY, *SHIFT_TYPE, *NEXT_DAY, *PROCESS_REC, *TotalHrs, *CalcEndTime, *SaveRegHrs, *SaveOTHrs,
+      *SaveDTHrs, *SaveBreakMins, *CalcBreakMins, *RawHrs;
+  TField *BreakRules[3][4]; // first break, lunch, second break: code, minimum, minutes, start
+  TField *WorkDays[7];
+  TAggregate *TotalHrsWorked, *RecCount, *TotalBreakMins, *TotalRawHrs;
+
+  // The posted row as its before-post left it: the after-post works on it whatever row is current.
+  struct TPostedRow {
+    TFDValue EmpId, EmpName, Date;
+    QString Status;
+    bool Approved = false;
+  } Posted;
+};
+
+TdmTimeClockClient::TdmTimeClockClient(QObject *parent)
+    : QObject(parent), FDMTTimeClock(new TMemTable(QStringLiteral("FDMTTimeClock"))),
+      FDMTEmployee(new TMemTable(QStringLiteral("FDMTEmployee"))),
+      FDMTCostCenters(new TMemTable(QStringLiteral("FDMTCostCenters"))),
+      FDMTShifts(new TMemTable(QStringLiteral("FDMTShifts"))),
+      FDMTPayGroups(new TMemTable(QStringLiteral("FDMTPayGroups"))),
+      FDMTPayPeriods(new TMemTable(QStringLiteral("FDMTPayPeriods"))),
+      FDMTAbsenteeCodes(new TMemTable(QStringLiteral("FDMTAbsenteeCodes"))),
+      FDMTReporting(new TMemTable(QStringLiteral("FDMTReporting")))
+{
+  CreateLookupTables();
+  CreateTimeClockFields();
+  F = std::make_unique<TTimeClockFields>(FDMTTimeClock);
+
+  FDMTTimeClock->OnCalcFields = [this](TMemTable *ds) { FDMTTimeClockCalcFields(ds); };
+  FDMTTimeClock->OnNewRecord = [this](TMemTable *ds) { FDMTTimeClockNewRecord(ds); };
+  FDMTTimeClock->AfterInsert = [this](TMemTable *ds) { FDMTTimeClockAfterInsert(ds); };
+  FDMTTimeClock->AfterEdit = [this](TMemTable *ds) { FDMTTimeClockAfterEdit(ds); };
+  FDMTTimeClock->BeforePost = [this](TMemTable *ds) { FDMTTimeClockBeforePost(ds); };
+  FDMTTimeClock->AfterPost = [this](TMemTable *ds, TRowId row) { FDMTTimeClockAfterPost(ds, row); };
+  F->StartTime->OnChange = [this](TField *f) { FDMTTimeClockStartTimeChange(f); };
+  F->EndTime->OnChange = [this](TField *f) { FDMTTimeClockStartTimeChange(f); };
+  F->REG_HRS->OnChange = [this](TField *f) { FDMTTimeClockREG_HRSChange(f); };
+  F->BreakMinsOR->OnChange = [this](TField *f) { FDMTTimeClockBreakMinsORChange(f); };
+  FDMTPayPeriods->OnCalcFields = [this](TMemTable *ds) { FDMTPayPeriodsCalcFields(ds); };
+
+  FDMTAbsenteeCodes->Open();
+  DataModuleCreate();
+}
+
+TdmTimeClockClient::~TdmTimeClockClient()
+{
+  // The time table's lookup field reads the absentee codes: it goes first.
+  F.reset();
+  delete FDMTTimeClock;
+  delete FDMTEmployee;
+  delete FDMTCostCenters;
+  delete FDMTShifts;
+  delete FDMTPayGroups;
+  delete FDMTPayPeriods;
+  delete FDMTAbsenteeCodes;
+  delete FDMTReporting;
+}
+
+void TdmTimeClockClient::DataModuleCreate()
+{
+  FDMTTimeClock->SetServerTableName(QStringLiteral("qryTimeClock"));
+  FDMTEmployee->SetServerTableName(QStringLiteral("qryEmpInfo"));
+  FDMTCostCenters->SetServerTableName(QStringLiteral("qryCostCenters"));
+  FDMTShifts->SetServerTableName(QStringLiteral("qryShifts"));
+  FDMTPayGroups->SetServerTableName(QStringLiteral("qryPayGroups"));
+  FDMTPayPeriods->SetServerTableName(QStringLiteral("qryPayPeriods"));
+  FDMTAbsenteeCodes->SetServerTableName(QStringLiteral("qryAbsenteeCodes"));
+  FDMTReporting->SetServerTableName(QStringLiteral("qryReporting"));
+  FDayRecalcInProgress = false;
+}
+
+void TdmTimeClockClient::CreateLookupTables()
+{
+  AddFields(FDMTEmployee, {{"EMP_ID", ftInteger},
+                           {"PICTURE_COUNT", ftInteger},
+                           {"EmpName", ftString, 50},
+                           {"EMP_NO", ftInteger}});
+  AddFields(FDMTEmployee, EmployeeRuleFields());
+  FDMTEmployee->SetIndexFieldNames(QStringLiteral("EmpName"));
+
+  AddFields(FDMTCostCenters, {{"COST_CENTER_ID", ftInteger}, {"Description", ftString, 50}});
+  FDMTCostCenters->SetIndexFieldNames(QStringLiteral("Description"));
+  AddFields(FDMTShifts, {{"SHIFT_CNTL_ID", ftInteger}, {"Description", ftString, 50}});
+  FDMTShifts->SetIndexFieldNames(QStringLiteral("Description"));
+  AddFields(FDMTPayGroups, {{"PAY_GROUP_ID", ftInteger}, {"Description", ftString, 30}});
+  FDMTPayGroups->SetIndexFieldNames(QStringLiteral("Description"));
+
+  AddFields(FDMTPayPeriods, {{"PW_WEEK", ftInteger},
+                             {"Description", ftString, 30, fkCalculated},
+                             {"PW_START", ftDateTime},
+                             {"PW_END", ftDateTime}});
+  FDMTPayPeriods->SetIndexFieldNames(QStringLiteral("PW_WEEK"));
+
+  AddFields(FDMTAbsenteeCodes, {{"ABS_DESC", ftString, 35},
+                                {"ABSENTEE_CODE_ID", ftInteger},
+                                {"EARN_CODE_ID", ftInteger},
+                                {"PAID", ftString, 1},
+                                {"APPROVED", ftString, 1}});
+  FDMTAbsenteeCodes->SetIndexFieldNames(QStringLiteral("ABS_DESC"));
+
+  AddFields(FDMTReporting, {{"USERNAME", ftString, 10},
+                            {"REPORT_NAME", ftString, 255},
+                            {"SERVERNAME", ftString, 50},
+                            {"DATABASENAME", ftString, 50},
+                            {"REP_TYPE", ftString, 10},
+                            {"PAY_GROUP_ID", ftInteger},
+                            {"COST_CENTER_ID", ftInteger},
+                            {"DEPARTMENT_ID", ftInteger},
+                            {"SHIFT_CNTL_ID", ftInteger},
+                            {"FROM_DATE", ftDateTime},
+                            {"TO_DATE", ftDateTime},
+                            {"EMP_ID", ftInteger}});
+}
+
+void TdmTimeClockClient::CreateTimeClockFields()
+{
+  TMemTable *t = FDMTTimeClock;
+  AddFields(t, {
+                   {"EMP_ID", ftInteger},
+                   {"EmpName", ftString, 50},
+                   {"Status", ftString, 10},
+                   {"StartTime", ftDateTime, 0, fkData, "HH:MM"},
+                   {"EndTime", ftDateTime},
+                   {"StatusDesc", ftString, 11, fkCalculated},
+                   {"BreakMins", ftInteger, 0, fkData, "0"},
+                   {"TimeRecApproved", ftBoolean},
+                   {"RegHrs", ftFloat, 0, fkCalculated, "0.00"},
+                   {"TIME_CLOCK_ID", ftInteger},
+                   {"LATITUDE", ftFloat},
+                   {"LONGITUDE", ftFloat},
+                   {"EMP_NO", ftInteger},
+                   {"EMP_TIME_ID", ftInteger},
+                   {"Details", ftString, 50, fkCalculated},
+                   {"USER_LOGIN_ID", ftInteger},
+                   {"TIME_CLOCK_DATE", ftDateTime},
+                   {"ET_ACCRUAL_FLAG", ftString, 1},
+                   {"USERNAME", ftString, 10},
+                   {"SHIFT_CNTL_ID", ftInteger},
+                   {"COST_CENTER_ID", ftInteger},
+                   {"BreakMinsOR", ftInteger, 0, fkData, "0"},
+                   {"BreakOverride", ftBoolean},
+                   {"PAY_GROUP_ID", ftInteger},
+                   {"LUNCH_PAID", ftString, 1},
+                   {"LUNCH_MINIMUM_HRS", ftFloat},
+                   {"LUNCH_MINUTES", ftInteger},
+                   {"LUNCH_START_HRS_INTO_SHIFT", ftFloat},
+                   {"BREAK_1_PAID", ftString, 1},
+                   {"BREAK_1_MINIMUM_HRS", ftFloat},
+                   {"BREAK_1_MINUTES", ftInteger},
+                   {"BREAK_1_START_HRS_INTO_SHIFT", ftFloat},
+                   {"BREAK_2_PAID", ftString, 1},
+                   {"BREAK_2_MINIMUM_HRS", ftFloat},
+                   {"BREAK_2_MINUTES", ftInteger},
+                   {"BREAK_2_START_HRS_INTO_SHIFT", ftFloat},
+                   {"OLOT", ftFloat},
+                   {"OLDT", ftFloat},
+                   {"OLWeekOT", ftFloat},
+                   {"OLWeekDT", ftFloat},
+                   {"OTHrs", ftFloat, 0, fkCalculated},
+                   {"DTHrs", ftFloat, 0, fkCalculated},
+                   {"OT_HRS", ftBCD, 0, fkData, "0.00"},
+                   {"DT_HRS", ftBCD, 0, fkData, "0.00"},
+                   {"REG_HRS", ftBCD, 0, fkData, "0.00"},
+                   {"AbsenteeCode", ftString, 35, fkLookup},
+                   {"ABSENTEE_HRS", ftFloat, 0, fkData, "0.00"},
+                   {"ABSENTEE_CODE_ID", ftInteger},
+                   {"HOURS_PER_DAY", ftFloat},
+                   {"WORK_MONDAY", ftString, 1},
+                   {"WORK_TUESDAY", ftString, 1},
+                   {"WORK_WEDNESDAY", ftString, 1},
+                   {"WORK_THURSDAY", ftString, 1},
+                   {"WORK_FRIDAY", ftString, 1},
+                   {"WORK_SATURDAY", ftString, 1},
+                   {"WORK_SUNDAY", ftString, 1},
+                   {"SHIFT_TYPE", ftString, 1},
+                   {"NEXT_DAY", ftBoolean},
+                   {"PROCESS_REC", ftBoolean},
+                   {"TotalHrs", ftFloat, 0, fkCalculated},
+                   {"CalcStartTime", ftDateTime},
+                   {"CalcEndTime", ftDateTime},
+                   {"SaveRegHrs", ftBCD},
+                   {"SaveOTHrs", ftBCD},
+                   {"SaveDTHrs", ftBCD},
+                   {"SaveBreakMins", ftInteger},
+                   {"HistFlag", ftString, 1},
+                   {"CalcBreakMins", ftInteger},
+                   {"RawHrs", ftFloat},
+               });
+  t->FieldByName(QStringLiteral("EndTime"))->SetTag(1);
+  t->FieldByName(QStringLiteral("AbsenteeCode"))
+      ->SetLookup(FDMTAbsenteeCodes, QStringLiteral("ABSENTEE_CODE_ID"), QStringLiteral("ABS_DESC"),
+                  QStringLiteral("ABSENTEE_CODE_ID"));
+
+  t->AddIndex(QStringLiteral("idxEmpIDTimeClockDate"), QStringLiteral("EMP_ID;TIME_CLOCK_DATE"));
+  t->AddIndex(QStringLiteral("idxNameDateTime"), QStringLiteral("EmpName;TIME_CLOCK_DATE;StartTime"));
+  t->AddIndex(QStringLiteral("idxDateNameTime"), QStringLiteral("TIME_CLOCK_DATE;EmpName;StartTime"));
+  t->SetIndexName(QStringLiteral("idxNameDateTime"));
+
+  // One employee's day. The name alone would merge two employees of the same name into one day.
+  const QString day = QStringLiteral("EMP_ID;EmpName;TIME_CLOCK_DATE");
+  const QString empDate = QStringLiteral("EMP_ID;TIME_CLOCK_DATE");
+  TField *reg = t->FieldByName(QStringLiteral("REG_HRS"));
+  TField *ot = t->FieldByName(QStringLiteral("OT_HRS"));
+  TField *dt = t->FieldByName(QStringLiteral("DT_HRS"));
+  TField *calcBreak = t->FieldByName(QStringLiteral("CalcBreakMins"));
+  TField *raw = t->FieldByName(QStringLiteral("RawHrs"));
+  t->AddAggregate(QStringLiteral("TotalHrsWorked"), TAggregateKind::Sum, day, [=](const TRowValues &r) {
+    return r.AsFloat(reg) + r.AsFloat(ot) + r.AsFloat(dt) + r.AsInteger(calcBreak) / 60.0;
+  });
+  t->AddAggregate(QStringLiteral("RecCount"), TAggregateKind::Count, day);
+  t->AddAggregate(QStringLiteral("TotRegHrs"), TAggregateKind::Sum, empDate,
+                  [=](const TRowValues &r) { return r.AsFloat(reg); });
+  t->AddAggregate(QStringLiteral("TotOTHrs"), TAggregateKind::Sum, empDate,
+                  [=](const TRowValues &r) { return r.AsFloat(ot); });
+  t->AddAggregate(QStringLiteral("TotDTHrs"), TAggregateKind::Sum, empDate,
+                  [=](const TRowValues &r) { return r.AsFloat(dt); });
+  t->AddAggregate(QStringLiteral("TotalBreakMins"), TAggregateKind::Sum, day,
+                  [=](const TRowValues &r) { return double(r.AsInteger(calcBreak)); });
+  t->AddAggregate(QStringLiteral("TotalRawHrs"), TAggregateKind::Sum, day,
+                  [=](const TRowValues &r) { return r.AsFloat(raw); });
+}
+
+// --- Calculated fields ---
+
+void TdmTimeClockClient::FDMTTimeClockCalcFields(TMemTable *)
+{
+  const QString s = F->Status->AsString();
+  const TDateTime start = F->StartTime->AsDateTime();
+  const QString startText = FormatDateTimePattern(
+      start.DateOf() == FTimeClockDate ? QStringLiteral("hh:nn") : QStringLiteral("mm/dd/yyyy hh:nn"), start);
+  if (s == StatusOut) {
+    const double total = F->REG_HRS->AsFloat() + F->OT_HRS->AsFloat() + F->DT_HRS->AsFloat();
+    F->TotalHrs->SetAsFloat(total);
+    const QString flag = F->ET_ACCRUAL_FLAG->AsString();
+    F->StatusDesc->SetAsString(flag == QLatin1String("T") || flag.isEmpty() ? QStringLiteral("Clocked Out")
+                                                                            : QStringLiteral("Updated"));
+    QString details = startText + QLatin1Char('-') +
+                      FormatDateTimePattern(QStringLiteral("hh:nn"), F->EndTime->AsDateTime()) +
+                      QStringLiteral("; ") + QString::asprintf("%2.2f Hrs", total);
+    if (F->TimeRecApproved->AsBoolean())
+      details += QStringLiteral("; Approved");
+    F->Details->SetAsString(details);
+  } else if (s == StatusNone || s == StatusDeleted) {
+    F->StatusDesc->SetAsString(QStringLiteral("OUT"));
+    F->Details->SetAsString(QString());
+  } else {
+    F->StatusDesc->SetAsString(QStringLiteral("IN"));
+    F->Details->SetAsString(startText);
+  }
+}
+
+void TdmTimeClockClient::FDMTPayPeriodsCalcFields(TMemTable *DataSet)
+{
+  TField *description = DataSet->FieldByName(QStringLiteral("Description"));
+  const int week = DataSet->FieldByName(QStringLiteral("PW_WEEK"))->AsInteger();
+  if (week == 0) {
+    description->SetAsString(QStringLiteral("(Select Pay Period)"));
+    return;
+  }
+  const QString start = FormatDateTimePattern(QStringLiteral("mm/dd/yyyy"),
+                                              DataSet->FieldByName(QStringLiteral("PW_START"))->AsDateTime());
+  description->SetAsString(
+      QStringLiteral("%1: %2").arg(
+          Global::PadString(QString::number(week), QStringLiteral("L"), QStringLiteral("0"), 2), start) +
+      QStringLiteral(" - ") +
+      DefaultDateTimeText(DataSet->FieldByName(QStringLiteral("PW_END"))->AsDateTime()));
+}
+
+// --- New record, edit snapshot and change rules ---
+
+void TdmTimeClockClient::FDMTTimeClockNewRecord(TMemTable *)
+{
+  F->EMP_ID->SetAsInteger(0);
+  F->EMP_NO->SetAsInteger(0);
+  F->REG_HRS->SetAsFloat(0);
+  F->OT_HRS->SetAsFloat(0);
+  F->DT_HRS->SetAsFloat(0);
+  F->ABSENTEE_HRS->SetAsFloat(0);
+  F->BreakMins->SetAsInteger(0);
+  F->BreakMinsOR->SetAsInteger(0);
+  F->BreakOverride->SetAsBoolean(false);
+  F->TimeRecApproved->SetAsString(QStringLiteral("F"));
+  F->EMP_TIME_ID->SetAsInteger(0);
+  F->Status->SetAsString(StatusIn);
+  F->SaveRegHrs->SetAsFloat(0);
+  F->SaveOTHrs->SetAsFloat(0);
+  F->SaveDTHrs->SetAsFloat(0);
+  F->SaveBreakMins->SetAsInteger(0);
+  F->CalcBreakMins->SetAsInteger(0);
+}
+
+void TdmTimeClockClient::FDMTTimeClockAfterInsert(TMemTable *) {}
+
+void TdmTimeClockClient::FDMTTimeClockAfterEdit(TMemTable *)
+{
+  TakeStoredHoursSnapshot();
+}
+
+void TdmTimeClockClient::TakeStoredHoursSnapshot()
+{
+  F->SaveRegHrs->SetAsFloat(F->REG_HRS->AsFloat());
+  F->SaveOTHrs->SetAsFloat(F->OT_HRS->AsFloat());
+  F->SaveDTHrs->SetAsFloat(F->DT_HRS->AsFloat());
+  F->SaveBreakMins->SetAsInteger(F->CalcBreakMins->AsInteger());
+}
+
+void TdmTimeClockClient::FDMTTimeClockStartTimeChange(TField *)
+{
+  const TDateTime s = F->StartTime->AsDateTime();
+  const TDateTime e = F->EndTime->AsDateTime();
+  const TDateTime d = F->TIME_CLOCK_DATE->AsDateTime();
+  FDayRecalcInProgress = false;
+  F->TimeRecApproved->SetAsBoolean(false);
+  if (s == e && s == d) {
+    F->Status->SetAsString(StatusNone);
+    ResetTimeRecValues();
+  } else if (s > e || s == d || e == d) {
+    F->Status->SetAsString(StatusIn);
+    ResetTimeRecValues();
+  } else {
+    F->Status->SetAsString(StatusOut);
+    CalcTimeRecValues(true);
+  }
+}
+
+void TdmTimeClockClient::FDMTTimeClockREG_HRSChange(TField *)
+{
+  if (FDayRecalcInProgress)
+    return;
+  const int breakMins =
+      F->BreakOverride->AsBoolean() ? F->BreakMinsOR->AsInteger() : F->BreakMins->AsInteger();
+  const double b = Global::RoundValue(2, QStringLiteral("N"), breakMins / 60.0);
+  const double w = GetTotalHrsWorkedForDay() - b;
+  const double hoursPerDay = F->HOURS_PER_DAY->AsFloat();
+  F->ABSENTEE_HRS->SetAsFloat(HoursLess(w, hoursPerDay) && RegularWorkDay() ? hoursPerDay - w : 0.0);
+}
+
+void TdmTimeClockClient::FDMTTimeClockBreakMinsORChange(TField *)
+{
+  CalcTimeRecValues(true);
+}
+
+// --- Hour rules ---
+
+bool TdmTimeClockClient::RegularWorkDay()
+{
+  const QString flags[7] = {F->WorkDays[0]->AsString(), F->WorkDays[1]->AsString(),
+                            F->WorkDays[2]->AsString(), F->WorkDays[3]->AsString(),
+                            F->WorkDays[4]->AsString(), F->WorkDays[5]->AsString(),
+                            F->WorkDays[6]->AsString()};
+  return IsRegularWorkDay(F->SHIFT_TYPE->AsString(), F->TIME_CLOCK_DATE->AsDateTime().ToQDate().dayOfWeek(),
+                          flags);
+}
+
+int TdmTimeClockClient::CalcBreakMinutes(double RawHrs)
+{
+  int minutes = 0;
+  for (TField *const(&rule)[4] : F->BreakRules)
+    minutes += BreakMinutesDue(
+        {rule[0]->AsString(), rule[1]->AsFloat(), rule[2]->AsInteger(), rule[3]->AsFloat()}, RawHrs);
+  return minutes;
+}
+
+double TdmTimeClockClient::GetTotalHrsWorkedForDay()
+{
+  const double day = F->TotalHrsWorked->AsFloat();
+  const double stored = F->SaveRegHrs->AsFloat() + F->SaveOTHrs->AsFloat() + F->SaveDTHrs->AsFloat() +
+                        F->SaveBreakMins->AsInteger() / 60.0;
+  return day - stored + QuarterHours(F->RawHrs->AsFloat());
+}
+
+void TdmTimeClockClient::ResetTimeRecValues()
+{
+  F->BreakMins->SetAsInteger(0);
+  F->BreakMinsOR->SetAsInteger(0);
+  F->BreakOverride->SetAsBoolean(false);
+  F->REG_HRS->SetAsFloat(0);
+  F->OT_HRS->SetAsFloat(0);
+  F->DT_HRS->SetAsFloat(0);
+  F->ABSENTEE_HRS->SetAsFloat(0);
+  F->EMP_TIME_ID->SetAsInteger(0);
+  F->ABSENTEE_CODE_ID->SetAsInteger(0);
+  F->TimeRecApproved->SetAsBoolean(false);
+}
+
+void TdmTimeClockClient::CalcTimeRecValues(bool ReCalcBreakMins)
+{
+  const TDataSetState state = FDMTTimeClock->State();
+  if (state != dsEdit && state != dsInsert && state != dsSetKey)
+    FDMTTimeClock->Edit();
+
+  F->RawHrs->SetAsFloat(HoursBetween(F->StartTime->AsDateTime(), F->EndTime->AsDateTime()));
+
+  int k = 0;
+  if (F->Status->AsString() == StatusOut) {
+    if (F->BreakOverride->AsBoolean()) {
+      k = F->CalcBreakMins->AsInteger();
+    } else {
+      k = ReCalcBreakMins ? CalcBreakMinutes(GetTotalHrsWorkedForDay()) : 0;
+      F->BreakMins->SetAsInteger(k);
+    }
+  }
+
+  const THourSplit split =
+      SplitHours(F->RawHrs->AsFloat() - k / 60.0, F->OLOT->AsFloat(), F->OLDT->AsFloat());
+  F->REG_HRS->SetAsFloat(QuarterHours(split.Reg));
+  F->OT_HRS->SetAsFloat(QuarterHours(split.OT));
+  F->DT_HRS->SetAsFloat(QuarterHours(split.DT));
+
+  const double t = GetTotalHrsWorkedForDay() - k / 60.0;
+  const double hoursPerDay = F->HOURS_PER_DAY->AsFloat();
+  F->ABSENTEE_HRS->SetAsFloat(HoursLess(t, hoursPerDay) && RegularWorkDay() ? hoursPerDay - t : 0.0);
+  if (F->ABSENTEE_HRS->AsFloat() == 0)
+    F->ABSENTEE_CODE_ID->SetAsInteger(0);
+}
+
+// --- Before post: stamp, settle and check ---
+
+void TdmTimeClockClient::RejectPost(const QString &message)
+{
+  DialogService().MessageDialog(message, TMsgDlgType::mtError, mbOK, mbOK, nullptr);
+  Abort();
+}
+
+void TdmTimeClockClient::FDMTTimeClockBeforePost(TMemTable *)
+{
+  F->USERNAME->SetAsString(FUsername);
+  F->USER_LOGIN_ID->SetAsInteger(FUserLoginID);
+  F->PROCESS_REC->SetAsBoolean(true);
+
+  if (F->ABSENTEE_CODE_ID->AsInteger() != 0 && F->ABSENTEE_HRS->AsFloat() == 0 &&
+      F->Status->AsString() != StatusNone)
+    F->ABSENTEE_CODE_ID->SetAsInteger(0);
+
+  TakeStoredHoursSnapshot();
+
+  F->RawHrs->SetAsFloat(F->Status->AsString() != StatusOut
+                            ? 0.0
+                            : HoursBetween(F->StartTime->AsDateTime(), F->EndTime->AsDateTime()));
+
+  if (F->BreakOverride->AsBoolean() && F->BreakMinsOR->AsInteger() != F->CalcBreakMins->AsInteger())
+    F->BreakMinsOR->SetAsInteger(F->CalcBreakMins->AsInteger());
+
+  if (F->Status->AsString() == StatusDeleted)
+    ResetTimeRecValues();
+
+  if (F->Status->AsString() == StatusNone &&
+      (F->TimeRecApproved->AsBoolean() || F->ABSENTEE_CODE_ID->AsInteger() != 0))
+    F->ABSENTEE_HRS->SetAsFloat(F->HOURS_PER_DAY->AsFloat());
+
+  if (FEdittingTimeRec && !FDayRecalcInProgress) {
+    const QString status = F->Status->AsString();
+    if (F->StartTime->AsDateTime() > F->EndTime->AsDateTime() && !F->NEXT_DAY->AsBoolean() &&
+        F->CalcEndTime->AsDateTime().TimeOfDayMs() != F->TIME_CLOCK_DATE->AsDateTime().TimeOfDayMs()) {
+      RejectPost(QStringLiteral("** Start Time Cannot Be > EndTime - ** Update Rejected **"));
+    } else if (F->ABSENTEE_CODE_ID->AsInteger() == 0 && F->ABSENTEE_HRS->AsFloat() != 0 &&
+               (status == StatusOut || status == StatusNone)) {
+      RejectPost(
+          QStringLiteral(
+              "** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of ") +
+          FormatFloatPattern(QStringLiteral("0.00"), F->HOURS_PER_DAY->AsFloat()) + QStringLiteral(" ** ") +
+          CrLf + QStringLiteral("Employee: ") + F->EmpName->AsString() + QStringLiteral("; Date ") +
+          DefaultDateTimeText(F->TIME_CLOCK_DATE->AsDateTime()) + CrLf + CrLf +
+          QStringLiteral("** Update Rejected **"));
+    }
+  }
+
+  F->Posted = {F->EMP_ID->Value(), F->EmpName->Value(), F->TIME_CLOCK_DATE->Value(), F->Status->AsString(),
+               F->TimeRecApproved->AsBoolean()};
+}
+
+// --- After post: send, then redistribute the employee's day ---
+
+void TdmTimeClockClient::RecordPostFailure(const QString &message)
+{
+  FLastPostError = message;
+  emit PostFailed(message);
+}
+
+void TdmTimeClockClient::FDMTTimeClockAfterPost(TMemTable *, TRowId PostedRow)
+{
+  // A post made by the redistribution reports its failure to the redistribution, which stops.
+  const bool insideRedistribution = FRedistributing;
+  if (!insideRedistribution)
+    FLastPostError.clear();
+  try {
+    if (FSendChanges)
+      FSendChanges(FDMTTimeClock);
+    else
+      SendTimeClockChanges();
+    FDMTTimeClock->CommitUpdates();
+
+    if (FDayRecalcInProgress || PostedRowDayCount(PostedRow) < 2) {
+      if (F->Posted.Status == StatusDeleted && FDMTTimeClock->GotoRow(PostedRow))
+        CalcTimeRecValues(true);
+      return;
+    }
+    RedistributeDay();
+  } catch (const std::exception &e) {
+    if (insideRedistribution)
+      throw;
+    RecordPostFailure(ErrorText(e));
+  } catch (...) {
+    if (insideRedistribution)
+      throw;
+    RecordPostFailure(QStringLiteral("Unknown error posting the time record"));
+  }
+}
+
+void TdmTimeClockClient::SendTimeClockChanges()
+{
+  throw Exception(QStringLiteral("No application server connection"));
+}
+
+int TdmTimeClockClient::PostedRowDayCount(TRowId postedRow)
+{
+  if (FDMTTimeClock->GotoRow(postedRow))
+    return F->RecCount->AsInteger();
+  // The filter no longer shows the posted row: it still counts, with the rows of its day it shows.
+  int count = 1;
+  const int rows = FDMTTimeClock->RecordCount();
+  for (int row = 0; row < rows; ++row) {
+    if (FieldValuesEqual(FDMTTimeClock->ViewValue(row, F->EMP_ID), F->Posted.EmpId) &&
+        FieldValuesEqual(FDMTTimeClock->ViewValue(row, F->EmpName), F->Posted.EmpName) &&
+        FieldValuesEqual(FDMTTimeClock->ViewValue(row, F->TIME_CLOCK_DATE), F->Posted.Date))
+      ++count;
+  }
+  return count;
+}
+
+void TdmTimeClockClient::RedistributeDay()
+{
+  const TdmTimeClockClient::TTimeClockFields::TPostedRow posted = F->Posted;
+  TMemTable *t = FDMTTimeClock;
+  const QString savedFilter = t->Filter();
+  FDayRecalcInProgress = true;
+  FRedistributing = true;
+  try {
+    const TFilterTerm empId(QStringLiteral("EMP_ID"), TFilterOp::Equal, posted.EmpId);
+    const TFilterTerm empName(QStringLiteral("EmpName"), TFilterOp::Equal, posted.EmpName);
+    const TFilterTerm date(QStringLiteral("TIME_CLOCK_DATE"), TFilterOp::Equal, posted.Date);
+
+    // The day's absentee code and approval come from its first record with a code; without one the
+    // posted record's own approval stands for the day.
+    t->SetFilter(
+        {empId, empName, date, {QStringLiteral("ABSENTEE_CODE_ID"), TFilterOp::NotEqual, qint64(0)}});
+    qint32 code = 0;
+    bool approved = posted.Approved;
+    if (!t->IsEmpty()) {
+      t->First();
+      code = F->ABSENTEE_CODE_ID->AsInteger();
+      approved = F->TimeRecApproved->AsBoolean();
+    }
+
+    t->SetFilter({empId, empName, {QStringLiteral("Status"), TFilterOp::Equal, StatusOut}, date});
+    t->First();
+    const double worked = F->TotalRawHrs->AsFloat() - F->TotalBreakMins->AsInteger() / 60.0;
+    const double olot = F->OLOT->AsFloat();
+    const double hoursPerDay = F->HOURS_PER_DAY->AsFloat();
+    double remaining = olot != 0 && HoursGreater(worked, olot) ? olot : worked;
+    if (HoursAtLeast(worked, hoursPerDay))
+      code = 0;
+
+    std::vector<TRowId> rows;
+    for (int row = 0; row < t->RecordCount(); ++row)
+      rows.push_back(t->ViewRowId(row));
+    for (size_t i = 0; i < rows.size(); ++i) {
+      if (!t->GotoRow(rows[i]))
+        throw Exception(QStringLiteral("A record of the day left the selection during the recalculation"));
+      const bool last = i + 1 == rows.size();
+      double reg = 0, ot = 0;
+      t->Edit();
+      double hours;
+      if (!last) {
+        F->CalcBreakMins->SetAsInteger(0);
+        F->BreakMinsOR->SetAsInteger(0);
+        F->BreakOverride->SetAsBoolean(true);
+        F->ABSENTEE_HRS->SetAsFloat(0);
+        F->OT_HRS->SetAsFloat(0);
+        F->DT_HRS->SetAsFloat(0);
+        hours = F->RawHrs->AsFloat();
+      } else {
+        hours = F->RawHrs->AsFloat() - F->CalcBreakMins->AsInteger() / 60.0;
+      }
+      if (HoursGreater(remaining, 0)) {
+        if (HoursGreater(hours, remaining)) {
+          reg = remaining;
+          ot = hours - remaining;
+          remaining = 0;
+        } else {
+          reg = hours;
+          remaining -= hours;
+        }
+      } else {
+        ot = hours;
+        remaining = 0;
+      }
+      F->REG_HRS->SetAsFloat(std::max(QuarterHours(reg), 0.0));
+      F->OT_HRS->SetAsFloat(std::max(QuarterHours(ot), 0.0));
+      F->DT_HRS->SetAsFloat(0);
+      if (last) {
+        F->ABSENTEE_HRS->SetAsFloat(HoursLess(worked, hoursPerDay) && RegularWorkDay() ? hoursPerDay - worked
+                                                                                       : 0.0);
+        if (F->ABSENTEE_HRS->AsFloat() == 0)
+          F->ABSENTEE_CODE_ID->SetAsInteger(0);
+      }
+      if (F->ABSENTEE_CODE_ID->AsInteger() != code)
+        F->ABSENTEE_CODE_ID->SetAsInteger(code);
+      if (F->TimeRecApproved->AsBoolean() != approved)
+        F->TimeRecApproved->SetAsBoolean(approved);
+      t->Post();
+    }
+  } catch (...) {
+    // Never post a half-done record; put the caller's rows back in view.
+    if (t->State() == dsEdit || t->State() == dsInsert)
+      t->Cancel();
+    FRedistributing = false;
+    try {
+      t->SetFilter(savedFilter);
+    } catch (...) {
+    }
+    FDayRecalcInProgress = false;
+    throw;
+  }
+  FRedistributing = false;
+  t->SetFilter(savedFilter);
+  FDayRecalcInProgress = false;
+}

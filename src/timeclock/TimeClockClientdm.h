@@ -1,0 +1,107 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+#include "framework/data/DateTime.h"
+#include "framework/data/MemTable.h"
+
+// The time clock's tables and rules: the time records of the shown day, the department's employees
+// with their hour rules, the lookups, their loads from the application server and the post of the
+// changed time records with the redistribution of an employee's day.
+class TdmTimeClockClient : public QObject {
+  Q_OBJECT
+
+public:
+  explicit TdmTimeClockClient(QObject *parent = nullptr);
+  ~TdmTimeClockClient() override;
+
+  // --- Memory tables ---
+  TMemTable *const FDMTTimeClock;
+  TMemTable *const FDMTEmployee;
+  TMemTable *const FDMTCostCenters;
+  TMemTable *const FDMTShifts;
+  TMemTable *const FDMTPayGroups;
+  TMemTable *const FDMTPayPeriods;
+  TMemTable *const FDMTAbsenteeCodes;
+  TMemTable *const FDMTReporting;
+
+  // --- State ---
+  // The date the punch list shows.
+  TDateTime TimeClockDate() const { return FTimeClockDate; }
+  void SetTimeClockDate(TDateTime value) { FTimeClockDate = value; }
+  // True while the record editor is open: only then the checks before a post run.
+  bool EdittingTimeRec() const { return FEdittingTimeRec; }
+  void SetEdittingTimeRec(bool value) { FEdittingTimeRec = value; }
+  // True while the day of an employee is being redistributed.
+  bool DayRecalcInProgress() const { return FDayRecalcInProgress; }
+  void SetDayRecalcInProgress(bool value) { FDayRecalcInProgress = value; }
+
+  // The logged-in user whom every post stamps on the record; the main form sets them after login.
+  QString Username() const { return FUsername; }
+  void SetUsername(const QString &value) { FUsername = value; }
+  qint32 UserLoginID() const { return FUserLoginID; }
+  void SetUserLoginID(qint32 value) { FUserLoginID = value; }
+
+  // The failure of the last post's send or day redistribution; empty when the last post got through.
+  // A post whose send failed keeps its change in the table's change log for the next send.
+  QString LastPostError() const { return FLastPostError; }
+
+  // --- Hour rules, on the current time record ---
+  bool RegularWorkDay();
+  int CalcBreakMinutes(double RawHrs);
+  double GetTotalHrsWorkedForDay();
+  void ResetTimeRecValues();
+  void CalcTimeRecValues(bool ReCalcBreakMins);
+
+  // Sends the change log of the time table to the server; throws on any failure. The default sends
+  // through the time-clock server client; tests put a fake server in its place.
+  using TSendChanges = std::function<void(TMemTable *table)>;
+  void SetSendChanges(TSendChanges send) { FSendChanges = std::move(send); }
+
+signals:
+  // A post's send or day redistribution failed; the text says why.
+  void PostFailed(const QString &message);
+
+private:
+  struct TTimeClockFields;
+
+  void DataModuleCreate();
+  void CreateTimeClockFields();
+  void CreateLookupTables();
+
+  void FDMTTimeClockCalcFields(TMemTable *DataSet);
+  void FDMTTimeClockNewRecord(TMemTable *DataSet);
+  void FDMTTimeClockAfterInsert(TMemTable *DataSet);
+  void FDMTTimeClockAfterEdit(TMemTable *DataSet);
+  void FDMTTimeClockBeforePost(TMemTable *DataSet);
+  void FDMTTimeClockAfterPost(TMemTable *DataSet, TRowId PostedRow);
+  void FDMTTimeClockStartTimeChange(TField *Sender);
+  void FDMTTimeClockREG_HRSChange(TField *Sender);
+  void FDMTTimeClockBreakMinsORChange(TField *Sender);
+  void FDMTPayPeriodsCalcFields(TMemTable *DataSet);
+
+  // Parts of the post.
+  void TakeStoredHoursSnapshot();
+  void RejectPost(const QString &message);
+  void SendTimeClockChanges();
+  int PostedRowDayCount(TRowId postedRow);
+  void RedistributeDay();
+  void RecordPostFailure(const QString &message);
+
+  std::unique_ptr<TTimeClockFields> F;
+  TDateTime FTimeClockDate;
+  bool FEdittingTimeRec = false;
+  bool FDayRecalcInProgress = false;
+  bool FRedistributing = false;
+  QString FUsername;
+  qint32 FUserLoginID = 0;
+  QString FLastPostError;
+  TSendChanges FSendChanges;
+};
+
+// The program's time-clock data module, created at start-up after the security data module.
+extern TdmTimeClockClient *dmTimeClockClient;

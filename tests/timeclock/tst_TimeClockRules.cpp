@@ -1,0 +1,944 @@
+// The time clock's record rules on the data module, without a server: statuses, hours, breaks,
+// overtime, absentee hours, the checks before a post and the redistribution of a day.
+#include "FakeDialogService.h"
+#include "TimeClockRows.h"
+
+#include "common/Global.h"
+#include "framework/SysUtils.h"
+#include "timeclock/TimeClockClientdm.h"
+#include "timeclock/TimeClockRules.h"
+
+#include <QLocale>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QDate Monday(2026, 12, 14);
+const QDate Saturday(2026, 12, 19);
+const QDate Sunday(2026, 12, 20);
+
+TDateTime At(QDate date, int hour = 0, int minute = 0)
+{
+  return TDateTime::FromQDate(date, QTime(hour, minute));
+}
+
+TFDValue Text(const char *text)
+{
+  return QString::fromUtf8(text);
+}
+
+// The employee of the worked examples: first break "D" 4 h 15 min, lunch "D" 6 h 30 min, second
+// break "P" between 7 and 8 h 15 min, overtime above 8 h, double time above 12 h, 8 hours a day,
+// Monday to Friday.
+TTestRow ExampleEmployee()
+{
+  return {
+      {"EMP_ID", qint64(7)},
+      {"EMP_NO", qint64(107)},
+      {"EmpName", Text("Dana Reyes")},
+      {"BREAK_1_PAID", Text("D")},
+      {"BREAK_1_MINIMUM_HRS", 4.0},
+      {"BREAK_1_MINUTES", qint64(15)},
+      {"BREAK_1_START_HRS_INTO_SHIFT", 0.0},
+      {"LUNCH_PAID", Text("D")},
+      {"LUNCH_MINIMUM_HRS", 6.0},
+      {"LUNCH_MINUTES", qint64(30)},
+      {"LUNCH_START_HRS_INTO_SHIFT", 0.0},
+      {"BREAK_2_PAID", Text("P")},
+      {"BREAK_2_MINIMUM_HRS", 8.0},
+      {"BREAK_2_MINUTES", qint64(15)},
+      {"BREAK_2_START_HRS_INTO_SHIFT", 7.0},
+      {"OLOT", 8.0},
+      {"OLDT", 12.0},
+      {"HOURS_PER_DAY", 8.0},
+      {"SHIFT_TYPE", Text("I")},
+      {"ET_ACCRUAL_FLAG", Text("T")},
+  };
+}
+
+// A stored completed record of the example employee.
+TTestRow Completed(int id, QDate date, int h1, int m1, int h2, int m2, TTestRow extra = {})
+{
+  const TDateTime start = At(date, h1, m1);
+  const TDateTime end = At(date, h2, m2);
+  const double raw = TimeClockRules::HoursBetween(start, end);
+  TTestRow row = MergeRows(ExampleEmployee(), {{"TIME_CLOCK_ID", qint64(id)},
+                                               {"Status", Text("O")},
+                                               {"TIME_CLOCK_DATE", At(date)},
+                                               {"StartTime", start},
+                                               {"EndTime", end},
+                                               {"CalcStartTime", start},
+                                               {"CalcEndTime", end},
+                                               {"RawHrs", raw},
+                                               {"REG_HRS", raw},
+                                               {"OT_HRS", 0.0},
+                                               {"DT_HRS", 0.0},
+                                               {"CalcBreakMins", qint64(0)},
+                                               {"BreakMins", qint64(0)},
+                                               {"ABSENTEE_HRS", 0.0},
+                                               {"ABSENTEE_CODE_ID", qint64(0)},
+                                               {"TimeRecApproved", false},
+                                               {"BreakOverride", false}});
+  return MergeRows(row, extra);
+}
+
+// Records the deltas the post sends and fails the sends it is told to.
+struct TFakeServer {
+  QList<TFDDocument> Deltas;
+  QList<int> FailingSends; // 1-based numbers of the sends that fail
+  int Sends = 0;
+
+  TdmTimeClockClient::TSendChanges Sender()
+  {
+    return [this](TMemTable *table) {
+      ++Sends;
+      if (FailingSends.contains(Sends))
+        throw Exception(QStringLiteral("Server unreachable"));
+      Deltas.append(table->BuildDelta());
+    };
+  }
+  // TIME_CLOCK_ID of every row sent, in order.
+  QList<qint64> SentIds() const
+  {
+    QList<qint64> ids;
+    for (const TFDDocument &doc : Deltas) {
+      const TFDTable &table = doc.Tables.at(0);
+      size_t column = 0;
+      while (table.Columns[column].Name != QLatin1String("TIME_CLOCK_ID"))
+        ++column;
+      for (const TFDRow &row : table.Rows)
+        ids << ValueAsLargeInt(row.HasCurrent ? row.Current[column] : row.Original[column]);
+    }
+    return ids;
+  }
+};
+
+struct TModule {
+  TdmTimeClockClient dm;
+  TFakeServer server;
+  TMemTable *t = dm.FDMTTimeClock;
+
+  TModule()
+  {
+    dm.SetSendChanges(server.Sender());
+    dm.SetTimeClockDate(At(Monday));
+    dm.SetUsername(QStringLiteral("jdoe"));
+    dm.SetUserLoginID(42);
+  }
+  TField *operator[](const char *name) const { return t->FieldByName(QString::fromLatin1(name)); }
+  double Float(const char *name) const { return (*this)[name]->AsFloat(); }
+  int Int(const char *name) const { return (*this)[name]->AsInteger(); }
+  QString Str(const char *name) const { return (*this)[name]->AsString(); }
+  bool Bool(const char *name) const { return (*this)[name]->AsBoolean(); }
+
+  void Load(const QList<TTestRow> &rows) { LoadTestRows(*t, rows); }
+  void Go(int timeClockId) { QVERIFY(t->Locate(QStringLiteral("TIME_CLOCK_ID"), qint64(timeClockId))); }
+
+  // A new record of the employee on `date`, as the frames fill it in; the times last.
+  void InsertRecord(QDate date, const TTestRow &employee = ExampleEmployee())
+  {
+    if (!t->Active())
+      t->Open();
+    t->Insert();
+    (*this)["TIME_CLOCK_DATE"]->SetAsDateTime(At(date));
+    for (auto it = employee.cbegin(); it != employee.cend(); ++it)
+      t->FieldByName(it.key())->SetValue(it.value());
+  }
+  void SetTimes(TDateTime start, TDateTime end)
+  {
+    (*this)["StartTime"]->SetAsDateTime(start);
+    (*this)["EndTime"]->SetAsDateTime(end);
+  }
+};
+
+bool Exactly(double a, double b)
+{
+  return a == b;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(TTestRow)
+
+class TestTimeClockRules : public QObject {
+  Q_OBJECT
+
+private slots:
+  void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates)); }
+
+  // --- Rounding ---
+
+  void quarterHours_data()
+  {
+    QTest::addColumn<double>("hours");
+    QTest::addColumn<double>("expected");
+    QTest::newRow("7.62 down") << 7.62 << 7.5;
+    QTest::newRow("7.63 up") << 7.63 << 7.75;
+    QTest::newRow("0.12 down") << 0.12 << 0.0;
+    QTest::newRow("0.13 up") << 0.13 << 0.25;
+    QTest::newRow("2.37 down") << 2.37 << 2.25;
+    QTest::newRow("2.38 up") << 2.38 << 2.5;
+    QTest::newRow("negative keeps the sign") << -0.4 << -0.5;
+    QTest::newRow("whole hours stay whole") << 7.0 << 7.0;
+    QTest::newRow("eleven") << 11.0 << 11.0;
+    QTest::newRow("small negative is zero") << -0.1 << 0.0;
+  }
+  void quarterHours()
+  {
+    QFETCH(double, hours);
+    QFETCH(double, expected);
+    // Exact: the stored hours must be whole quarters, not 7.000000000000001.
+    QVERIFY2(Exactly(TimeClockRules::QuarterHours(hours), expected),
+             qPrintable(QString::number(TimeClockRules::QuarterHours(hours), 'g', 17)));
+  }
+
+  // --- The hour rules of one record ---
+
+  void hours_data()
+  {
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QTime>("start");
+    QTest::addColumn<QTime>("end");
+    QTest::addColumn<double>("olot");
+    QTest::addColumn<double>("oldt");
+    QTest::addColumn<QString>("shiftType");
+    QTest::addColumn<double>("raw");
+    QTest::addColumn<int>("breakMins");
+    QTest::addColumn<double>("reg");
+    QTest::addColumn<double>("ot");
+    QTest::addColumn<double>("dt");
+    QTest::addColumn<double>("absentee");
+
+    auto row = [](const char *name, QDate date, QTime start, QTime end, double olot, double oldt,
+                  const char *shift, double raw, int breakMins, double reg, double ot, double dt,
+                  double absentee) {
+      QTest::newRow(name) << date << start << end << olot << oldt << QString::fromLatin1(shift) << raw
+                          << breakMins << reg << ot << dt << absentee;
+    };
+    // The five worked examples.
+    row("07:00-15:37", Monday, {7, 0}, {15, 37}, 8, 12, "I", 8.62, 45, 7.75, 0, 0, 0.25);
+    row("06:00-17:00", Monday, {6, 0}, {17, 0}, 8, 12, "I", 11, 45, 8, 2.25, 0, 0);
+    row("05:00-19:00", Monday, {5, 0}, {19, 0}, 8, 12, "I", 14, 45, 8, 4, 1.25, 0);
+    row("07:00-14:30 second break counts", Monday, {7, 0}, {14, 30}, 8, 12, "I", 7.5, 60, 6.5, 0, 0, 1.5);
+    row("08:00-12:00", Monday, {8, 0}, {12, 0}, 8, 12, "I", 4, 15, 3.75, 0, 0, 4.25);
+    // Limits.
+    row("no overtime limit", Monday, {5, 0}, {19, 0}, 0, 12, "I", 14, 45, 13.25, 0, 0, 0);
+    row("regular exactly at the limit, day exactly full", Monday, {7, 0}, {15, 45}, 8, 12, "I", 8.75, 45, 8,
+        0, 0, 0);
+    row("exactly at the double-time threshold", Monday, {5, 0}, {17, 45}, 8, 12, "I", 12.75, 45, 8, 4, 0, 0);
+    row("double time below the limit: overtime only", Monday, {5, 0}, {19, 0}, 8, 0, "I", 14, 45, 8, 5.25, 0,
+        0);
+    row("double time between: overtime only", Monday, {5, 0}, {19, 0}, 8, 6, "I", 14, 45, 8, 5.25, 0, 0);
+    row("equal limits: all double time", Monday, {5, 0}, {19, 0}, 8, 8, "I", 14, 45, 8, 0, 5.25, 0);
+    // Work days.
+    row("Saturday is no work day for I", Saturday, {8, 0}, {12, 0}, 8, 12, "I", 4, 15, 3.75, 0, 0, 0);
+    row("S works on Sunday", Sunday, {8, 0}, {12, 0}, 8, 12, "S", 4, 15, 3.75, 0, 0, 4.25);
+  }
+  void hours()
+  {
+    QFETCH(QDate, date);
+    QFETCH(QTime, start);
+    QFETCH(QTime, end);
+    QFETCH(double, olot);
+    QFETCH(double, oldt);
+    QFETCH(QString, shiftType);
+    QFETCH(double, raw);
+    QFETCH(int, breakMins);
+    QFETCH(double, reg);
+    QFETCH(double, ot);
+    QFETCH(double, dt);
+    QFETCH(double, absentee);
+
+    TModule m;
+    m.InsertRecord(date,
+                   MergeRows(ExampleEmployee(), {{"OLOT", olot}, {"OLDT", oldt}, {"SHIFT_TYPE", shiftType}}));
+    m.SetTimes(TDateTime::FromQDate(date, start), TDateTime::FromQDate(date, end));
+
+    for (int pass = 0; pass < 2; ++pass) {
+      QCOMPARE(m.Str("Status"), QStringLiteral("O"));
+      QCOMPARE(m.Float("RawHrs"), raw);
+      QCOMPARE(m.Int("BreakMins"), breakMins);
+      QVERIFY(Exactly(m.Float("REG_HRS"), reg));
+      QVERIFY(Exactly(m.Float("OT_HRS"), ot));
+      QVERIFY(Exactly(m.Float("DT_HRS"), dt));
+      QCOMPARE(m.Float("ABSENTEE_HRS") + 1, absentee + 1);
+      // An absentee code stays only with absentee hours.
+      if (pass == 0) {
+        m["ABSENTEE_CODE_ID"]->SetAsInteger(3);
+        m.dm.CalcTimeRecValues(true);
+      } else {
+        QCOMPARE(m.Int("ABSENTEE_CODE_ID"), absentee > 0 ? 3 : 0);
+      }
+    }
+  }
+
+  void breakMinutes_data()
+  {
+    QTest::addColumn<QString>("code");
+    QTest::addColumn<double>("minimum");
+    QTest::addColumn<double>("start");
+    QTest::addColumn<double>("day");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("D at the minimum") << "D" << 6.0 << 0.0 << 6.0 << 30;
+    QTest::newRow("D below the minimum") << "D" << 6.0 << 0.0 << 5.99 << 0;
+    QTest::newRow("D above") << "D" << 6.0 << 0.0 << 11.0 << 30;
+    QTest::newRow("P inside") << "P" << 8.0 << 7.0 << 7.5 << 30;
+    QTest::newRow("P at the minimum") << "P" << 8.0 << 7.0 << 8.0 << 0;
+    QTest::newRow("P at the start") << "P" << 8.0 << 7.0 << 7.0 << 0;
+    QTest::newRow("P just above the start") << "P" << 8.0 << 7.0 << 7.01 << 30;
+    QTest::newRow("lower-case d") << "d" << 6.0 << 0.0 << 8.0 << 0;
+    QTest::newRow("no code") << "" << 6.0 << 0.0 << 8.0 << 0;
+    // A day total built from a sum of hours meets the minimum exactly.
+    QTest::newRow("D met by a sum") << "D" << 0.3 << 0.0 << 0.7 - 0.4 << 30;
+  }
+  void breakMinutes()
+  {
+    QFETCH(QString, code);
+    QFETCH(double, minimum);
+    QFETCH(double, start);
+    QFETCH(double, day);
+    QFETCH(int, expected);
+    // The same rule in each of the three places.
+    const char *const places[3][4] = {
+        {"BREAK_1_PAID", "BREAK_1_MINIMUM_HRS", "BREAK_1_MINUTES", "BREAK_1_START_HRS_INTO_SHIFT"},
+        {"LUNCH_PAID", "LUNCH_MINIMUM_HRS", "LUNCH_MINUTES", "LUNCH_START_HRS_INTO_SHIFT"},
+        {"BREAK_2_PAID", "BREAK_2_MINIMUM_HRS", "BREAK_2_MINUTES", "BREAK_2_START_HRS_INTO_SHIFT"},
+    };
+    for (const auto &place : places) {
+      TModule m;
+      m.InsertRecord(Monday, {});
+      m[place[0]]->SetAsString(code);
+      m[place[1]]->SetAsFloat(minimum);
+      m[place[2]]->SetAsInteger(30);
+      m[place[3]]->SetAsFloat(start);
+      QCOMPARE(m.dm.CalcBreakMinutes(day), expected);
+    }
+  }
+
+  void regularWorkDay_data()
+  {
+    QTest::addColumn<QString>("shiftType");
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<QString>("flagField");
+    QTest::addColumn<QString>("flag");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("S on Sunday") << "S" << Sunday << ""
+                                 << "" << true;
+    QTest::newRow("I on Monday") << "I" << Monday << ""
+                                 << "" << true;
+    QTest::newRow("I on Friday") << "I" << Monday.addDays(4) << ""
+                                 << "" << true;
+    QTest::newRow("I on Saturday whatever the flag") << "I" << Saturday << "WORK_SATURDAY"
+                                                     << "T" << false;
+    QTest::newRow("lower-case s falls to the flags") << "s" << Sunday << "WORK_SUNDAY"
+                                                     << "T" << true;
+    QTest::newRow("lower-case s without the flag") << "s" << Sunday << ""
+                                                   << "" << false;
+    QTest::newRow("flag T") << "" << Monday.addDays(2) << "WORK_WEDNESDAY"
+                            << "T" << true;
+    QTest::newRow("flag of another day") << "" << Monday.addDays(2) << "WORK_TUESDAY"
+                                         << "T" << false;
+    QTest::newRow("flag lower-case t") << "" << Monday.addDays(3) << "WORK_THURSDAY"
+                                       << "t" << false;
+    QTest::newRow("Sunday flag") << "X" << Sunday << "WORK_SUNDAY"
+                                 << "T" << true;
+  }
+  void regularWorkDay()
+  {
+    QFETCH(QString, shiftType);
+    QFETCH(QDate, date);
+    QFETCH(QString, flagField);
+    QFETCH(QString, flag);
+    QFETCH(bool, expected);
+    TModule m;
+    m.InsertRecord(date, {{"SHIFT_TYPE", shiftType}});
+    if (!flagField.isEmpty())
+      m.t->FieldByName(flagField)->SetAsString(flag);
+    QCOMPARE(m.dm.RegularWorkDay(), expected);
+  }
+
+  // --- Status and display ---
+
+  void statusRule_data()
+  {
+    QTest::addColumn<int>("startMinutes"); // -1: unset (the date at 00:00)
+    QTest::addColumn<int>("endMinutes");
+    QTest::addColumn<bool>("nextDay");
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<double>("raw");
+    QTest::newRow("both unset") << -1 << -1 << false << "N" << 0.0;
+    QTest::newRow("clocked in: end unset") << 7 * 60 << -1 << false << "I" << -7.0;
+    QTest::newRow("start unset") << -1 << 16 * 60 << false << "I" << 16.0;
+    QTest::newRow("start after end") << 22 * 60 << 6 * 60 << false << "I" << -16.0;
+    QTest::newRow("start after end, next day") << 22 * 60 << 6 * 60 << true << "I" << -16.0;
+    QTest::newRow("start equals end") << 8 * 60 << 8 * 60 << false << "O" << 0.0;
+    QTest::newRow("completed") << 8 * 60 << 16 * 60 << false << "O" << 8.0;
+  }
+  void statusRule()
+  {
+    QFETCH(int, startMinutes);
+    QFETCH(int, endMinutes);
+    QFETCH(bool, nextDay);
+    QFETCH(QString, status);
+    QFETCH(double, raw);
+    auto time = [](int minutes) { return At(Monday).AddMs(qMax(minutes, 0) * TDateTime::MsPerMinute); };
+
+    // A stored record with hours, approval and an override that a new pair of times replaces.
+    TModule m;
+    m.Load({Completed(1, Monday, 6, 0, 17, 0,
+                      {{"REG_HRS", 8.0},
+                       {"OT_HRS", 2.0},
+                       {"BreakMins", qint64(45)},
+                       {"BreakOverride", true},
+                       {"BreakMinsOR", qint64(30)},
+                       {"CalcBreakMins", qint64(30)},
+                       {"EMP_TIME_ID", qint64(9)},
+                       {"ABSENTEE_CODE_ID", qint64(4)},
+                       {"TimeRecApproved", true},
+                       {"NEXT_DAY", nextDay}})});
+    m.Go(1);
+    m.t->Edit();
+    m.SetTimes(time(startMinutes), time(endMinutes));
+    QCOMPARE(m.Str("Status"), status);
+    QCOMPARE(m.Float("RawHrs"), raw);
+    QVERIFY(!m.Bool("TimeRecApproved"));
+    if (status != QLatin1String("O")) {
+      // Reset: no hours, no breaks, no override, no absence.
+      for (const char *name : {"REG_HRS", "OT_HRS", "DT_HRS", "ABSENTEE_HRS"})
+        QCOMPARE(m.Float(name), 0.0);
+      for (const char *name : {"BreakMins", "BreakMinsOR", "EMP_TIME_ID", "ABSENTEE_CODE_ID"})
+        QCOMPARE(m.Int(name), 0);
+      QVERIFY(!m.Bool("BreakOverride"));
+    }
+
+    // Any assignment of a time, even of the value it holds, withdraws the approval and ends a
+    // redistribution in progress.
+    m["TimeRecApproved"]->SetAsBoolean(true);
+    m.dm.SetDayRecalcInProgress(true);
+    m["EndTime"]->SetAsDateTime(m["EndTime"]->AsDateTime());
+    QVERIFY(!m.Bool("TimeRecApproved"));
+    QVERIFY(!m.dm.DayRecalcInProgress());
+  }
+
+  void displayFields_data()
+  {
+    QTest::addColumn<TTestRow>("row");
+    QTest::addColumn<QString>("statusDesc");
+    QTest::addColumn<QString>("details");
+    QTest::addColumn<double>("totalHrs"); // -1: empty
+
+    const TTestRow done = Completed(1, Monday, 7, 0, 15, 37, {{"REG_HRS", 7.75}, {"TimeRecApproved", true}});
+    QTest::newRow("completed and approved") << done << "Clocked Out"
+                                            << "07:00-15:37; 7.75 Hrs; Approved" << 7.75;
+    QTest::newRow("updated") << MergeRows(done, {{"ET_ACCRUAL_FLAG", Text("N")}}) << "Updated"
+                             << "07:00-15:37; 7.75 Hrs; Approved" << 7.75;
+    QTest::newRow("no accrual flag") << MergeRows(done, {{"ET_ACCRUAL_FLAG", TFDValue()},
+                                                         {"TimeRecApproved", false}})
+                                     << "Clocked Out"
+                                     << "07:00-15:37; 7.75 Hrs" << 7.75;
+    QTest::newRow("started the day before")
+        << Completed(2, Monday.addDays(-1), 22, 0, 23, 30, {{"REG_HRS", 1.0}, {"OT_HRS", 0.5}})
+        << "Clocked Out"
+        << "12/13/2026 22:00-23:30; 1.50 Hrs" << 1.5;
+    QTest::newRow("clocked in") << MergeRows(done, {{"Status", Text("I")}, {"StartTime", At(Monday, 6, 45)}})
+                                << "IN"
+                                << "06:45" << -1.0;
+    QTest::newRow("other status") << MergeRows(done, {{"Status", Text("X")}}) << "IN"
+                                  << "07:00" << -1.0;
+    QTest::newRow("deletion request") << MergeRows(done, {{"Status", Text("D")}}) << "OUT"
+                                      << "" << -1.0;
+    QTest::newRow("no times") << MergeRows(done, {{"Status", Text("N")}}) << "OUT"
+                              << "" << -1.0;
+  }
+  void displayFields()
+  {
+    QFETCH(TTestRow, row);
+    QFETCH(QString, statusDesc);
+    QFETCH(QString, details);
+    QFETCH(double, totalHrs);
+    TModule m;
+    m.Load({row});
+    m.t->First();
+    QCOMPARE(m.Str("StatusDesc"), statusDesc);
+    QCOMPARE(m.Str("Details"), details);
+    if (totalHrs < 0)
+      QVERIFY(m["TotalHrs"]->IsNull());
+    else
+      QCOMPARE(m.Float("TotalHrs"), totalHrs);
+    for (const char *name : {"RegHrs", "OTHrs", "DTHrs"})
+      QVERIFY(m[name]->IsNull());
+  }
+
+  void fieldDesign()
+  {
+    TModule m;
+    QCOMPARE(m["StartTime"]->DisplayFormat(), QStringLiteral("HH:MM"));
+    QCOMPARE(m["EndTime"]->Tag(), 1);
+    QCOMPARE(m["REG_HRS"]->DataType(), ftBCD);
+    QCOMPARE(m["REG_HRS"]->DisplayFormat(), QStringLiteral("0.00"));
+    QCOMPARE(m["Details"]->FieldKind(), fkCalculated);
+    QCOMPARE(m["AbsenteeCode"]->FieldKind(), fkLookup);
+    QCOMPARE(m.t->IndexName(), QStringLiteral("idxNameDateTime"));
+    QCOMPARE(m.t->ServerTableName(), QStringLiteral("qryTimeClock"));
+    QCOMPARE(m.dm.FDMTEmployee->ServerTableName(), QStringLiteral("qryEmpInfo"));
+    QVERIFY(m.dm.FDMTAbsenteeCodes->Active());
+    QVERIFY(!m.t->Active());
+    QVERIFY(!m.dm.DayRecalcInProgress());
+    QVERIFY(!m.dm.EdittingTimeRec());
+  }
+
+  void absenteeCodeLookup()
+  {
+    TModule m;
+    LoadTestRows(*m.dm.FDMTAbsenteeCodes, {{{"ABS_DESC", Text("Sick")}, {"ABSENTEE_CODE_ID", qint64(4)}}});
+    m.Load({Completed(1, Monday, 7, 0, 8, 0, {{"ABSENTEE_CODE_ID", qint64(4)}}),
+            Completed(2, Monday, 9, 0, 10, 0, {{"ABSENTEE_CODE_ID", qint64(0)}})});
+    m.Go(1);
+    QCOMPARE(m.Str("AbsenteeCode"), QStringLiteral("Sick"));
+    m.Go(2);
+    QVERIFY(m["AbsenteeCode"]->IsNull());
+  }
+
+  void payPeriodDescription()
+  {
+    TModule m;
+    LoadTestRows(
+        *m.dm.FDMTPayPeriods,
+        {{{"PW_WEEK", qint64(3)}, {"PW_START", At(QDate(2024, 1, 15))}, {"PW_END", At(QDate(2024, 1, 21))}},
+         {{"PW_WEEK", qint64(0)}}});
+    TField *description = m.dm.FDMTPayPeriods->FieldByName(QStringLiteral("Description"));
+    m.dm.FDMTPayPeriods->First();
+    QCOMPARE(description->AsString(), QStringLiteral("(Select Pay Period)"));
+    m.dm.FDMTPayPeriods->Next();
+    QCOMPARE(description->AsString(), QStringLiteral("03: 01/15/2024 - 1/21/2024"));
+  }
+
+  // --- New records, snapshot and change rules ---
+
+  void newRecordDefaults()
+  {
+    TModule m;
+    m.t->Open();
+    m.t->Insert();
+    QCOMPARE(m.Str("Status"), QStringLiteral("I"));
+    for (const char *name : {"EMP_ID", "EMP_NO", "BreakMins", "BreakMinsOR", "EMP_TIME_ID", "SaveBreakMins",
+                             "CalcBreakMins", "ABSENTEE_CODE_ID"}) {
+      QVERIFY2(!m[name]->IsNull(), name);
+      QCOMPARE(m.Int(name), 0);
+    }
+    for (const char *name :
+         {"REG_HRS", "OT_HRS", "DT_HRS", "ABSENTEE_HRS", "SaveRegHrs", "SaveOTHrs", "SaveDTHrs", "RawHrs"}) {
+      QVERIFY2(!m[name]->IsNull(), name);
+      QCOMPARE(m.Float(name), 0.0);
+    }
+    QVERIFY(!m["TimeRecApproved"]->IsNull());
+    QVERIFY(!m.Bool("TimeRecApproved"));
+    QVERIFY(!m.Bool("BreakOverride"));
+  }
+
+  void editTakesSnapshot()
+  {
+    TModule m;
+    m.Load({Completed(1, Monday, 5, 0, 19, 0,
+                      {{"REG_HRS", 8.0}, {"OT_HRS", 4.0}, {"DT_HRS", 1.25}, {"CalcBreakMins", qint64(45)}})});
+    m.Go(1);
+    m.t->Edit();
+    QCOMPARE(m.Float("SaveRegHrs"), 8.0);
+    QCOMPARE(m.Float("SaveOTHrs"), 4.0);
+    QCOMPARE(m.Float("SaveDTHrs"), 1.25);
+    QCOMPARE(m.Int("SaveBreakMins"), 45);
+  }
+
+  void dayTotalCountsOtherRecords()
+  {
+    // The day's other record counts with its stored hours and breaks, this one by its raw hours.
+    TModule m;
+    m.Load({Completed(1, Monday, 6, 0, 10, 0, {{"REG_HRS", 4.0}, {"CalcBreakMins", qint64(15)}}),
+            Completed(2, Monday, 11, 0, 14, 0, {{"REG_HRS", 3.0}})});
+    m.Go(2);
+    m.t->Edit();
+    m["EndTime"]->SetAsDateTime(At(Monday, 15, 37)); // raw 4.62 -> 4.5
+    QCOMPARE(m.dm.GetTotalHrsWorkedForDay(), 4.25 + 4.5);
+  }
+
+  void regularHoursChangeRule_data()
+  {
+    QTest::addColumn<QDate>("date");
+    QTest::addColumn<bool>("inProgress");
+    QTest::addColumn<double>("absentee");
+    // Day total 6 (raw hours), minus the 30 break minutes: 5.5 of 8 hours.
+    QTest::newRow("work day") << Monday << false << 2.5;
+    QTest::newRow("no work day") << Saturday << false << 0.0;
+    QTest::newRow("during a redistribution") << Monday << true << 9.0;
+  }
+  void regularHoursChangeRule()
+  {
+    QFETCH(QDate, date);
+    QFETCH(bool, inProgress);
+    QFETCH(double, absentee);
+    TModule m;
+    m.Load({Completed(1, date, 6, 0, 12, 0, {{"BreakMins", qint64(30)}, {"ABSENTEE_HRS", 9.0}})});
+    m.Go(1);
+    m.t->Edit();
+    m.dm.SetDayRecalcInProgress(inProgress);
+    m["REG_HRS"]->SetAsFloat(5);
+    QCOMPARE(m.Float("ABSENTEE_HRS"), absentee);
+  }
+
+  void breakOverride()
+  {
+    TModule m;
+    m.InsertRecord(Monday);
+    m.SetTimes(At(Monday, 7, 0), At(Monday, 15, 37));
+    QCOMPARE(m.Int("BreakMins"), 45);
+    m["BreakOverride"]->SetAsBoolean(true);
+    m["CalcBreakMins"]->SetAsInteger(20);
+    m["BreakMinsOR"]->SetAsInteger(20); // recalculates with the override
+    // 8.62 - 20 min = 8.29: 8 regular, 0.29 overtime -> 0.25.
+    QCOMPARE(m.Int("BreakMins"), 45);
+    QCOMPARE(m.Float("REG_HRS"), 8.0);
+    QCOMPARE(m.Float("OT_HRS"), 0.25);
+    QCOMPARE(m.Float("ABSENTEE_HRS"), 0.0);
+  }
+
+  // --- Before post ---
+
+  void postStampsAndSettles()
+  {
+    TModule m;
+    m.Load({Completed(1, Monday, 7, 0, 15, 37,
+                      {{"REG_HRS", 7.75}, {"ABSENTEE_CODE_ID", qint64(4)}, {"ABSENTEE_HRS", 0.0}})});
+    m.Go(1);
+    m.t->Edit();
+    m["REG_HRS"]->SetAsFloat(7.5);
+    m["ABSENTEE_HRS"]->SetAsFloat(0);
+    m.t->Post();
+    m.Go(1);
+    QCOMPARE(m.Str("USERNAME"), QStringLiteral("jdoe"));
+    QCOMPARE(m.Int("USER_LOGIN_ID"), 42);
+    QVERIFY(m.Bool("PROCESS_REC"));
+    QCOMPARE(m.Float("SaveRegHrs"), 7.5);
+    QCOMPARE(m.Float("RawHrs"), 8.62);
+    QCOMPARE(m.Int("ABSENTEE_CODE_ID"), 0); // a code without absentee hours goes
+    QCOMPARE(m.server.Sends, 1);
+    QCOMPARE(m.t->ChangeCount(), 0);
+  }
+
+  void deletionRequestIsReset()
+  {
+    TModule m;
+    m.Load({Completed(1, Monday, 7, 0, 15, 37, {{"REG_HRS", 7.75}, {"TimeRecApproved", true}})});
+    m.Go(1);
+    m.t->Edit();
+    m["Status"]->SetAsString(QStringLiteral("D"));
+    m.t->Post();
+    // The after-post recalculates the request and leaves it being edited, for the caller's refresh.
+    QCOMPARE(m.t->State(), dsEdit);
+    m.t->Cancel();
+    m.Go(1);
+    QCOMPARE(m.Str("Status"), QStringLiteral("D"));
+    QCOMPARE(m.Float("REG_HRS"), 0.0);
+    QVERIFY(!m.Bool("TimeRecApproved"));
+    QCOMPARE(m.server.SentIds(), QList<qint64>{1});
+  }
+
+  void absenceRecordCarriesWholeDay()
+  {
+    TModule m;
+    m.dm.SetEdittingTimeRec(true);
+    TFakeDialogScope dialogs;
+    m.InsertRecord(Monday);
+    m["TIME_CLOCK_ID"]->SetAsInteger(5);
+    m.SetTimes(At(Monday), At(Monday));
+    m["ABSENTEE_CODE_ID"]->SetAsInteger(4);
+    m.t->Post();
+    m.Go(5);
+    QCOMPARE(m.Str("Status"), QStringLiteral("N"));
+    QCOMPARE(m.Float("ABSENTEE_HRS"), 8.0);
+    QCOMPARE(m.Int("ABSENTEE_CODE_ID"), 4);
+    QVERIFY(dialogs->Shown.isEmpty());
+  }
+
+  void checksBeforePost_data()
+  {
+    QTest::addColumn<bool>("editorOpen");
+    QTest::addColumn<int>("startMinutes");
+    QTest::addColumn<int>("endMinutes");
+    QTest::addColumn<int>("calcEndMinutes");
+    QTest::addColumn<bool>("nextDay");
+    QTest::addColumn<bool>("approved");
+    QTest::addColumn<QString>("message"); // empty: stored
+
+    const QString startEnd = QStringLiteral("** Start Time Cannot Be > EndTime - ** Update Rejected **");
+    const QString absentee = QStringLiteral(
+        "** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of 8.00 ** "
+        "\r\nEmployee: Dana Reyes; Date 12/14/2026\r\n\r\n** Update Rejected **");
+    QTest::newRow("start after an entered end")
+        << true << 9 * 60 << 8 * 60 << 8 * 60 << false << false << startEnd;
+    QTest::newRow("end not entered") << true << 9 * 60 << 8 * 60 << 0 << false << false << "";
+    QTest::newRow("next day") << true << 9 * 60 << 8 * 60 << 8 * 60 << true << false << "";
+    QTest::newRow("start after end, editor closed")
+        << false << 9 * 60 << 8 * 60 << 8 * 60 << false << false << "";
+    QTest::newRow("short day without code")
+        << true << 7 * 60 << 15 * 60 + 37 << 0 << false << false << absentee;
+    QTest::newRow("short day, editor closed") << false << 7 * 60 << 15 * 60 + 37 << 0 << false << false << "";
+    QTest::newRow("approved absence without code") << true << 0 << 0 << 0 << false << true << absentee;
+    QTest::newRow("full day") << true << 7 * 60 << 16 * 60 << 16 * 60 << false << false << "";
+  }
+  void checksBeforePost()
+  {
+    QFETCH(bool, editorOpen);
+    QFETCH(int, startMinutes);
+    QFETCH(int, endMinutes);
+    QFETCH(int, calcEndMinutes);
+    QFETCH(bool, nextDay);
+    QFETCH(bool, approved);
+    QFETCH(QString, message);
+
+    TFakeDialogScope dialogs;
+    TModule m;
+    m.dm.SetEdittingTimeRec(editorOpen);
+    m.InsertRecord(Monday,
+                   MergeRows(ExampleEmployee(), {{"NEXT_DAY", nextDay}, {"TIME_CLOCK_ID", qint64(3)}}));
+    m.SetTimes(At(Monday).AddMs(startMinutes * TDateTime::MsPerMinute),
+               At(Monday).AddMs(endMinutes * TDateTime::MsPerMinute));
+    m["CalcEndTime"]->SetAsDateTime(At(Monday).AddMs(calcEndMinutes * TDateTime::MsPerMinute));
+    m["TimeRecApproved"]->SetAsBoolean(approved);
+
+    if (message.isEmpty()) {
+      m.t->Post();
+      QVERIFY(dialogs->Shown.isEmpty());
+      QCOMPARE(m.server.Sends, 1);
+      return;
+    }
+    QVERIFY_THROWS_EXCEPTION(EAbort, m.t->Post());
+    QCOMPARE(dialogs->Messages(), QStringList{message});
+    QCOMPARE(dialogs->Shown.at(0).Type, TMsgDlgType::mtError);
+    QCOMPARE(dialogs->Shown.at(0).Buttons, TMsgDlgButtons(mbOK));
+    QCOMPARE(m.t->State(), dsInsert); // refused: nothing stored, nothing sent
+    QCOMPARE(m.server.Sends, 0);
+    QCOMPARE(m.Str("USERNAME"), QStringLiteral("jdoe"));
+  }
+
+  // --- Redistribution of a day ---
+
+  void redistribution_data()
+  {
+    QTest::addColumn<QList<TTestRow>>("rows");
+    QTest::addColumn<QList<double>>("reg");
+    QTest::addColumn<QList<double>>("ot");
+    QTest::addColumn<double>("lastAbsentee");
+
+    QTest::newRow("overtime on the last record")
+        << QList<TTestRow>{Completed(1, Monday, 6, 0, 10, 0),
+                           Completed(2, Monday, 10, 30, 16, 15, {{"CalcBreakMins", qint64(30)}})}
+        << QList<double>{4, 4} << QList<double>{0, 1.25} << 0.0;
+    QTest::newRow("short day") << QList<TTestRow>{Completed(1, Monday, 7, 0, 11, 0),
+                                                  Completed(2, Monday, 11, 30, 14, 30)}
+                               << QList<double>{4, 3} << QList<double>{0, 0} << 1.0;
+    QTest::newRow("apostrophe in the name")
+        << QList<TTestRow>{Completed(1, Monday, 7, 0, 11, 0, {{"EmpName", Text("Pat O'Brien")}}),
+                           Completed(2, Monday, 11, 30, 14, 30, {{"EmpName", Text("Pat O'Brien")}})}
+        << QList<double>{4, 3} << QList<double>{0, 0} << 1.0;
+    QTest::newRow("completed and absent: one record")
+        << QList<TTestRow>{Completed(1, Monday, 7, 0, 11, 0),
+                           Completed(2, Monday, 0, 0, 0, 0, {{"Status", Text("N")}, {"RawHrs", 0.0}})}
+        << QList<double>{4} << QList<double>{0} << 4.0;
+  }
+  void redistribution()
+  {
+    QFETCH(QList<TTestRow>, rows);
+    QFETCH(QList<double>, reg);
+    QFETCH(QList<double>, ot);
+    QFETCH(double, lastAbsentee);
+    TModule m;
+    m.Load(rows);
+    m.t->SetFilter(QStringLiteral("COST_CENTER_ID = NULL"));
+    // The clock-out of the first record posts it and redistributes the day.
+    m.Go(1);
+    m.t->Edit();
+    m["EndTime"]->SetAsDateTime(m["EndTime"]->AsDateTime());
+    m.t->Post();
+
+    QCOMPARE(m.t->Filter(), QStringLiteral("COST_CENTER_ID = NULL"));
+    QVERIFY(!m.dm.DayRecalcInProgress());
+    QCOMPARE(m.dm.LastPostError(), QString());
+    QCOMPARE(m.t->ChangeCount(), 0);
+    QList<qint64> sent{1};
+    for (int i = 0; i < reg.size(); ++i) {
+      m.Go(i + 1);
+      QVERIFY(Exactly(m.Float("REG_HRS"), reg[i]));
+      QVERIFY(Exactly(m.Float("OT_HRS"), ot[i]));
+      QCOMPARE(m.Float("DT_HRS"), 0.0);
+      sent << i + 1;
+    }
+    QCOMPARE(m.Float("ABSENTEE_HRS"), lastAbsentee);
+    QCOMPARE(m.server.SentIds(), sent);
+  }
+
+  void oneRecordIsNotRedistributed()
+  {
+    TModule m;
+    m.Load({Completed(1, Monday, 7, 0, 11, 0), Completed(2, Monday.addDays(1), 7, 0, 11, 0)});
+    m.Go(1);
+    m.t->Edit();
+    m.t->Post();
+    QCOMPARE(m.server.SentIds(), QList<qint64>{1});
+  }
+
+  void postInsideRedistributionOnlySends()
+  {
+    TModule m;
+    m.Load({Completed(1, Monday, 7, 0, 11, 0), Completed(2, Monday, 11, 30, 14, 30, {{"REG_HRS", 1.0}})});
+    m.dm.SetDayRecalcInProgress(true);
+    m.Go(1);
+    m.t->Edit();
+    m.t->Post();
+    QCOMPARE(m.server.SentIds(), QList<qint64>{1});
+    m.Go(2);
+    QCOMPARE(m.Float("REG_HRS"), 1.0);
+  }
+
+  void approvalIsCarriedOver_data()
+  {
+    QTest::addColumn<bool>("approve");
+    QTest::addColumn<qint64>("code");
+    QTest::addColumn<bool>("expected");
+    QTest::newRow("approving one record approves the day") << true << qint64(0) << true;
+    QTest::newRow("unapproving one unapproves the day") << false << qint64(0) << false;
+    QTest::newRow("the absentee record's approval rules") << true << qint64(5) << false;
+  }
+  void approvalIsCarriedOver()
+  {
+    QFETCH(bool, approve);
+    QFETCH(qint64, code);
+    QFETCH(bool, expected);
+    TModule m;
+    m.Load({Completed(1, Monday, 7, 0, 11, 0, {{"TimeRecApproved", !approve}}),
+            Completed(2, Monday, 11, 30, 14, 30, {{"TimeRecApproved", !approve}}),
+            Completed(3, Monday, 0, 0, 0, 0,
+                      {{"Status", Text("N")}, {"ABSENTEE_CODE_ID", code}, {"ABSENTEE_HRS", 8.0}})});
+    m.Go(2);
+    m.t->Edit();
+    m["TimeRecApproved"]->SetAsBoolean(approve);
+    m.t->Post();
+    m.Go(1);
+    QCOMPARE(m.Bool("TimeRecApproved"), expected);
+    m.Go(2);
+    QCOMPARE(m.Bool("TimeRecApproved"), expected);
+  }
+
+  void namesakesKeepTheirOwnDays()
+  {
+    TModule m;
+    m.Load({Completed(1, Monday, 7, 0, 11, 0, {{"EMP_ID", qint64(7)}}),
+            Completed(2, Monday, 11, 30, 14, 30, {{"EMP_ID", qint64(8)}, {"REG_HRS", 1.0}})});
+    m.Go(1);
+    m.t->Edit();
+    m.t->Post();
+    QCOMPARE(m.server.SentIds(), QList<qint64>{1});
+    m.Go(2);
+    QCOMPARE(m.Float("REG_HRS"), 1.0);
+    QCOMPARE(m.Float("ABSENTEE_HRS"), 0.0);
+  }
+
+  void failedSendIsReported()
+  {
+    TModule m;
+    m.server.FailingSends = {1};
+    QSignalSpy failed(&m.dm, &TdmTimeClockClient::PostFailed);
+    m.Load({Completed(1, Monday, 7, 0, 11, 0), Completed(2, Monday, 11, 30, 14, 30, {{"REG_HRS", 1.0}})});
+    m.t->SetFilter(QStringLiteral("STATUS = 'O'"));
+    m.Go(1);
+    m.t->Edit();
+    m["BreakMins"]->SetAsInteger(5);
+    m.t->Post();
+
+    QCOMPARE(m.dm.LastPostError(), QStringLiteral("Server unreachable"));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(0).toString(), QStringLiteral("Server unreachable"));
+    QCOMPARE(m.t->ChangeCount(), 1); // kept for the next send
+    QCOMPARE(m.t->Filter(), QStringLiteral("STATUS = 'O'"));
+    QVERIFY(!m.dm.DayRecalcInProgress());
+    m.Go(2);
+    QCOMPARE(m.Float("REG_HRS"), 1.0); // no redistribution
+
+    // The next post sends the kept change along and clears the failure.
+    m.t->Edit();
+    m.t->Post();
+    QCOMPARE(m.dm.LastPostError(), QString());
+    QCOMPARE(m.server.Deltas.at(0).Tables.at(0).Rows.size(), size_t(2));
+  }
+
+  void failureInsideRedistributionStopsIt()
+  {
+    TModule m;
+    m.server.FailingSends = {2}; // the first record re-posted by the redistribution
+    QSignalSpy failed(&m.dm, &TdmTimeClockClient::PostFailed);
+    m.Load({Completed(1, Monday, 7, 0, 11, 0, {{"REG_HRS", 2.0}}),
+            Completed(2, Monday, 11, 30, 14, 30, {{"REG_HRS", 1.0}})});
+    m.t->SetFilter(QStringLiteral("STATUS = 'O'"));
+    m.Go(1);
+    m.t->Edit();
+    m.t->Post();
+
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(m.dm.LastPostError(), QStringLiteral("Server unreachable"));
+    QCOMPARE(m.t->Filter(), QStringLiteral("STATUS = 'O'"));
+    QVERIFY(!m.dm.DayRecalcInProgress());
+    QCOMPARE(m.t->State(), dsBrowse);
+    m.Go(1);
+    QCOMPARE(m.Float("REG_HRS"), 4.0); // stored, its send pending
+    QCOMPARE(m.t->ChangeCount(), 1);
+    m.Go(2);
+    QCOMPARE(m.Float("REG_HRS"), 1.0); // never reached
+  }
+
+  void failureWhileEditingCancelsTheRecord()
+  {
+    TModule m;
+    m.Load({Completed(1, Monday, 7, 0, 11, 0), Completed(2, Monday, 11, 30, 14, 30, {{"REG_HRS", 1.0}})});
+    TMemTableListener listener(m.t);
+    listener.OnFieldChanged = [&](TField *field) {
+      if (m.dm.DayRecalcInProgress() && field->FieldName() == QLatin1String("BreakOverride"))
+        throw Exception(QStringLiteral("Field broke"));
+    };
+    m.t->SetFilter(QStringLiteral("EMP_ID = 7"));
+    m.Go(2);
+    m.t->Edit();
+    m.t->Post();
+    QCOMPARE(m.dm.LastPostError(), QStringLiteral("Field broke"));
+    QCOMPARE(m.t->State(), dsBrowse);
+    QCOMPARE(m.t->Filter(), QStringLiteral("EMP_ID = 7"));
+    QVERIFY(!m.dm.DayRecalcInProgress());
+    m.Go(1);
+    QCOMPARE(m.Float("REG_HRS"), 4.0); // the half-edited record was not posted
+    QVERIFY(!m.Bool("BreakOverride"));
+    QCOMPARE(m.server.SentIds(), QList<qint64>{2});
+  }
+
+  void afterPostWorksOnThePostedRecord()
+  {
+    // The posted record leaves the filter; the record then current belongs to somebody else.
+    const TTestRow other{{"EMP_ID", qint64(9)}, {"EmpName", Text("Zoe Young")}};
+    TModule m;
+    m.Load({Completed(1, Monday, 7, 0, 11, 0, {{"COST_CENTER_ID", qint64(5)}}),
+            Completed(2, Monday, 11, 30, 14, 30, {{"COST_CENTER_ID", qint64(5)}}),
+            Completed(3, Monday, 7, 0, 11, 0,
+                      MergeRows(other, {{"COST_CENTER_ID", qint64(5)}, {"REG_HRS", 1.0}})),
+            Completed(4, Monday, 12, 0, 15, 0,
+                      MergeRows(other, {{"COST_CENTER_ID", qint64(5)}, {"REG_HRS", 1.0}}))});
+    m.t->SetFilter(QStringLiteral("COST_CENTER_ID = 5"));
+    m.Go(2);
+    m.t->Edit();
+    m["COST_CENTER_ID"]->SetAsInteger(6);
+    m.t->Post();
+    QCOMPARE(m.server.SentIds(), (QList<qint64>{2, 1, 2}));
+    m.Go(3);
+    QCOMPARE(m.Float("REG_HRS"), 1.0);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestTimeClockRules)
+#include "tst_TimeClockRules.moc"
