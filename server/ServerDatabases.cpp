@@ -6,7 +6,10 @@
 #include <QSqlError>
 #include <QThread>
 
+#include <dlfcn.h>
+
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 #include "DemoSeed.h"
@@ -46,9 +49,28 @@ void Exec(QSqlDatabase &db, const QString &sql)
     throw Exception(QStringLiteral("Database schema statement failed: %1").arg(q.lastError().text()));
 }
 
+// SQLite keeps memory statistics under one process-wide lock taken on every allocation, and reading
+// a text column allocates, so threads answering at once queue on that lock. The server never reads
+// the statistics. The setting only takes before SQLite's first use; it is reached through the
+// library that the Qt driver has loaded, so the server needs no SQLite of its own.
+void DisableSqliteMemoryStatistics()
+{
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void *library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (!library)
+      return;
+    constexpr int ConfigMemStatus = 9; // SQLITE_CONFIG_MEMSTATUS
+    if (auto config = reinterpret_cast<int (*)(int, ...)>(dlsym(library, "sqlite3_config")))
+      config(ConfigMemStatus, 0); // refused, and harmless, once SQLite is in use
+    dlclose(library);
+  });
+}
+
 QSqlDatabase OpenFile(const QString &connectionName, const QString &path)
 {
   QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+  DisableSqliteMemoryStatistics();
   db.setDatabaseName(path);
   db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=10000"));
   if (!db.open())
