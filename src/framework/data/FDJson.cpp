@@ -1218,6 +1218,19 @@ private:
     const char16_t *p = s.utf16();
     const char16_t *const end = p + s.size();
     while (p != end) {
+      // Runs of printable ASCII, most of any document, are copied at once.
+      const char16_t *run = p;
+      while (p != end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\')
+        ++p;
+      if (p != run) {
+        const qsizetype at = FOut.size();
+        FOut.resize(at + (p - run));
+        char *dst = FOut.data() + at;
+        while (run != p)
+          *dst++ = char(*run++);
+        if (p == end)
+          break;
+      }
       const char16_t u = *p++;
       if (u < 0x80) {
         switch (u) {
