@@ -130,7 +130,9 @@ int main(int argc, char *argv[])
     t.join();
   server.Stop();
 
+  const double rate = double(done) / seconds;
   std::printf("day of %d records (%zu bytes), %d connections: %.0f requests/s, %ld failed; first answer %.1f ms\n",
-              rows, first->body.size(), connections, double(done) / seconds, failed.load(), coldMs);
+              rows, first->body.size(), connections, rate, failed.load(), coldMs);
+  std::printf("ratio to the goal of 1,000 requests/s: %.2f (%s)\n", rate / 1000, rate >= 1000 ? "met" : "missed");
   return failed == 0 ? 0 : 1;
 }
