@@ -4,6 +4,7 @@
 #include "common/Global.h"
 #include "framework/Dialogs.h"
 #include "framework/SysUtils.h"
+#include "framework/ems/EmsFireDacClient.h"
 
 #include <QLocale>
 
@@ -164,7 +165,7 @@ struct TdmTimeClockClient::TTimeClockFields {
   } Posted;
 };
 
-TdmTimeClockClient::TdmTimeClockClient(QObject *parent)
+TdmTimeClockClient::TdmTimeClockClient(TEmsProvider *provider, TBackendAuth *auth, QObject *parent)
     : QObject(parent), FDMTTimeClock(new TMemTable(QStringLiteral("FDMTTimeClock"))),
       FDMTEmployee(new TMemTable(QStringLiteral("FDMTEmployee"))),
       FDMTCostCenters(new TMemTable(QStringLiteral("FDMTCostCenters"))),
@@ -172,8 +173,29 @@ TdmTimeClockClient::TdmTimeClockClient(QObject *parent)
       FDMTPayGroups(new TMemTable(QStringLiteral("FDMTPayGroups"))),
       FDMTPayPeriods(new TMemTable(QStringLiteral("FDMTPayPeriods"))),
       FDMTAbsenteeCodes(new TMemTable(QStringLiteral("FDMTAbsenteeCodes"))),
-      FDMTReporting(new TMemTable(QStringLiteral("FDMTReporting")))
+      FDMTReporting(new TMemTable(QStringLiteral("FDMTReporting"))),
+      EMSFDClientTimeClock(new TEmsFireDacClient(provider, auth, QStringLiteral("Timeclock/GetTimeClock"))),
+      EMSFDClientEmployee(new TEmsFireDacClient(provider, auth, QStringLiteral("TimeClock/GetEmployees"))),
+      EMSFDClientCostCenters(
+          new TEmsFireDacClient(provider, auth, QStringLiteral("TimeClock/GetCostCenters"))),
+      EMSFDClientShifts(new TEmsFireDacClient(provider, auth, QStringLiteral("TimeClock/GetShifts"))),
+      EMSFDClientPayGroups(new TEmsFireDacClient(provider, auth, QStringLiteral("TimeClock/GetPayGroups"))),
+      EMSFDClientPayPeriods(new TEmsFireDacClient(provider, auth, QStringLiteral("TimeClock/GetPayPeriods"))),
+      EMSFDClientAbsenteeCodes(
+          new TEmsFireDacClient(provider, auth, QStringLiteral("TimeClock/GetAbsenteeCodes"))),
+      EMDFDClientReporting(
+          new TEmsFireDacClient(provider, auth, QStringLiteral("Reporting/GetReportParams"))),
+      FProvider(provider), FAuth(auth)
 {
+  EMSFDClientTimeClock->AddTable(FDMTTimeClock);
+  EMSFDClientEmployee->AddTable(FDMTEmployee);
+  EMSFDClientCostCenters->AddTable(FDMTCostCenters);
+  EMSFDClientShifts->AddTable(FDMTShifts);
+  EMSFDClientPayGroups->AddTable(FDMTPayGroups);
+  EMSFDClientPayPeriods->AddTable(FDMTPayPeriods);
+  EMSFDClientAbsenteeCodes->AddTable(FDMTAbsenteeCodes);
+  EMDFDClientReporting->AddTable(FDMTReporting);
+
   CreateLookupTables();
   CreateTimeClockFields();
   F = std::make_unique<TTimeClockFields>(FDMTTimeClock);
@@ -196,6 +218,10 @@ TdmTimeClockClient::TdmTimeClockClient(QObject *parent)
 
 TdmTimeClockClient::~TdmTimeClockClient()
 {
+  for (TEmsFireDacClient *client :
+       {EMSFDClientTimeClock, EMSFDClientEmployee, EMSFDClientCostCenters, EMSFDClientShifts,
+        EMSFDClientPayGroups, EMSFDClientPayPeriods, EMSFDClientAbsenteeCodes, EMDFDClientReporting})
+    delete client;
   // The time table's lookup field reads the absentee codes: it goes first.
   F.reset();
   delete FDMTTimeClock;
@@ -339,6 +365,8 @@ void TdmTimeClockClient::CreateTimeClockFields()
                    {"RawHrs", ftFloat},
                });
   t->FieldByName(QStringLiteral("EndTime"))->SetTag(1);
+  // New records carry temporary negative keys until the server assigns the real ones.
+  t->FieldByName(QStringLiteral("TIME_CLOCK_ID"))->SetAutoIncrement(true);
   t->FieldByName(QStringLiteral("AbsenteeCode"))
       ->SetLookup(FDMTAbsenteeCodes, QStringLiteral("ABSENTEE_CODE_ID"), QStringLiteral("ABS_DESC"),
                   QStringLiteral("ABSENTEE_CODE_ID"));
@@ -659,9 +687,88 @@ void TdmTimeClockClient::FDMTTimeClockAfterPost(TMemTable *, TRowId PostedRow)
   }
 }
 
+// --- Server: loads and the send of the time records ---
+
+namespace {
+void CheckConnection(const TEmsProvider *provider)
+{
+  if (!provider)
+    throw Exception(QStringLiteral("No application server connection"));
+}
+
+QString UsDate(TDateTime value)
+{
+  return value.ToQDate().toString(QStringLiteral("MM/dd/yyyy"));
+}
+} // namespace
+
+void TdmTimeClockClient::Load(TEmsFireDacClient *client, TMemTable *table, const QString &resource,
+                              const QList<QPair<QString, QString>> &params)
+{
+  table->Close();
+  client->ClearParameters();
+  client->SetResource(resource);
+  for (const auto &[name, value] : params)
+    client->AddParameter(name, value);
+  CheckConnection(FProvider);
+  client->GetData();
+}
+
+void TdmTimeClockClient::LoadTimeClock(qint32 departmentId, TDateTime fromDate, TDateTime toDate)
+{
+  Load(EMSFDClientTimeClock, FDMTTimeClock, QStringLiteral("TimeClock/GetTimeClock"),
+       {{QStringLiteral("DEPARTMENT_ID"), QString::number(departmentId)},
+        {QStringLiteral("START_DATE"), UsDate(fromDate)},
+        {QStringLiteral("END_DATE"), UsDate(toDate)},
+        {QStringLiteral("Database"), Global::Database}});
+}
+
+void TdmTimeClockClient::LoadEmployees(qint32 departmentId)
+{
+  Load(EMSFDClientEmployee, FDMTEmployee, QStringLiteral("TimeClock/GetEmployees"),
+       {{QStringLiteral("DEPARTMENT_ID"), QString::number(departmentId)},
+        {QStringLiteral("Database"), Global::Database}});
+}
+
+void TdmTimeClockClient::LoadCostCenters(qint32 departmentId)
+{
+  Load(EMSFDClientCostCenters, FDMTCostCenters, QStringLiteral("TimeClock/GetCostCenters"),
+       {{QStringLiteral("DEPARTMENT_ID"), QString::number(departmentId)},
+        {QStringLiteral("Database"), Global::Database}});
+}
+
+void TdmTimeClockClient::LoadShifts()
+{
+  Load(EMSFDClientShifts, FDMTShifts, QStringLiteral("TimeClock/GetShifts"),
+       {{QStringLiteral("Database"), Global::Database}});
+}
+
+void TdmTimeClockClient::LoadPayGroups()
+{
+  Load(EMSFDClientPayGroups, FDMTPayGroups, QStringLiteral("TimeClock/GetPayGroups"),
+       {{QStringLiteral("Database"), Global::Database}});
+}
+
+void TdmTimeClockClient::LoadAbsenteeCodes()
+{
+  Load(EMSFDClientAbsenteeCodes, FDMTAbsenteeCodes, QStringLiteral("TimeClock/GetAbsenteeCodes"),
+       {{QStringLiteral("Database"), Global::Database}});
+}
+
+void TdmTimeClockClient::LoadPayPeriods(qint32 taxYear, qint32 payGroupId)
+{
+  Load(EMSFDClientPayPeriods, FDMTPayPeriods, QStringLiteral("TimeClock/GetPayPeriods"),
+       {{QStringLiteral("Database"), Global::Database},
+        {QStringLiteral("TaxYear"), QString::number(taxYear)},
+        {QStringLiteral("PayGroupID"), QString::number(payGroupId)}});
+}
+
 void TdmTimeClockClient::SendTimeClockChanges()
 {
-  throw Exception(QStringLiteral("No application server connection"));
+  EMSFDClientTimeClock->SetResource(QStringLiteral("TimeClock/PostTimeClock?Database=") + Global::Database);
+  EMSFDClientTimeClock->ClearParameters();
+  CheckConnection(FProvider);
+  EMSFDClientTimeClock->PostUpdates(*FDMTTimeClock);
 }
 
 int TdmTimeClockClient::PostedRowDayCount(TRowId postedRow)

@@ -9,6 +9,10 @@
 #include "framework/data/DateTime.h"
 #include "framework/data/MemTable.h"
 
+class TBackendAuth;
+class TEmsFireDacClient;
+class TEmsProvider;
+
 // The time clock's tables and rules: the time records of the shown day, the department's employees
 // with their hour rules, the lookups, their loads from the application server and the post of the
 // changed time records with the redistribution of an employee's day.
@@ -16,7 +20,10 @@ class TdmTimeClockClient : public QObject {
   Q_OBJECT
 
 public:
-  explicit TdmTimeClockClient(QObject *parent = nullptr);
+  // The server clients use the security data module's provider and login; without them every load
+  // and send fails with a message.
+  explicit TdmTimeClockClient(TEmsProvider *provider = nullptr, TBackendAuth *auth = nullptr,
+                              QObject *parent = nullptr);
   ~TdmTimeClockClient() override;
 
   // --- Memory tables ---
@@ -28,6 +35,26 @@ public:
   TMemTable *const FDMTPayPeriods;
   TMemTable *const FDMTAbsenteeCodes;
   TMemTable *const FDMTReporting;
+
+  // --- Server clients, one per table ---
+  TEmsFireDacClient *const EMSFDClientTimeClock;
+  TEmsFireDacClient *const EMSFDClientEmployee;
+  TEmsFireDacClient *const EMSFDClientCostCenters;
+  TEmsFireDacClient *const EMSFDClientShifts;
+  TEmsFireDacClient *const EMSFDClientPayGroups;
+  TEmsFireDacClient *const EMSFDClientPayPeriods;
+  TEmsFireDacClient *const EMSFDClientAbsenteeCodes;
+  TEmsFireDacClient *const EMDFDClientReporting;
+
+  // --- Loads (the table is closed first and stays closed when the load fails) ---
+  // The department's time records from fromDate to toDate.
+  void LoadTimeClock(qint32 departmentId, TDateTime fromDate, TDateTime toDate);
+  void LoadEmployees(qint32 departmentId);
+  void LoadCostCenters(qint32 departmentId);
+  void LoadShifts();
+  void LoadPayGroups();
+  void LoadAbsenteeCodes();
+  void LoadPayPeriods(qint32 taxYear, qint32 payGroupId);
 
   // --- State ---
   // The date the punch list shows.
@@ -87,11 +114,15 @@ private:
   // Parts of the post.
   void TakeStoredHoursSnapshot();
   void RejectPost(const QString &message);
+  void Load(TEmsFireDacClient *client, TMemTable *table, const QString &resource,
+            const QList<QPair<QString, QString>> &params);
   void SendTimeClockChanges();
   int PostedRowDayCount(TRowId postedRow);
   void RedistributeDay();
   void RecordPostFailure(const QString &message);
 
+  TEmsProvider *FProvider;
+  TBackendAuth *FAuth;
   std::unique_ptr<TTimeClockFields> F;
   TDateTime FTimeClockDate;
   bool FEdittingTimeRec = false;

@@ -1,0 +1,254 @@
+// The time-clock data module against the stand-in server: loads, posts and a refused post.
+#include "TestServer.h"
+
+#include "common/Global.h"
+#include "framework/data/MemTable.h"
+#include "framework/ems/BackendAuth.h"
+#include "framework/ems/EmsFireDacClient.h"
+#include "timeclock/TimeClockClientdm.h"
+
+#include <QLocale>
+#include <QSignalSpy>
+#include <QtTest>
+
+namespace {
+
+const QString DatabaseName = QStringLiteral("CV_CORVETH");
+
+// The fields of the employee's hour rules that every time record carries.
+const char *const RuleFields[] = {"BREAK_1_PAID",
+                                  "BREAK_1_MINIMUM_HRS",
+                                  "BREAK_1_MINUTES",
+                                  "BREAK_1_START_HRS_INTO_SHIFT",
+                                  "LUNCH_PAID",
+                                  "LUNCH_MINIMUM_HRS",
+                                  "LUNCH_MINUTES",
+                                  "LUNCH_START_HRS_INTO_SHIFT",
+                                  "BREAK_2_PAID",
+                                  "BREAK_2_MINIMUM_HRS",
+                                  "BREAK_2_MINUTES",
+                                  "BREAK_2_START_HRS_INTO_SHIFT",
+                                  "OLOT",
+                                  "OLDT",
+                                  "OLWeekOT",
+                                  "OLWeekDT",
+                                  "HOURS_PER_DAY",
+                                  "WORK_MONDAY",
+                                  "WORK_TUESDAY",
+                                  "WORK_WEDNESDAY",
+                                  "WORK_THURSDAY",
+                                  "WORK_FRIDAY",
+                                  "WORK_SATURDAY",
+                                  "WORK_SUNDAY",
+                                  "SHIFT_TYPE"};
+
+TDateTime At(QDate date, int hour = 0, int minute = 0)
+{
+  return TDateTime::FromQDate(date, QTime(hour, minute));
+}
+
+// The hours of a record as the rules left them, to compare with what the server stored.
+struct THours {
+  QString Status;
+  double Reg, OT, DT, Absentee, Raw;
+  int BreakMins;
+  bool operator==(const THours &) const = default;
+};
+THours HoursOf(TMemTable *t)
+{
+  auto f = [t](const char *name) { return t->FieldByName(QLatin1String(name)); };
+  return {f("Status")->AsString(),    f("REG_HRS")->AsFloat(),      f("OT_HRS")->AsFloat(),
+          f("DT_HRS")->AsFloat(),     f("ABSENTEE_HRS")->AsFloat(), f("RawHrs")->AsFloat(),
+          f("BreakMins")->AsInteger()};
+}
+
+} // namespace
+
+class TestTimeClockServer : public QObject {
+  Q_OBJECT
+  TTestServer FServer;
+  THttpTransport FTransport;
+  std::unique_ptr<TEmsProvider> FProvider;
+  std::unique_ptr<TBackendAuth> FAuth;
+  qint32 FDepartment = 0;
+  // A day without demo records.
+  const QDate FDay = QDate::currentDate().addDays(-20);
+
+  qint32 LoggedInDepartment()
+  {
+    TMemTable security(QStringLiteral("FDMTSecurity"));
+    security.AddField(QStringLiteral("DEPARTMENT_ID"), ftInteger);
+    security.SetServerTableName(QStringLiteral("qrySecurity"));
+    TEmsFireDacClient client(FProvider.get(), FAuth.get(), QStringLiteral("Security/Login"));
+    client.AddTable(&security);
+    client.AddParameter(QStringLiteral("Database"), DatabaseName);
+    client.AddParameter(QStringLiteral("USERNAME"), FAuth->UserName());
+    client.AddParameter(QStringLiteral("PASSWORD"), FAuth->Password());
+    client.GetData();
+    return security.FieldByName(QStringLiteral("DEPARTMENT_ID"))->AsInteger();
+  }
+
+  // A new record of the employee `empIndex` of the department on FDay, clocked in at `start`, as the
+  // punch list adds one: the employee's number, name and rules, then the times.
+  void InsertRecord(TdmTimeClockClient &dm, int empIndex, TDateTime start, qint32 empId = 0)
+  {
+    TMemTable *emp = dm.FDMTEmployee;
+    TMemTable *t = dm.FDMTTimeClock;
+    emp->SetRecNo(empIndex + 1);
+    if (!t->Active())
+      t->Open();
+    t->Insert();
+    t->FieldByName(QStringLiteral("TIME_CLOCK_DATE"))->SetAsDateTime(At(FDay));
+    for (const char *name : {"EMP_ID", "EMP_NO", "EmpName"})
+      t->FieldByName(QLatin1String(name))->SetValue(emp->FieldByName(QLatin1String(name))->Value());
+    if (empId != 0)
+      t->FieldByName(QStringLiteral("EMP_ID"))->SetAsInteger(empId);
+    for (const char *name : RuleFields)
+      t->FieldByName(QLatin1String(name))->SetValue(emp->FieldByName(QLatin1String(name))->Value());
+    t->FieldByName(QStringLiteral("StartTime"))->SetAsDateTime(start);
+    t->FieldByName(QStringLiteral("EndTime"))->SetAsDateTime(At(FDay));
+  }
+
+  void ClockOut(TdmTimeClockClient &dm, TDateTime start, TDateTime end)
+  {
+    TMemTable *t = dm.FDMTTimeClock;
+    QVERIFY(t->Locate(QStringLiteral("StartTime"), start));
+    t->Edit();
+    t->FieldByName(QStringLiteral("EndTime"))->SetAsDateTime(end);
+    t->Post();
+    QCOMPARE(dm.LastPostError(), QString());
+  }
+
+  // Every record of the day as the rules left it, by start time.
+  QMap<qint64, THours> Day(TdmTimeClockClient &dm)
+  {
+    QMap<qint64, THours> day;
+    TMemTable *t = dm.FDMTTimeClock;
+    for (t->First(); !t->Eof(); t->Next())
+      day.insert(t->FieldByName(QStringLiteral("StartTime"))->AsDateTime().Ms(), HoursOf(t));
+    return day;
+  }
+
+private slots:
+  void initTestCase()
+  {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    QVERIFY2(FServer.Start(), qPrintable(FServer.ErrorString()));
+    FProvider = std::make_unique<TEmsProvider>(&FTransport);
+    FProvider->SetURLHost(FServer.Host());
+    FProvider->SetURLPort(FServer.Port());
+    FAuth = std::make_unique<TBackendAuth>(FProvider.get());
+    FAuth->SetUserName(QStringLiteral("admin"));
+    FAuth->SetPassword(QStringLiteral("demo"));
+    FAuth->Login();
+    Global::Database = DatabaseName;
+    FDepartment = LoggedInDepartment();
+    QVERIFY(FDepartment > 0);
+  }
+
+  void cleanupTestCase() { FAuth->Logout(); }
+
+  void loadsLookups()
+  {
+    TdmTimeClockClient dm(FProvider.get(), FAuth.get());
+    dm.LoadEmployees(FDepartment);
+    dm.LoadCostCenters(FDepartment);
+    dm.LoadShifts();
+    dm.LoadPayGroups();
+    dm.LoadAbsenteeCodes();
+    dm.LoadPayPeriods(QDate::currentDate().year(), 1);
+    for (TMemTable *table : {dm.FDMTEmployee, dm.FDMTCostCenters, dm.FDMTShifts, dm.FDMTPayGroups,
+                             dm.FDMTAbsenteeCodes, dm.FDMTPayPeriods})
+      QVERIFY2(table->RecordCount() > 0, qPrintable(table->Name()));
+    QCOMPARE(dm.EMSFDClientPayPeriods->Parameters().at(1).Name, QStringLiteral("TaxYear"));
+
+    dm.FDMTShifts->First();
+    QCOMPARE(dm.FDMTShifts->FieldByName(QStringLiteral("Description"))->AsString(),
+             QStringLiteral("Afternoons"));
+    dm.FDMTPayPeriods->First();
+    QVERIFY(dm.FDMTPayPeriods->FieldByName(QStringLiteral("Description"))
+                ->AsString()
+                .startsWith(QStringLiteral("01: ")));
+  }
+
+  void loadsTimeRecordsWithTheirRules()
+  {
+    TdmTimeClockClient dm(FProvider.get(), FAuth.get());
+    const QDate today = QDate::currentDate();
+    dm.LoadTimeClock(FDepartment, TDateTime::FromQDate(today.addDays(-3)), TDateTime::FromQDate(today));
+
+    const TEmsParams params = dm.EMSFDClientTimeClock->Parameters();
+    QCOMPARE(params.size(), 4);
+    QCOMPARE(params.at(1).Value, today.addDays(-3).toString(QStringLiteral("MM/dd/yyyy")));
+    QCOMPARE(params.at(3).Value, DatabaseName);
+    TMemTable *t = dm.FDMTTimeClock;
+    QVERIFY(t->RecordCount() > 0);
+    for (t->First(); !t->Eof(); t->Next()) {
+      QVERIFY(!t->FieldByName(QStringLiteral("EmpName"))->AsString().isEmpty());
+      for (const char *name : RuleFields)
+        QVERIFY2(!t->FieldByName(QLatin1String(name))->IsNull(), name);
+      QVERIFY(t->FieldByName(QStringLiteral("HOURS_PER_DAY"))->AsFloat() > 0);
+    }
+  }
+
+  void postedRecordsAreStored()
+  {
+    TdmTimeClockClient dm(FProvider.get(), FAuth.get());
+    dm.SetUsername(QStringLiteral("admin"));
+    dm.SetUserLoginID(1);
+    dm.LoadEmployees(FDepartment);
+    dm.LoadTimeClock(FDepartment, At(FDay), At(FDay));
+    QVERIFY(dm.FDMTTimeClock->IsEmpty());
+
+    // Clock in, out, in again and out: the second clock-out redistributes the day.
+    InsertRecord(dm, 0, At(FDay, 6, 0));
+    dm.FDMTTimeClock->Post();
+    QCOMPARE(dm.LastPostError(), QString());
+    ClockOut(dm, At(FDay, 6, 0), At(FDay, 10, 0));
+    InsertRecord(dm, 0, At(FDay, 10, 30));
+    dm.FDMTTimeClock->Post();
+    ClockOut(dm, At(FDay, 10, 30), At(FDay, 16, 15));
+    QCOMPARE(dm.FDMTTimeClock->ChangeCount(), 0);
+    const QMap<qint64, THours> local = Day(dm);
+    QCOMPARE(local.size(), 2);
+
+    dm.LoadTimeClock(FDepartment, At(FDay), At(FDay));
+    QCOMPARE(Day(dm), local);
+    dm.FDMTTimeClock->First();
+    QCOMPARE(dm.FDMTTimeClock->FieldByName(QStringLiteral("USERNAME"))->AsString(), QStringLiteral("admin"));
+    QVERIFY(dm.FDMTTimeClock->FieldByName(QStringLiteral("PROCESS_REC"))->AsBoolean());
+  }
+
+  void refusedPostKeepsTheChange()
+  {
+    TdmTimeClockClient dm(FProvider.get(), FAuth.get());
+    QSignalSpy failed(&dm, &TdmTimeClockClient::PostFailed);
+    dm.LoadEmployees(FDepartment);
+    dm.LoadTimeClock(FDepartment, At(FDay), At(FDay));
+    const int before = dm.FDMTTimeClock->RecordCount();
+
+    InsertRecord(dm, 0, At(FDay, 7, 0), 987654); // no such employee
+    dm.FDMTTimeClock->Post();
+
+    QVERIFY2(dm.LastPostError().contains(QStringLiteral("987654")), qPrintable(dm.LastPostError()));
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(dm.FDMTTimeClock->ChangeCount(), 1);
+    QCOMPARE(dm.FDMTTimeClock->RecordCount(), before + 1);
+    dm.LoadTimeClock(FDepartment, At(FDay), At(FDay));
+    QCOMPARE(dm.FDMTTimeClock->RecordCount(), before);
+  }
+
+  void withoutServerEveryCallFails()
+  {
+    TdmTimeClockClient dm;
+    QVERIFY_THROWS_EXCEPTION(Exception, dm.LoadShifts());
+    QVERIFY(!dm.FDMTShifts->Active());
+    dm.FDMTTimeClock->Open();
+    dm.FDMTTimeClock->Insert();
+    dm.FDMTTimeClock->Post();
+    QCOMPARE(dm.LastPostError(), QStringLiteral("No application server connection"));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestTimeClockServer)
+#include "tst_TimeClockServer.moc"
