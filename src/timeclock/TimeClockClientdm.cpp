@@ -604,6 +604,8 @@ void TdmTimeClockClient::RejectPost(const QString &message)
 
 void TdmTimeClockClient::FDMTTimeClockBeforePost(TMemTable *)
 {
+  if (!FRedistributing)
+    FLastPostError.clear();
   F->USERNAME->SetAsString(FUsername);
   F->USER_LOGIN_ID->SetAsInteger(FUserLoginID);
   F->PROCESS_REC->SetAsBoolean(true);
