@@ -2,6 +2,7 @@
 #include "framework/ems/BackendAuth.h"
 #include "framework/ems/EmsFireDacClient.h"
 
+#include "EmsTestSession.h"
 #include "TestServer.h"
 
 #include <QDate>
@@ -34,20 +35,8 @@ class TestEmsIntegration : public QObject {
     FAuth->Login();
   }
 
-  // The admin's department, from the security record as the login loads it.
-  int DepartmentID()
-  {
-    TMemTable security(QStringLiteral("FDMTSecurity"));
-    security.AddField(QStringLiteral("DEPARTMENT_ID"), ftInteger);
-    security.SetServerTableName(QStringLiteral("qrySecurity"));
-    TEmsFireDacClient client(FProvider.get(), FAuth.get(), QStringLiteral("Security/Login"));
-    client.AddTable(&security);
-    client.AddParameter(QStringLiteral("Database"), DatabaseName);
-    client.AddParameter(QStringLiteral("USERNAME"), FAuth->UserName());
-    client.AddParameter(QStringLiteral("PASSWORD"), FAuth->Password());
-    client.GetData();
-    return security.FieldByName(QStringLiteral("DEPARTMENT_ID"))->AsInteger();
-  }
+  // The admin's department.
+  int DepartmentID() { return LoggedInDepartment(FProvider.get(), FAuth.get(), DatabaseName); }
 
 private slots:
   void initTestCase()

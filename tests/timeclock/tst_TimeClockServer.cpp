@@ -1,10 +1,9 @@
 // The time-clock data module against the stand-in server: loads, posts and a refused post.
+#include "EmsTestSession.h"
 #include "TestServer.h"
 
 #include "common/Global.h"
 #include "framework/data/MemTable.h"
-#include "framework/ems/BackendAuth.h"
-#include "framework/ems/EmsFireDacClient.h"
 #include "timeclock/TimeClockClientdm.h"
 
 #include <QLocale>
@@ -74,20 +73,6 @@ class TestTimeClockServer : public QObject {
   // A day without demo records.
   const QDate FDay = QDate::currentDate().addDays(-20);
 
-  qint32 LoggedInDepartment()
-  {
-    TMemTable security(QStringLiteral("FDMTSecurity"));
-    security.AddField(QStringLiteral("DEPARTMENT_ID"), ftInteger);
-    security.SetServerTableName(QStringLiteral("qrySecurity"));
-    TEmsFireDacClient client(FProvider.get(), FAuth.get(), QStringLiteral("Security/Login"));
-    client.AddTable(&security);
-    client.AddParameter(QStringLiteral("Database"), DatabaseName);
-    client.AddParameter(QStringLiteral("USERNAME"), FAuth->UserName());
-    client.AddParameter(QStringLiteral("PASSWORD"), FAuth->Password());
-    client.GetData();
-    return security.FieldByName(QStringLiteral("DEPARTMENT_ID"))->AsInteger();
-  }
-
   // A new record of the employee `empIndex` of the department on FDay, clocked in at `start`, as the
   // punch list adds one: the employee's number, name and rules, then the times.
   void InsertRecord(TdmTimeClockClient &dm, int empIndex, TDateTime start, qint32 empId = 0)
@@ -142,7 +127,7 @@ private slots:
     FAuth->SetPassword(QStringLiteral("demo"));
     FAuth->Login();
     Global::Database = DatabaseName;
-    FDepartment = LoggedInDepartment();
+    FDepartment = LoggedInDepartment(FProvider.get(), FAuth.get(), DatabaseName);
     QVERIFY(FDepartment > 0);
   }
 
