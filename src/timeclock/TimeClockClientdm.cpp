@@ -6,8 +6,6 @@
 #include "framework/SysUtils.h"
 #include "framework/ems/EmsFireDacClient.h"
 
-#include <QLocale>
-
 using namespace TimeClockRules;
 
 TdmTimeClockClient *dmTimeClockClient = nullptr;
@@ -68,20 +66,6 @@ const std::initializer_list<TFieldDef> &EmployeeRuleFields()
       {"SHIFT_TYPE", ftString, 1},
   };
   return defs;
-}
-
-// A date-time as a field shows it by default: the locale's short date with the year in full, and
-// the time only when it is not midnight.
-QString DefaultDateTimeText(TDateTime value)
-{
-  const QLocale locale;
-  QString format = locale.dateFormat(QLocale::ShortFormat);
-  if (!format.contains(QLatin1String("yyyy")))
-    format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-  QString text = locale.toString(value.ToQDate(), format);
-  if (value.TimeOfDayMs() != 0)
-    text += QLatin1Char(' ') + locale.toString(value.ToQTime(), QStringLiteral("h:mm:ss AP"));
-  return text;
 }
 
 QString ErrorText(const std::exception &e)
@@ -443,7 +427,7 @@ void TdmTimeClockClient::FDMTPayPeriodsCalcFields(TMemTable *DataSet)
       QStringLiteral("%1: %2").arg(
           Global::PadString(QString::number(week), QStringLiteral("L"), QStringLiteral("0"), 2), start) +
       QStringLiteral(" - ") +
-      DefaultDateTimeText(DataSet->FieldByName(QStringLiteral("PW_END"))->AsDateTime()));
+      DateTimeDefaultText(DataSet->FieldByName(QStringLiteral("PW_END"))->AsDateTime()));
 }
 
 // --- New record, edit snapshot and change rules ---
@@ -642,7 +626,7 @@ void TdmTimeClockClient::FDMTTimeClockBeforePost(TMemTable *)
               "** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of ") +
           FormatFloatPattern(QStringLiteral("0.00"), F->HOURS_PER_DAY->AsFloat()) + QStringLiteral(" ** ") +
           CrLf + QStringLiteral("Employee: ") + F->EmpName->AsString() + QStringLiteral("; Date ") +
-          DefaultDateTimeText(F->TIME_CLOCK_DATE->AsDateTime()) + CrLf + CrLf +
+          DateTimeDefaultText(F->TIME_CLOCK_DATE->AsDateTime()) + CrLf + CrLf +
           QStringLiteral("** Update Rejected **"));
     }
   }
