@@ -1,0 +1,533 @@
+#include "Frames.TimeClockEdit.h"
+
+#include "TimeClockClientdm.h"
+#include "app/KestrowClient.h"
+#include "common/Global.h"
+#include "framework/SysUtils.h"
+#include "framework/data/FieldValue.h"
+#include "framework/data/MemTable.h"
+
+#include <QAbstractItemView>
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTimeEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString Rejected = QStringLiteral(" *** - Update Rejected!");
+
+TMemTable *TimeTable() { return dmTimeClockClient->FDMTTimeClock; }
+
+bool Editing(const TMemTable *table)
+{
+  const TDataSetState state = table->State();
+  return state == dsEdit || state == dsInsert || state == dsSetKey;
+}
+
+// A time of day as the time table stores one without a date.
+TDateTime TimeOnly(const QTime &time) { return TDateTime::FromMs(qint64(time.msecsSinceStartOfDay())); }
+
+QTime TimeOfDay(TDateTime value) { return QTime::fromMSecsSinceStartOfDay(int(value.TimeOfDayMs())); }
+
+QLineEdit *NewDisplayEdit(QWidget *parent, const QString &name)
+{
+  auto *edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  edit->setEnabled(false);
+  return edit;
+}
+
+void SetButtonColour(QPushButton *button, const QColor &colour)
+{
+  QPalette palette = button->palette();
+  palette.setColor(QPalette::Button, colour);
+  palette.setColor(QPalette::ButtonText, Qt::white);
+  button->setPalette(palette);
+  button->setAutoFillBackground(true);
+}
+
+QString ErrorText(const std::exception &e)
+{
+  if (const auto *error = dynamic_cast<const Exception *>(&e))
+    return error->Message();
+  return QString::fromUtf8(e.what());
+}
+
+} // namespace
+
+void TClickFirstCheckBox::nextCheckState()
+{
+  if (OnClick)
+    OnClick();
+  QCheckBox::nextCheckState();
+}
+
+TTimeClockEditFrame::TTimeClockEditFrame(QWidget *parent) : QWidget(parent)
+{
+  setObjectName(QStringLiteral("TimeClockEditFrame"));
+  setAutoFillBackground(true);
+  BuildControls();
+  FBinding = std::make_unique<TMemTableListener>(TimeTable());
+  FBinding->OnFieldChanged = [this](TField *) { UpdateBoundControls(); };
+  FBinding->OnCurrentChanged = [this] { UpdateBoundControls(); };
+  FBinding->OnStateChanged = [this] { UpdateBoundControls(); };
+  FBinding->OnDataChanged = [this] { UpdateBoundControls(); };
+}
+
+TTimeClockEditFrame::~TTimeClockEditFrame() = default;
+
+TField *TTimeClockEditFrame::Field(const QString &name) const { return TimeTable()->FieldByName(name); }
+
+void TTimeClockEditFrame::BuildControls()
+{
+  auto action = [this](const char *name, void (TTimeClockEditFrame::*handler)()) {
+    auto *a = new QAction(QLatin1String(name), this);
+    a->setObjectName(QLatin1String(name));
+    connect(a, &QAction::triggered, this, [this, handler] {
+      try {
+        (this->*handler)();
+      } catch (const EAbort &) {
+      } catch (const std::exception &e) {
+        ShowError(e);
+      }
+    });
+    return a;
+  };
+  TimeClockSaveAction = action("TimeClockSaveAction", &TTimeClockEditFrame::TimeClockSaveActionExecute);
+  TimeClockCancelAction = action("TimeClockCancelAction", &TTimeClockEditFrame::TimeClockCancelActionExecute);
+  TimeClockDeleteAction = action("TimeClockDeleteAction", &TTimeClockEditFrame::TimeClockDeleteActionExecute);
+
+  auto *column = new QVBoxLayout(this);
+
+  auto *top = new QHBoxLayout;
+  btnTimeClockPrevious = new QPushButton(QStringLiteral("<"), this);
+  btnTimeClockPrevious->setObjectName(QStringLiteral("btnTimeClockPrevious"));
+  btnTimeClockPrevious->setEnabled(false);
+  btnTimeClockDelete = new QPushButton(QStringLiteral("Delete"), this);
+  btnTimeClockDelete->setObjectName(QStringLiteral("btnTimeClockDelete"));
+  btnTimeClockDelete->setIcon(style()->standardIcon(QStyle::SP_TrashIcon));
+  connect(btnTimeClockDelete, &QPushButton::clicked, TimeClockDeleteAction, &QAction::trigger);
+  top->addWidget(btnTimeClockPrevious);
+  top->addStretch(1);
+  top->addWidget(btnTimeClockDelete);
+  column->addLayout(top);
+
+  dtpTimeClockEdit = new QDateEdit(this);
+  dtpTimeClockEdit->setObjectName(QStringLiteral("dtpTimeClockEdit"));
+  dtpTimeClockEdit->setEnabled(false);
+  dtpTimeClockEdit->setAlignment(Qt::AlignCenter);
+  QFont dateFont = dtpTimeClockEdit->font();
+  dateFont.setPointSize(20);
+  dtpTimeClockEdit->setFont(dateFont);
+  column->addWidget(dtpTimeClockEdit);
+
+  lbEmpName = new QLabel(this);
+  lbEmpName->setObjectName(QStringLiteral("lbEmpName"));
+  lbEmpName->setAlignment(Qt::AlignCenter);
+  lbEmpName->setTextFormat(Qt::PlainText);
+  lbEmpName->setFont(QFont(QStringLiteral("Times New Roman"), 24));
+  column->addWidget(lbEmpName);
+
+  RectAddEmployee = new QWidget(this);
+  RectAddEmployee->setObjectName(QStringLiteral("RectAddEmployee"));
+  auto *employeeBand = new QHBoxLayout(RectAddEmployee);
+  employeeBand->setContentsMargins(0, 0, 0, 0);
+  cbEmployees = new QComboBox(RectAddEmployee);
+  cbEmployees->setObjectName(QStringLiteral("cbEmployees"));
+  cbEmployees->setMaxVisibleItems(15);
+  employeeBand->addWidget(cbEmployees);
+  column->addWidget(RectAddEmployee);
+  connect(cbEmployees, &QComboBox::currentIndexChanged, this, [this] {
+    try {
+      cbEmployeesChange();
+    } catch (const std::exception &e) {
+      ShowError(e);
+    }
+  });
+
+  auto *form = new QFormLayout;
+  auto timeEdit = [this](const char *name, int tag) {
+    auto *edit = new QTimeEdit(this);
+    edit->setObjectName(QLatin1String(name));
+    edit->setProperty("Tag", tag);
+    edit->setDisplayFormat(QStringLiteral("HH:mm"));
+    connect(edit, &QTimeEdit::timeChanged, this, [this, edit] {
+      try {
+        teStartTimeChange(edit);
+      } catch (const std::exception &e) {
+        ShowError(e);
+      }
+    });
+    return edit;
+  };
+  teStartTime = timeEdit("teStartTime", 0);
+  teEndTime = timeEdit("teEndTime", 1);
+  chkNextDay = new QCheckBox(QStringLiteral("Next Day"), this);
+  chkNextDay->setObjectName(QStringLiteral("chkNextDay"));
+  auto *endRow = new QHBoxLayout;
+  endRow->addWidget(teEndTime, 1);
+  endRow->addWidget(chkNextDay);
+  form->addRow(QStringLiteral("Start Time:"), teStartTime);
+  form->addRow(QStringLiteral("End Time:"), endRow);
+
+  edRegHrs = NewDisplayEdit(this, QStringLiteral("edRegHrs"));
+  edOTHrs = NewDisplayEdit(this, QStringLiteral("edOTHrs"));
+  edDTHrs = NewDisplayEdit(this, QStringLiteral("edDTHrs"));
+  form->addRow(QStringLiteral("Reg Hrs:"), edRegHrs);
+  form->addRow(QStringLiteral("OT Hrs:"), edOTHrs);
+  form->addRow(QStringLiteral("DT Hrs:"), edDTHrs);
+
+  edBreakMins = NewDisplayEdit(this, QStringLiteral("edBreakMins"));
+  edBreakMins->setValidator(new QIntValidator(0, 24 * 60, edBreakMins));
+  connect(edBreakMins, &QLineEdit::editingFinished, this, [this] {
+    try {
+      edBreakMinsExit();
+    } catch (const std::exception &e) {
+      ShowError(e);
+    }
+  });
+  chkBreakMinsOR = new TClickFirstCheckBox(QStringLiteral("OverRide"), this);
+  chkBreakMinsOR->setObjectName(QStringLiteral("chkBreakMinsOR"));
+  chkBreakMinsOR->OnClick = [this] {
+    try {
+      chkBreakMinsORClick();
+    } catch (const std::exception &e) {
+      ShowError(e);
+    }
+  };
+  // The binding stores the new state after the click handler has run.
+  connect(chkBreakMinsOR, &QCheckBox::clicked, this, [this](bool checked) {
+    try {
+      EditRow();
+      Field("BreakOverride")->SetAsBoolean(checked);
+    } catch (const std::exception &e) {
+      ShowError(e);
+    }
+  });
+  auto *breakRow = new QHBoxLayout;
+  breakRow->addWidget(edBreakMins, 1);
+  breakRow->addWidget(chkBreakMinsOR);
+  form->addRow(QStringLiteral("Break Mins:"), breakRow);
+
+  edAbsenteeHrs = NewDisplayEdit(this, QStringLiteral("edAbsenteeHrs"));
+  edAbsenteeHrs->setReadOnly(true);
+  form->addRow(QStringLiteral("Absentee Hrs:"), edAbsenteeHrs);
+  edStatus = NewDisplayEdit(this, QStringLiteral("edStatus"));
+  edStatus->setReadOnly(true);
+  form->addRow(QStringLiteral("Status:"), edStatus);
+
+  cbAbsenteeCode = new QComboBox(this);
+  cbAbsenteeCode->setObjectName(QStringLiteral("cbAbsenteeCode"));
+  cbAbsenteeCode->setToolTip(QStringLiteral("AbsenteeCode"));
+  cbAbsenteeCode->view()->setMinimumWidth(279);
+  connect(cbAbsenteeCode, &QComboBox::activated, this, [this] {
+    try {
+      cbAbsenteeCodeExit();
+    } catch (const std::exception &e) {
+      ShowError(e);
+    }
+  });
+  form->addRow(QStringLiteral("Absentee Code:"), cbAbsenteeCode);
+
+  chkApproved = new QCheckBox(QStringLiteral("Approved"), this);
+  chkApproved->setObjectName(QStringLiteral("chkApproved"));
+  connect(chkApproved, &QCheckBox::clicked, this, [this] {
+    try {
+      chkApprovedChange();
+    } catch (const std::exception &e) {
+      ShowError(e);
+    }
+  });
+  form->addRow(QString(), chkApproved);
+  column->addLayout(form);
+  column->addStretch(1);
+
+  auto *bottom = new QHBoxLayout;
+  btnSaveTimeRec = new QPushButton(QStringLiteral("Save"), this);
+  btnSaveTimeRec->setObjectName(QStringLiteral("btnSaveTimeRec"));
+  SetButtonColour(btnSaveTimeRec, QColor(0xFF008000));
+  connect(btnSaveTimeRec, &QPushButton::clicked, TimeClockSaveAction, &QAction::trigger);
+  btnCancelTimeRec = new QPushButton(QStringLiteral("Cancel"), this);
+  btnCancelTimeRec->setObjectName(QStringLiteral("btnCancelTimeRec"));
+  SetButtonColour(btnCancelTimeRec, QColor(0xFFFF0000));
+  connect(btnCancelTimeRec, &QPushButton::clicked, TimeClockCancelAction, &QAction::trigger);
+  bottom->addWidget(btnSaveTimeRec);
+  bottom->addStretch(1);
+  bottom->addWidget(btnCancelTimeRec);
+  column->addLayout(bottom);
+}
+
+void TTimeClockEditFrame::StyleComboBoxItems(QComboBox *ComboBox, int Size)
+{
+  QFont font(QStringLiteral("Times New Roman"), Size);
+  font.setBold(true);
+  for (int i = 0; i < ComboBox->count(); ++i) {
+    ComboBox->setItemData(i, font, Qt::FontRole);
+    ComboBox->setItemData(i, int(Qt::AlignCenter), Qt::TextAlignmentRole);
+  }
+}
+
+void TTimeClockEditFrame::FillEmployees()
+{
+  TMemTable *employees = dmTimeClockClient->FDMTEmployee;
+  const QSignalBlocker blocker(cbEmployees);
+  cbEmployees->clear();
+  // Item 0 stands for no employee chosen; every employee of the department follows it.
+  cbEmployees->addItem(QString(), 0);
+  if (!employees->Active())
+    return;
+  TField *name = employees->FieldByName(QStringLiteral("EmpName"));
+  TField *id = employees->FieldByName(QStringLiteral("EMP_ID"));
+  for (int row = 0; row < employees->RecordCount(); ++row)
+    cbEmployees->addItem(ValueAsString(employees->ViewValue(row, name)),
+                         int(ValueAsLargeInt(employees->ViewValue(row, id))));
+}
+
+void TTimeClockEditFrame::FillAbsenteeCodes()
+{
+  TMemTable *codes = dmTimeClockClient->FDMTAbsenteeCodes;
+  const QSignalBlocker blocker(cbAbsenteeCode);
+  cbAbsenteeCode->clear();
+  // The empty item clears the code.
+  cbAbsenteeCode->addItem(QString(), 0);
+  if (!codes->Active())
+    return;
+  TField *description = codes->FieldByName(QStringLiteral("ABS_DESC"));
+  TField *id = codes->FieldByName(QStringLiteral("ABSENTEE_CODE_ID"));
+  for (int row = 0; row < codes->RecordCount(); ++row)
+    cbAbsenteeCode->addItem(ValueAsString(codes->ViewValue(row, description)),
+                            int(ValueAsLargeInt(codes->ViewValue(row, id))));
+}
+
+void TTimeClockEditFrame::SetAddTimeRec(bool value)
+{
+  FillEmployees();
+  FillAbsenteeCodes();
+  StyleComboBoxItems(cbEmployees, 20);
+  FAddTimeRec = value;
+  RectAddEmployee->setVisible(value);
+  lbEmpName->setVisible(!value);
+  TMemTable *table = TimeTable();
+  if (value) {
+    cbEmployees->setCurrentIndex(0);
+    table->Insert();
+    teStartTime->setTime(Now().ToQTime());
+    teEndTime->setTime(QTime(0, 0));
+    Field("TIME_CLOCK_DATE")->SetAsDateTime(TDateTime::FromQDate(dtpTimeClockEdit->date()));
+    Field("StartTime")->SetAsDateTime(TimeOnly(teStartTime->time()));
+    Field("EndTime")->SetAsDateTime(TimeOnly(teEndTime->time()));
+    Field("CalcStartTime")->SetAsDateTime(TimeOnly(teStartTime->time()));
+    Field("CalcEndTime")->SetAsDateTime(TimeOnly(teEndTime->time()));
+    Field("LATITUDE")->SetAsFloat(frmKestrowClient->FDefLatitude);
+    Field("LONGITUDE")->SetAsFloat(frmKestrowClient->FDefLongitude);
+  } else {
+    teStartTime->setTime(TimeOfDay(Field("StartTime")->AsDateTime()));
+    teEndTime->setTime(TimeOfDay(Field("EndTime")->AsDateTime()));
+    dmTimeClockClient->FDMTEmployee->Locate(QStringLiteral("EMP_ID"), qint64(Field("EMP_ID")->AsInteger()));
+    lbEmpName->setText(Field("EmpName")->AsString());
+  }
+  UpdateBoundControls();
+}
+
+void TTimeClockEditFrame::EditRow()
+{
+  TMemTable *table = TimeTable();
+  if (!Editing(table))
+    table->Edit();
+}
+
+void TTimeClockEditFrame::teStartTimeChange(QTimeEdit *Sender)
+{
+  if (FUpdatingControls)
+    return;
+  TField *field = Field(Sender->property("Tag").toInt() == 0 ? "StartTime" : "EndTime");
+  const QTime time = Sender->time();
+  if (TimeOfDay(field->AsDateTime()) == time)
+    return;
+  EditRow();
+  // The end stays on the record's date; Next Day only counts for the checks.
+  field->SetAsDateTime(TDateTime::FromQDate(dtpTimeClockEdit->date(), time));
+}
+
+void TTimeClockEditFrame::cbEmployeesChange()
+{
+  TMemTable *table = TimeTable();
+  if (!Editing(table) || !cbEmployees->hasFocus())
+    return;
+  TMemTable *employees = dmTimeClockClient->FDMTEmployee;
+  employees->Locate(QStringLiteral("EmpName"), cbEmployees->currentText());
+  auto from = [employees](const char *name) { return employees->FieldByName(QLatin1String(name)); };
+  Field("EMP_ID")->SetAsInteger(from("EMP_ID")->AsInteger());
+  Field("EMP_NO")->SetAsInteger(from("EMP_NO")->AsInteger());
+  Field("EmpName")->SetAsString(from("EmpName")->AsString());
+  for (const char *group : {"BREAK_1", "LUNCH", "BREAK_2"}) {
+    const QString prefix = QLatin1String(group);
+    auto name = [&prefix](const char *suffix) { return prefix + QLatin1String(suffix); };
+    Field(name("_PAID"))->SetAsString(employees->FieldByName(name("_PAID"))->AsString());
+    Field(name("_MINIMUM_HRS"))->SetAsFloat(employees->FieldByName(name("_MINIMUM_HRS"))->AsFloat());
+    Field(name("_MINUTES"))->SetAsInteger(employees->FieldByName(name("_MINUTES"))->AsInteger());
+    Field(name("_START_HRS_INTO_SHIFT"))
+        ->SetAsFloat(employees->FieldByName(name("_START_HRS_INTO_SHIFT"))->AsFloat());
+  }
+  Field("OLOT")->SetAsFloat(from("OLOT")->AsFloat());
+  Field("OLDT")->SetAsFloat(from("OLDT")->AsFloat());
+  Field("HOURS_PER_DAY")->SetAsFloat(from("HOURS_PER_DAY")->AsFloat());
+}
+
+void TTimeClockEditFrame::chkBreakMinsORClick()
+{
+  if (!chkBreakMinsOR->hasFocus())
+    return;
+  EditRow();
+  const bool ticked = chkBreakMinsOR->isChecked();
+  edBreakMins->setEnabled(!ticked);
+  if (ticked) {
+    Field("BreakMinsOR")->SetAsInteger(0);
+    Field("CalcBreakMins")->SetAsInteger(Field("BreakMins")->AsInteger());
+  } else {
+    Field("BreakMinsOR")->SetAsInteger(Field("CalcBreakMins")->AsInteger());
+    Field("CalcBreakMins")->SetAsInteger(Field("BreakMinsOR")->AsInteger());
+  }
+  dmTimeClockClient->CalcTimeRecValues(true);
+}
+
+void TTimeClockEditFrame::edBreakMinsExit()
+{
+  if (FUpdatingControls || !TimeTable()->Active())
+    return;
+  TField *field = Field("CalcBreakMins");
+  const QString text = edBreakMins->text().trimmed();
+  if (text == field->AsString())
+    return;
+  EditRow();
+  if (text.isEmpty())
+    field->Clear();
+  else
+    field->SetAsInteger(text.toInt());
+}
+
+void TTimeClockEditFrame::cbAbsenteeCodeExit()
+{
+  EditRow();
+  TField *field = Field("ABSENTEE_CODE_ID");
+  const int code = cbAbsenteeCode->currentData().toInt();
+  if (code == 0)
+    field->Clear();
+  else
+    field->SetAsInteger(code);
+}
+
+void TTimeClockEditFrame::chkApprovedChange()
+{
+  EditRow();
+  Field("TimeRecApproved")->SetAsBoolean(chkApproved->isChecked());
+}
+
+void TTimeClockEditFrame::UpdateBoundControls()
+{
+  if (FUpdatingControls)
+    return;
+  TMemTable *table = TimeTable();
+  const bool hasRow = table->Active() && (table->State() == dsInsert || table->CurrentRowId() >= 0);
+  FUpdatingControls = true;
+  auto text = [this, hasRow](const char *name) { return hasRow ? Field(name)->DisplayText() : QString(); };
+  edRegHrs->setText(text("REG_HRS"));
+  edOTHrs->setText(text("OT_HRS"));
+  edDTHrs->setText(text("DT_HRS"));
+  if (!edBreakMins->hasFocus())
+    edBreakMins->setText(hasRow ? Field("CalcBreakMins")->AsString() : QString());
+  edAbsenteeHrs->setText(text("ABSENTEE_HRS"));
+  edStatus->setText(text("StatusDesc"));
+  {
+    const QSignalBlocker blockOverride(chkBreakMinsOR);
+    chkBreakMinsOR->setChecked(hasRow && Field("BreakOverride")->AsBoolean());
+  }
+  {
+    const QSignalBlocker blockApproved(chkApproved);
+    chkApproved->setChecked(hasRow && Field("TimeRecApproved")->AsBoolean());
+  }
+  {
+    const QSignalBlocker blockCode(cbAbsenteeCode);
+    const int code = hasRow ? Field("ABSENTEE_CODE_ID")->AsInteger() : 0;
+    const int index = cbAbsenteeCode->findData(code);
+    cbAbsenteeCode->setCurrentIndex(code != 0 && index > 0 ? index : 0);
+  }
+  FUpdatingControls = false;
+}
+
+QString TTimeClockEditFrame::VerifyTimeRecFields()
+{
+  const TDateTime date = TDateTime::FromQDate(dtpTimeClockEdit->date());
+  const TDateTime start =
+      Global::RoundDownToMultiple(date.AddMs(teStartTime->time().msecsSinceStartOfDay()), TDateTime::MsPerMinute);
+  const TDateTime end = Global::RoundDownToMultiple(
+      date.AddDays(chkNextDay->isChecked() ? 1 : 0).AddMs(teEndTime->time().msecsSinceStartOfDay()),
+      TDateTime::MsPerMinute);
+
+  if (FAddTimeRec && cbEmployees->currentIndex() <= 0) {
+    cbEmployees->setFocus();
+    return QStringLiteral("** Employee is Required!") + Rejected;
+  }
+  if (start > end && end != date) {
+    teEndTime->setFocus();
+    return QStringLiteral("** Start Time Cannot Be > End Time!") + Rejected;
+  }
+  if (chkApproved->isChecked() && end == date) {
+    teEndTime->setFocus();
+    return QStringLiteral("** End Time is Required!") + Rejected;
+  }
+  if (Field("ABSENTEE_HRS")->AsFloat() != 0 && cbAbsenteeCode->currentText().isEmpty()) {
+    cbAbsenteeCode->setFocus();
+    return QStringLiteral("** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of ") +
+           FormatFloatPattern(QStringLiteral("0.00"), Field("HOURS_PER_DAY")->AsFloat()) + QStringLiteral(" ** ") +
+           CrLf + QStringLiteral("Employee: ") + Field("EmpName")->AsString() + QStringLiteral("; Date ") +
+           QLocale().toString(Field("TIME_CLOCK_DATE")->AsDateTime().ToQDate(), QLocale::ShortFormat) +
+           QStringLiteral(" - Retry **");
+  }
+  if (FAddTimeRec)
+    Field("EMP_ID")->SetAsInteger(cbEmployees->currentData().toInt());
+  return QString();
+}
+
+void TTimeClockEditFrame::TimeClockSaveActionExecute()
+{
+  // A value being typed counts as entered, as leaving its box would make it.
+  edBreakMinsExit();
+  const QString message = VerifyTimeRecFields();
+  if (!message.isEmpty()) {
+    frmKestrowClient->ShowMessageDlg(message, 1, 0);
+    return;
+  }
+  if (FOnSaveClick)
+    FOnSaveClick();
+}
+
+void TTimeClockEditFrame::TimeClockCancelActionExecute()
+{
+  if (FOnCancelClick)
+    FOnCancelClick();
+}
+
+void TTimeClockEditFrame::TimeClockDeleteActionExecute()
+{
+  if (FOnDeleteClick)
+    FOnDeleteClick();
+}
+
+void TTimeClockEditFrame::ShowError(const std::exception &e)
+{
+  if (dynamic_cast<const EAbort *>(&e))
+    return;
+  frmKestrowClient->ShowMessageDlg(ErrorText(e), 1, 0);
+}
