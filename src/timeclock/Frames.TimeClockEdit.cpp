@@ -419,9 +419,10 @@ void TTimeClockEditFrame::edBreakMinsExit()
 
 void TTimeClockEditFrame::cbAbsenteeCodeExit()
 {
+  // Read before the edit starts: entering edit state shows the record's values again.
+  const int code = cbAbsenteeCode->currentData().toInt();
   EditRow();
   TField *field = Field("ABSENTEE_CODE_ID");
-  const int code = cbAbsenteeCode->currentData().toInt();
   if (code == 0)
     field->Clear();
   else
@@ -430,8 +431,9 @@ void TTimeClockEditFrame::cbAbsenteeCodeExit()
 
 void TTimeClockEditFrame::chkApprovedChange()
 {
+  const bool approved = chkApproved->isChecked();
   EditRow();
-  Field("TimeRecApproved")->SetAsBoolean(chkApproved->isChecked());
+  Field("TimeRecApproved")->SetAsBoolean(approved);
 }
 
 void TTimeClockEditFrame::UpdateBoundControls()
