@@ -278,42 +278,27 @@ void TTimeClockEditFrame::StyleComboBoxItems(QComboBox *ComboBox, int Size)
   }
 }
 
-void TTimeClockEditFrame::FillEmployees()
+// Fills a selection list from a lookup table: item 0 stands for no choice, then one item per row
+// with the row's identifier as the item's Tag.
+void TTimeClockEditFrame::FillComboBox(QComboBox *combo, TMemTable *table, const QString &textField,
+                                       const QString &idField)
 {
-  TMemTable *employees = dmTimeClockClient->FDMTEmployee;
-  const QSignalBlocker blocker(cbEmployees);
-  cbEmployees->clear();
-  // Item 0 stands for no employee chosen; every employee of the department follows it.
-  cbEmployees->addItem(QString(), 0);
-  if (!employees->Active())
+  const QSignalBlocker blocker(combo);
+  combo->clear();
+  combo->addItem(QString(), 0);
+  if (!table->Active())
     return;
-  TField *name = employees->FieldByName(QStringLiteral("EmpName"));
-  TField *id = employees->FieldByName(QStringLiteral("EMP_ID"));
-  for (int row = 0; row < employees->RecordCount(); ++row)
-    cbEmployees->addItem(ValueAsString(employees->ViewValue(row, name)),
-                         int(ValueAsLargeInt(employees->ViewValue(row, id))));
-}
-
-void TTimeClockEditFrame::FillAbsenteeCodes()
-{
-  TMemTable *codes = dmTimeClockClient->FDMTAbsenteeCodes;
-  const QSignalBlocker blocker(cbAbsenteeCode);
-  cbAbsenteeCode->clear();
-  // The empty item clears the code.
-  cbAbsenteeCode->addItem(QString(), 0);
-  if (!codes->Active())
-    return;
-  TField *description = codes->FieldByName(QStringLiteral("ABS_DESC"));
-  TField *id = codes->FieldByName(QStringLiteral("ABSENTEE_CODE_ID"));
-  for (int row = 0; row < codes->RecordCount(); ++row)
-    cbAbsenteeCode->addItem(ValueAsString(codes->ViewValue(row, description)),
-                            int(ValueAsLargeInt(codes->ViewValue(row, id))));
+  TField *text = table->FieldByName(textField);
+  TField *id = table->FieldByName(idField);
+  for (int row = 0; row < table->RecordCount(); ++row)
+    combo->addItem(ValueAsString(table->ViewValue(row, text)), int(ValueAsLargeInt(table->ViewValue(row, id))));
 }
 
 void TTimeClockEditFrame::SetAddTimeRec(bool value)
 {
-  FillEmployees();
-  FillAbsenteeCodes();
+  FillComboBox(cbEmployees, dmTimeClockClient->FDMTEmployee, QStringLiteral("EmpName"), QStringLiteral("EMP_ID"));
+  FillComboBox(cbAbsenteeCode, dmTimeClockClient->FDMTAbsenteeCodes, QStringLiteral("ABS_DESC"),
+               QStringLiteral("ABSENTEE_CODE_ID"));
   StyleComboBoxItems(cbEmployees, 20);
   FAddTimeRec = value;
   RectAddEmployee->setVisible(value);
@@ -322,7 +307,9 @@ void TTimeClockEditFrame::SetAddTimeRec(bool value)
   if (value) {
     cbEmployees->setCurrentIndex(0);
     table->Insert();
-    teStartTime->setTime(Now().ToQTime());
+    // The time of day now, to the second: the record is found again by its start after the save.
+    const QTime now = Now().ToQTime();
+    teStartTime->setTime(QTime(now.hour(), now.minute(), now.second()));
     teEndTime->setTime(QTime(0, 0));
     Field("TIME_CLOCK_DATE")->SetAsDateTime(TDateTime::FromQDate(dtpTimeClockEdit->date()));
     Field("StartTime")->SetAsDateTime(TimeOnly(teStartTime->time()));

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 class QTimeEdit;
 class TField;
+class TMemTable;
 class TMemTableListener;
 
 // A check box whose click handler runs before the box changes its state, as the editor's override
@@ -90,8 +91,7 @@ public:
 
 private:
   void BuildControls();
-  void FillEmployees();
-  void FillAbsenteeCodes();
+  static void FillComboBox(QComboBox *combo, TMemTable *table, const QString &textField, const QString &idField);
   // Shows the current record's values in the bound controls.
   void UpdateBoundControls();
   // Puts the current row into edit state unless it is being edited or inserted.
