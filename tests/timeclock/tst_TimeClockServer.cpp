@@ -162,6 +162,7 @@ private slots:
     const QDate today = QDate::currentDate();
     dm.LoadTimeClock(FDepartment, TDateTime::FromQDate(today.addDays(-3)), TDateTime::FromQDate(today));
 
+    QCOMPARE(dm.EMSFDClientTimeClock->Resource(), QStringLiteral("TimeClock/GetTimeClock"));
     const TEmsParams params = dm.EMSFDClientTimeClock->Parameters();
     QCOMPARE(params.size(), 4);
     QCOMPARE(params.at(1).Value, today.addDays(-3).toString(QStringLiteral("MM/dd/yyyy")));
@@ -194,6 +195,8 @@ private slots:
     dm.FDMTTimeClock->Post();
     ClockOut(dm, At(FDay, 10, 30), At(FDay, 16, 15));
     QCOMPARE(dm.FDMTTimeClock->ChangeCount(), 0);
+    QCOMPARE(dm.EMSFDClientTimeClock->Resource(), QStringLiteral("TimeClock/PostTimeClock?Database=CV_CORVETH"));
+    QVERIFY(dm.EMSFDClientTimeClock->Parameters().isEmpty());
     const QMap<qint64, THours> local = Day(dm);
     QCOMPARE(local.size(), 2);
 
