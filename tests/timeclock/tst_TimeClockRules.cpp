@@ -777,6 +777,32 @@ private slots:
     QCOMPARE(m.server.SentIds(), sent);
   }
 
+  void absenteeCodeStaysOnTheLastRecord()
+  {
+    // The day's code goes to the last completed record, which carries the missing hours; the others
+    // lose it again when posted. Records other than the last leave with an override of 0 minutes.
+    TModule m;
+    m.Load({Completed(1, Monday, 7, 0, 11, 0, {{"CalcBreakMins", qint64(15)}}),
+            Completed(2, Monday, 11, 30, 14, 30),
+            Completed(3, Monday, 0, 0, 0, 0,
+                      {{"Status", Text("N")}, {"ABSENTEE_CODE_ID", qint64(5)}, {"TimeRecApproved", true}})});
+    m.Go(2);
+    m.t->Edit();
+    m.t->Post();
+    m.Go(1);
+    QCOMPARE(m.Int("ABSENTEE_CODE_ID"), 0);
+    QVERIFY(m.Bool("TimeRecApproved"));
+    QVERIFY(m.Bool("BreakOverride"));
+    QCOMPARE(m.Int("BreakMinsOR"), 0);
+    QCOMPARE(m.Int("CalcBreakMins"), 0);
+    QCOMPARE(m.Float("REG_HRS"), 4.0);
+    m.Go(2);
+    QCOMPARE(m.Int("ABSENTEE_CODE_ID"), 5);
+    QVERIFY(m.Bool("TimeRecApproved"));
+    QCOMPARE(m.Float("REG_HRS"), 2.75); // 6.75 hours worked: 4 + 2.75
+    QCOMPARE(m.Float("ABSENTEE_HRS"), 1.25);
+  }
+
   void oneRecordIsNotRedistributed()
   {
     TModule m;
