@@ -169,7 +169,7 @@ TdmTimeClockClient::TdmTimeClockClient(TEmsProvider *provider, TBackendAuth *aut
           new TEmsFireDacClient(provider, auth, QStringLiteral("TimeClock/GetAbsenteeCodes"))),
       EMDFDClientReporting(
           new TEmsFireDacClient(provider, auth, QStringLiteral("Reporting/GetReportParams"))),
-      FProvider(provider), FAuth(auth)
+      FProvider(provider)
 {
   EMSFDClientTimeClock->AddTable(FDMTTimeClock);
   EMSFDClientEmployee->AddTable(FDMTEmployee);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QString>
 
 #include <functional>
@@ -122,7 +124,6 @@ private:
   void RecordPostFailure(const QString &message);
 
   TEmsProvider *FProvider;
-  TBackendAuth *FAuth;
   std::unique_ptr<TTimeClockFields> F;
   TDateTime FTimeClockDate;
   bool FEdittingTimeRec = false;
