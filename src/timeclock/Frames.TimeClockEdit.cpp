@@ -16,7 +16,6 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
-#include <QLocale>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QTimeEdit>
@@ -481,7 +480,7 @@ QString TTimeClockEditFrame::VerifyTimeRecFields()
     return QStringLiteral("** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of ") +
            FormatFloatPattern(QStringLiteral("0.00"), Field("HOURS_PER_DAY")->AsFloat()) + QStringLiteral(" ** ") +
            CrLf + QStringLiteral("Employee: ") + Field("EmpName")->AsString() + QStringLiteral("; Date ") +
-           QLocale().toString(Field("TIME_CLOCK_DATE")->AsDateTime().ToQDate(), QLocale::ShortFormat) +
+           DateTimeDefaultText(Field("TIME_CLOCK_DATE")->AsDateTime()) +
            QStringLiteral(" - Retry **");
   }
   if (FAddTimeRec)

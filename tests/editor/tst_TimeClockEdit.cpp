@@ -298,7 +298,7 @@ private slots:
     QCOMPARE(DialogText(),
              QStringLiteral("** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of "
                             "6.00 ** ") +
-                 CrLf + QStringLiteral("Employee: Casey Dunn; Date 12/14/26 - Retry **"));
+                 CrLf + QStringLiteral("Employee: Casey Dunn; Date 12/14/2026 - Retry **"));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(FEdit->cbAbsenteeCode));
     CloseDialog();
     // A chosen code lets it pass and is written to the record.
