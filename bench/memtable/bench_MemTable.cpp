@@ -130,6 +130,51 @@ double DayPassMs(int rows)
   return Median(samples);
 }
 
+// Each post re-posts the employee's day under a narrowed filter and puts the filter back, as the day
+// redistribution does after every post of a time record.
+double RedistributionPassMs(int rows)
+{
+  const TFDTable wire = WireTable(rows);
+  std::vector<double> samples;
+  for (int run = 0; run < 5; ++run) {
+    TBenchTable b;
+    b.T.LoadFromFDTable(wire);
+    b.T.SetFilter(QStringLiteral("Status <> 'D'"));
+    bool inside = false;
+    b.T.AfterPost = [&](TMemTable *t, TRowId) {
+      if (inside || b.Count->AsInteger() < 2)
+        return;
+      inside = true;
+      const QString saved = t->Filter();
+      t->SetFilter({{QStringLiteral("EmpName"), TFilterOp::Equal, b.EmpName->AsString()},
+                    {QStringLiteral("Status"), TFilterOp::Equal, QStringLiteral("O")},
+                    {QStringLiteral("TIME_CLOCK_DATE"), TFilterOp::Equal, b.Day->AsDateTime()}});
+      t->First();
+      const double raw = b.T.AggregateByName(QStringLiteral("TotalRawHrs"))->AsFloat();
+      for (; !t->Eof(); t->Next()) {
+        t->Edit();
+        b.Reg->SetAsFloat(raw / 2);
+        t->Post();
+      }
+      t->SetFilter(saved);
+      inside = false;
+    };
+    std::vector<TRowId> ids;
+    for (int row = 0; row < b.T.RecordCount(); ++row)
+      ids.push_back(b.T.ViewRowId(row));
+    QElapsedTimer timer;
+    timer.start();
+    for (TRowId id : ids) {
+      b.T.GotoRow(id);
+      b.T.Edit();
+      b.End->SetAsDateTime(b.End->AsDateTime());
+      b.T.Post();
+    }
+    samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+  }
+  return Median(samples);
+}
+
 } // namespace
 
 int main()
@@ -141,5 +186,10 @@ int main()
   std::printf("day pass over 2,000 rows: %.2f ms (goal 50 ms: %s)\n", small, small <= 50 ? "met" : "missed");
   std::printf("day pass over 8,000 rows: %.2f ms; per row %.2f us against %.2f us (linear when close)\n", large,
               large * 1000 / 8000, small * 1000 / 2000);
+  const double redistSmall = RedistributionPassMs(2000);
+  const double redistLarge = RedistributionPassMs(8000);
+  std::printf("posts with the day redistribution over 2,000 rows: %.2f ms; over 8,000: %.2f ms; per row %.2f us "
+              "against %.2f us\n",
+              redistSmall, redistLarge, redistLarge * 1000 / 8000, redistSmall * 1000 / 2000);
   return 0;
 }

@@ -661,6 +661,130 @@ private slots:
     QCOMPARE(f.T.ChangeCount(), 1);
   }
 
+  // Random edits, inserts, deletes, filter and index changes on a table large enough for the
+  // hash-picked candidates and the cached views of earlier filters; after every step the view and the
+  // day aggregates must equal what a plain scan of a reference copy gives.
+  void randomOperationsMatchAPlainScan()
+  {
+    struct TRef {
+      int Id;
+      QString Name;
+      QString Status;
+      int Day;
+      int Hour;
+      int Reg; // quarter hours
+      int Seq;
+    };
+    TTimeTableFixture f;
+    std::vector<TRef> ref;
+    QRandomGenerator random(20261214);
+    const QStringList names = {QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cid"),
+                               QStringLiteral("O'Dee"), QStringLiteral("Eve"), QStringLiteral("Fay")};
+    int nextId = 1, seq = 0;
+    auto addRow = [&]() {
+      TRef r{nextId++, names[random.bounded(6)], random.bounded(3) ? QStringLiteral("O") : QStringLiteral("I"),
+             14 + random.bounded(3), 6 + random.bounded(10), random.bounded(40), seq++};
+      f.Add(r.Id, r.Name, r.Day, r.Hour, r.Reg / 4.0, 0, r.Status);
+      ref.push_back(r);
+    };
+    for (int i = 0; i < 300; ++i)
+      addRow();
+    f.T.CommitUpdates();
+
+    struct TFilterCase {
+      QString Text;
+      std::function<bool(const TRef &)> Pass;
+    };
+    const std::vector<TFilterCase> filters = {
+        {QString(), [](const TRef &) { return true; }},
+        {QStringLiteral("Status = 'O'"), [](const TRef &r) { return r.Status == QLatin1String("O"); }},
+        {QStringLiteral("EmpName = 'O''Dee' AND TIME_CLOCK_DATE = '2026-12-15'"),
+         [](const TRef &r) { return r.Name == QLatin1String("O'Dee") && r.Day == 15; }},
+        {QStringLiteral("EmpName = 'Ann' AND Status = 'O' AND TIME_CLOCK_DATE = '2026-12-14'"),
+         [](const TRef &r) { return r.Name == QLatin1String("Ann") && r.Status == QLatin1String("O") && r.Day == 14; }},
+        {QStringLiteral("Status <> 'I' AND REG_HRS >= 2"),
+         [](const TRef &r) { return r.Status != QLatin1String("I") && r.Reg >= 8; }},
+        {QStringLiteral("TIME_CLOCK_ID = 7"), [](const TRef &r) { return r.Id == 7; }},
+    };
+    int filter = 0;
+    bool byDate = false;
+    auto expected = [&]() {
+      std::vector<const TRef *> rows;
+      for (const TRef &r : ref)
+        if (filters[size_t(filter)].Pass(r))
+          rows.push_back(&r);
+      std::sort(rows.begin(), rows.end(), [&](const TRef *a, const TRef *b) {
+        const auto ka = byDate ? std::make_tuple(a->Day, a->Name, a->Hour) : std::make_tuple(0, a->Name, 0);
+        const auto kb = byDate ? std::make_tuple(b->Day, b->Name, b->Hour) : std::make_tuple(0, b->Name, 0);
+        if (!byDate) {
+          if (a->Name != b->Name)
+            return a->Name < b->Name;
+          if (a->Day != b->Day)
+            return a->Day < b->Day;
+          if (a->Hour != b->Hour)
+            return a->Hour < b->Hour;
+          return a->Seq < b->Seq;
+        }
+        return ka != kb ? ka < kb : a->Seq < b->Seq;
+      });
+      QList<int> ids;
+      for (const TRef *r : rows)
+        ids << r->Id;
+      return ids;
+    };
+    auto find = [&](int id) { return std::find_if(ref.begin(), ref.end(), [id](const TRef &r) { return r.Id == id; }); };
+
+    for (int step = 0; step < 600; ++step) {
+      const int op = random.bounded(10);
+      if (op < 2) {
+        filter = random.bounded(int(filters.size()));
+        f.T.SetFilter(filters[size_t(filter)].Text);
+      } else if (op == 2) {
+        byDate = !byDate;
+        f.T.SetIndexName(byDate ? QStringLiteral("idxDateNameTime") : QStringLiteral("idxNameDateTime"));
+      } else if (op == 3) {
+        addRow();
+      } else if (!f.T.IsEmpty()) {
+        f.T.SetRecNo(1 + random.bounded(f.T.RecordCount()));
+        auto r = find(f.ID->AsInteger());
+        if (op == 4) {
+          f.T.Delete();
+          ref.erase(r);
+        } else {
+          f.T.Edit();
+          if (random.bounded(2)) {
+            r->Name = names[random.bounded(6)];
+            f.EmpName->SetAsString(r->Name);
+          }
+          if (random.bounded(2)) {
+            r->Status = random.bounded(2) ? QStringLiteral("O") : QStringLiteral("I");
+            f.Status->SetAsString(r->Status);
+          }
+          if (random.bounded(3) == 0) {
+            r->Day = 14 + random.bounded(3);
+            f.Day->SetAsDateTime(TTimeTableFixture::D(r->Day));
+            f.Start->SetAsDateTime(TTimeTableFixture::D(r->Day, r->Hour));
+          }
+          r->Reg = random.bounded(40);
+          f.Reg->SetAsFloat(r->Reg / 4.0);
+          f.T.Post();
+        }
+      }
+      QCOMPARE(f.Ids(), expected());
+      if (!f.T.IsEmpty()) {
+        const auto r = find(f.ID->AsInteger());
+        int count = 0, quarters = 0;
+        for (const TRef &o : ref)
+          if (filters[size_t(filter)].Pass(o) && o.Name == r->Name && o.Day == r->Day) {
+            ++count;
+            quarters += o.Reg;
+          }
+        QCOMPARE(f.RecCount->AsInteger(), count);
+        QCOMPARE(f.TotalHrs->AsFloat(), quarters / 4.0);
+      }
+    }
+  }
+
   void emptyDataSetAndAutoIncrement()
   {
     TTimeTableFixture f;

@@ -332,3 +332,12 @@ bool TDataFilter::Matches(const std::vector<TFDValue> &values) const
   }
   return true;
 }
+
+std::vector<std::pair<int, TFDValue>> TDataFilter::EqualityTerms() const
+{
+  std::vector<std::pair<int, TFDValue>> out;
+  for (const TBoundTerm &t : FTerms)
+    if (t.Op == TFilterOp::Equal && !std::holds_alternative<std::monostate>(t.Value))
+      out.emplace_back(t.FieldIndex, t.Value);
+  return out;
+}

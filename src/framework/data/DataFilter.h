@@ -59,6 +59,10 @@ public:
   // values: a stored row, indexed like the table's fields.
   bool Matches(const std::vector<TFDValue> &values) const;
 
+  // The `field = value` terms with a value other than NULL, as (field index, literal): a row must
+  // hold an equal value to pass. Lets the table pick candidate rows by a hash of one field.
+  std::vector<std::pair<int, TFDValue>> EqualityTerms() const;
+
 private:
   struct TBoundTerm {
     int FieldIndex = -1;

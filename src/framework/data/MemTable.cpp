@@ -140,6 +140,37 @@ bool WireFieldType(const QString &dataType, TFieldType &type)
 
 } // namespace
 
+struct TValueHash {
+  std::size_t operator()(const TFDValue &v) const { return HashFieldValue(v); }
+};
+struct TValueEqual {
+  bool operator()(const TFDValue &a, const TFDValue &b) const { return FieldValuesEqual(a, b); }
+};
+
+struct THashIndex {
+  int Field = -1;
+  std::unordered_map<TFDValue, std::vector<TMemTable::TRecord *>, TValueHash, TValueEqual> Buckets;
+
+  void Remove(const TFDValue &key, const TMemTable::TRecord *record)
+  {
+    const auto it = Buckets.find(key);
+    if (it == Buckets.end())
+      return;
+    auto &rows = it->second;
+    const auto r = std::find(rows.begin(), rows.end(), record);
+    if (r != rows.end()) {
+      *r = rows.back();
+      rows.pop_back();
+    }
+    if (rows.empty())
+      Buckets.erase(it);
+  }
+};
+
+struct THashIndexes {
+  std::vector<THashIndex> Indexes;
+};
+
 struct TLookupCache {
   const TMemTable *Table = nullptr;
   quint64 Generation = 0;
@@ -150,9 +181,11 @@ struct TLookupCache {
 
 struct TAggregateGroups {
   struct TGroup {
-    std::vector<const TMemTable::TRecord *> Members;
+    std::vector<const TMemTable::TRecord *> Members; // every stored row of the group
     bool Valid = false;
+    quint64 FilterGeneration = 0; // the filter Sum and Count were computed under
     double Sum = 0;
+    qint64 Count = 0; // rows that pass the filter
   };
   bool Built = false;
   std::unordered_map<TKey, TGroup, TKeyHash> Map;
@@ -367,7 +400,10 @@ void TMemTableListener::TableDestroyed() { FTable = nullptr; }
 // ---------------------------------------------------------------------------------------------
 // TMemTable: design
 
-TMemTable::TMemTable(QString name) : FName(std::move(name)), FThread(QThread::currentThreadId()) {}
+TMemTable::TMemTable(QString name)
+    : FName(std::move(name)), FThread(QThread::currentThreadId()), FHashIndexes(std::make_unique<THashIndexes>())
+{
+}
 
 TMemTable::~TMemTable()
 {
@@ -689,17 +725,24 @@ void TMemTable::RebuildOrder()
   std::sort(FOrdered.begin(), FOrdered.end(), [this](const TRecord *a, const TRecord *b) { return IndexLess(a, b); });
 }
 
-void TMemTable::RebuildView()
+void TMemTable::RebuildView(bool keepCachedViews)
 {
+  if (!keepCachedViews)
+    FCachedViews.clear();
   FView.clear();
   if (FFilter.IsEmpty()) {
     FView = FOrdered;
+  } else if (const std::vector<TRecord *> *bucket = SmallestBucket()) {
+    // a selective equality term: test only the rows of its bucket, then put them in index order
+    for (TRecord *r : *bucket)
+      if (PassesFilter(r))
+        FView.push_back(r);
+    std::sort(FView.begin(), FView.end(), [this](const TRecord *x, const TRecord *y) { return IndexLess(x, y); });
   } else {
     for (TRecord *r : FOrdered)
       if (PassesFilter(r))
         FView.push_back(r);
   }
-  AggregatesInvalidate();
   ++FGeneration;
 }
 
@@ -716,11 +759,30 @@ void TMemTable::ApplyFilter(TDataFilter filter)
     CheckNotCalculating();
     CheckBrowseMode();
   }
-  FFilter = std::move(filter);
-  if (!Active())
+  TDataFilter previous = std::exchange(FFilter, std::move(filter));
+  ++FFilterGeneration; // aggregates recompute their groups under the new filter
+  if (!Active()) {
+    FCachedViews.clear();
     return;
+  }
   Notify([](TMemTableObserver *o) { o->AboutToReset(); });
-  RebuildView();
+  // Code that narrows the filter for its own work and puts the text back gets the earlier view back
+  // from the cache, kept up to date by every stored change, instead of filtering every row again.
+  std::vector<TRecord *> previousView = std::move(FView);
+  const auto cached = std::find_if(FCachedViews.begin(), FCachedViews.end(),
+                                   [this](const TCachedView &c) { return c.Filter.Text() == FFilter.Text(); });
+  if (cached != FCachedViews.end()) {
+    FView = std::move(cached->View);
+    FCachedViews.erase(cached);
+    ++FGeneration;
+  } else {
+    RebuildView(true);
+  }
+  if (previous.Text() != FFilter.Text() && !previous.IsEmpty()) {
+    FCachedViews.insert(FCachedViews.begin(), TCachedView{std::move(previous), std::move(previousView)});
+    if (FCachedViews.size() > MaxCachedViews)
+      FCachedViews.pop_back();
+  }
   FCurrent = FView.empty() ? -1 : 0;
   FBof = true;
   FEof = FView.empty();
@@ -748,6 +810,8 @@ void TMemTable::ClearRows()
   FEof = FBof = true;
   FNextAutoInc = -1;
   AggregatesInvalidate();
+  HashIndexesClear();
+  FCachedViews.clear();
   ++FGeneration;
 }
 
@@ -1228,6 +1292,7 @@ void TMemTable::Post()
   TRecord *record = nullptr;
   int oldView = -1;
   bool keysUnchanged = false;
+  std::vector<int> cachedPlaces;
   if (FState == dsInsert) {
     auto owned = std::make_unique<TRecord>();
     owned->Id = FNextRowId++;
@@ -1241,11 +1306,14 @@ void TMemTable::Post()
     FById.emplace(record->Id, record);
     LogChange(record);
     FOrdered.insert(FOrdered.begin() + LowerBound(FOrdered, record), record);
+    AggregatesAdd(record);
+    HashIndexesAdd(record);
+    CachedViewsInsert(record);
   } else {
     record = FEditRecord;
     oldView = ViewPosition(record);
-    if (oldView >= 0)
-      AggregatesRemove(record);
+    cachedPlaces = CachedViewPlaces(record);
+    AggregatesRemove(record);
     // most posts leave the index fields alone: the row then keeps its place without moving pointers
     keysUnchanged = std::all_of(FIndexFields.begin(), FIndexFields.end(), [&](int f) {
       return FieldValuesEqual(record->Values[size_t(f)], FBuffer[size_t(f)]);
@@ -1257,9 +1325,13 @@ void TMemTable::Post()
       record->LogState = TFDRowState::Modified;
       LogChange(record);
     }
+    const std::vector<size_t> rehash = HashIndexesDetach(record, FBuffer);
     record->Values = std::move(FBuffer);
+    HashIndexesAttach(record, rehash);
+    AggregatesAdd(record);
     if (!keysUnchanged)
       FOrdered.insert(FOrdered.begin() + LowerBound(FOrdered, record), record);
+    CachedViewsUpdate(record, cachedPlaces, keysUnchanged);
   }
   FBuffer.clear();
   FEditRecord = nullptr;
@@ -1268,8 +1340,6 @@ void TMemTable::Post()
   ++FGeneration;
 
   const bool admitted = PassesFilter(record);
-  if (admitted)
-    AggregatesAdd(record);
   if (oldView >= 0 && admitted && keysUnchanged) {
     Notify([oldView](TMemTableObserver *o) { o->RowChanged(oldView); });
     FCurrent = oldView;
@@ -1381,8 +1451,9 @@ void TMemTable::Delete()
   FState = dsBrowse;
 
   const int pos = ViewPosition(record);
-  if (pos >= 0)
-    AggregatesRemove(record);
+  AggregatesRemove(record);
+  HashIndexesRemove(record);
+  CachedViewsRemove(record);
   FOrdered.erase(FOrdered.begin() + LowerBound(FOrdered, record));
   FById.erase(record->Id);
   std::unique_ptr<TRecord> owned = TakeRecord(record);
@@ -1477,6 +1548,8 @@ void TMemTable::CancelUpdates()
     record->LogState = TFDRowState::Unchanged;
   FDeleted.clear();
   FChangeLog.clear();
+  AggregatesInvalidate();
+  HashIndexesClear();
   RebuildOrder();
   RebuildView();
   FCurrent = current ? ViewPosition(current) : -1;
@@ -1500,6 +1573,8 @@ void TMemTable::AggregatesInvalidate()
   }
 }
 
+// Groups hold every stored row, whatever the filter; the filter applies when a group's value is
+// computed, so a filter change costs nothing until a value is read.
 void TMemTable::AggregatesAdd(const TRecord *record)
 {
   for (auto &a : FAggregates) {
@@ -1541,27 +1616,164 @@ TFDValue TMemTable::AggregateValue(const TAggregate *aggregate)
   TAggregateGroups &groups = *aggregate->FGroups;
   if (!groups.Built) {
     groups.Map.clear();
-    for (const TRecord *r : FView)
-      groups.Map[KeyOf(r->Values, aggregate->FGroupFields)].Members.push_back(r);
+    for (const auto &r : FRecords)
+      groups.Map[KeyOf(r->Values, aggregate->FGroupFields)].Members.push_back(r.get());
     groups.Built = true;
   }
   const auto it = groups.Map.find(KeyOf(*values, aggregate->FGroupFields));
-  if (it == groups.Map.end() || it->second.Members.empty())
+  if (it == groups.Map.end())
     return TFDValue();
   auto &group = it->second;
-  if (aggregate->FKind == TAggregateKind::Count)
-    return qint64(group.Members.size());
-  if (!group.Valid) {
+  if (!group.Valid || group.FilterGeneration != FFilterGeneration) {
     // a fixed order (load/insert order), so the same rows always give the same sum
     std::sort(group.Members.begin(), group.Members.end(),
               [](const TRecord *a, const TRecord *b) { return a->Id < b->Id; });
     double sum = 0;
-    for (const TRecord *r : group.Members)
-      sum += aggregate->FValueFunc(TRowValues(*this, r->Values));
+    qint64 count = 0;
+    for (const TRecord *r : group.Members) {
+      if (!PassesFilter(r))
+        continue;
+      ++count;
+      if (aggregate->FKind == TAggregateKind::Sum)
+        sum += aggregate->FValueFunc(TRowValues(*this, r->Values));
+    }
     group.Sum = sum;
+    group.Count = count;
     group.Valid = true;
+    group.FilterGeneration = FFilterGeneration;
   }
+  if (group.Count == 0)
+    return TFDValue();
+  if (aggregate->FKind == TAggregateKind::Count)
+    return group.Count;
   return group.Sum;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hash indexes of single fields, built when an equality term of a filter first needs one and kept
+// up to date by every stored change.
+
+THashIndex &TMemTable::HashIndexOf(int field)
+{
+  for (auto &index : FHashIndexes->Indexes)
+    if (index.Field == field)
+      return index;
+  THashIndex &index = FHashIndexes->Indexes.emplace_back();
+  index.Field = field;
+  for (const auto &r : FRecords)
+    index.Buckets[r->Values[size_t(field)]].push_back(r.get());
+  return index;
+}
+
+const std::vector<TMemTable::TRecord *> *TMemTable::SmallestBucket()
+{
+  static const std::vector<TRecord *> none;
+  if (FOrdered.size() < 64)
+    return nullptr;
+  const std::vector<TRecord *> *best = nullptr;
+  for (const auto &[field, literal] : FFilter.EqualityTerms()) {
+    // the literal as the field stores it; a literal the field cannot hold matches nothing
+    TFDValue key;
+    try {
+      key = ConvertFieldValue(literal, FFields[size_t(field)]->DataType());
+    } catch (const EConvertError &) {
+      return &none;
+    }
+    if (CompareFieldValues(key, literal) != 0)
+      return &none;
+    const THashIndex &index = HashIndexOf(field);
+    const auto it = index.Buckets.find(key);
+    if (it == index.Buckets.end())
+      return &none;
+    if (!best || it->second.size() < best->size())
+      best = &it->second;
+  }
+  return best && best->size() * 4 <= FOrdered.size() ? best : nullptr;
+}
+
+void TMemTable::HashIndexesAdd(TRecord *record)
+{
+  for (auto &index : FHashIndexes->Indexes)
+    index.Buckets[record->Values[size_t(index.Field)]].push_back(record);
+}
+
+void TMemTable::HashIndexesRemove(TRecord *record)
+{
+  for (auto &index : FHashIndexes->Indexes)
+    index.Remove(record->Values[size_t(index.Field)], record);
+}
+
+std::vector<size_t> TMemTable::HashIndexesDetach(TRecord *record, const std::vector<TFDValue> &next)
+{
+  std::vector<size_t> moved;
+  for (size_t i = 0; i < FHashIndexes->Indexes.size(); ++i) {
+    THashIndex &index = FHashIndexes->Indexes[i];
+    const size_t f = size_t(index.Field);
+    if (!FieldValuesEqual(record->Values[f], next[f])) {
+      index.Remove(record->Values[f], record);
+      moved.push_back(i);
+    }
+  }
+  return moved;
+}
+
+void TMemTable::HashIndexesAttach(TRecord *record, const std::vector<size_t> &indexes)
+{
+  for (size_t i : indexes) {
+    THashIndex &index = FHashIndexes->Indexes[i];
+    index.Buckets[record->Values[size_t(index.Field)]].push_back(record);
+  }
+}
+
+void TMemTable::HashIndexesClear() { FHashIndexes->Indexes.clear(); }
+
+// ---------------------------------------------------------------------------------------------
+// Views of earlier filters, kept like FView itself
+
+int TMemTable::PlaceIn(const TDataFilter &filter, const std::vector<TRecord *> &view, const TRecord *record) const
+{
+  if (!filter.Matches(record->Values))
+    return -1;
+  const int pos = LowerBound(view, record);
+  return pos < int(view.size()) && view[size_t(pos)] == record ? pos : -1;
+}
+
+std::vector<int> TMemTable::CachedViewPlaces(const TRecord *record) const
+{
+  std::vector<int> places;
+  for (const TCachedView &c : FCachedViews)
+    places.push_back(PlaceIn(c.Filter, c.View, record));
+  return places;
+}
+
+void TMemTable::CachedViewsUpdate(TRecord *record, const std::vector<int> &places, bool keysUnchanged)
+{
+  for (size_t i = 0; i < FCachedViews.size() && i < places.size(); ++i) {
+    TCachedView &c = FCachedViews[i];
+    const bool admitted = c.Filter.Matches(record->Values);
+    if (places[i] >= 0 && admitted && keysUnchanged)
+      continue;
+    if (places[i] >= 0)
+      c.View.erase(c.View.begin() + places[i]);
+    if (admitted)
+      c.View.insert(c.View.begin() + LowerBound(c.View, record), record);
+  }
+}
+
+void TMemTable::CachedViewsInsert(TRecord *record)
+{
+  for (TCachedView &c : FCachedViews)
+    if (c.Filter.Matches(record->Values))
+      c.View.insert(c.View.begin() + LowerBound(c.View, record), record);
+}
+
+void TMemTable::CachedViewsRemove(const TRecord *record)
+{
+  for (TCachedView &c : FCachedViews) {
+    const int pos = PlaceIn(c.Filter, c.View, record);
+    if (pos >= 0)
+      c.View.erase(c.View.begin() + pos);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -23,6 +23,8 @@ class TMemTable;
 class TField;
 struct TLookupCache;
 struct TAggregateGroups;
+struct THashIndex;
+struct THashIndexes;
 
 enum TFieldKind { fkData, fkCalculated, fkLookup };
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields };
@@ -357,6 +359,7 @@ private:
   friend class TRowValues;
   friend struct TAggregateGroups;
   friend struct TLookupCache;
+  friend struct THashIndex;
   struct TRecord;
   struct TIndexDef {
     QString Name;
@@ -381,7 +384,7 @@ private:
   int LowerBound(const std::vector<TRecord *> &rows, const TRecord *record) const;
   int ViewPosition(const TRecord *record) const;
   void RebuildOrder();
-  void RebuildView();
+  void RebuildView(bool keepCachedViews = false);
   void ApplyFilter(TDataFilter filter);
   void ApplyIndex(const QString &name, const QString &fields);
   void RemoveFromView(int pos);
@@ -406,6 +409,20 @@ private:
   void AggregatesRemove(const TRecord *record);
   void AggregatesAdd(const TRecord *record);
   TFDValue AggregateValue(const TAggregate *aggregate);
+
+  THashIndex &HashIndexOf(int field);
+  const std::vector<TRecord *> *SmallestBucket();
+  void HashIndexesAdd(TRecord *record);
+  void HashIndexesRemove(TRecord *record);
+  std::vector<size_t> HashIndexesDetach(TRecord *record, const std::vector<TFDValue> &next);
+  void HashIndexesAttach(TRecord *record, const std::vector<size_t> &indexes);
+  void HashIndexesClear();
+
+  int PlaceIn(const TDataFilter &filter, const std::vector<TRecord *> &view, const TRecord *record) const;
+  std::vector<int> CachedViewPlaces(const TRecord *record) const;
+  void CachedViewsUpdate(TRecord *record, const std::vector<int> &places, bool keysUnchanged);
+  void CachedViewsInsert(TRecord *record);
+  void CachedViewsRemove(const TRecord *record);
 
   template <typename F> void Notify(F &&f);
 
@@ -445,6 +462,15 @@ private:
   const std::vector<TFDValue> *FCalcSource = nullptr; // the row being calculated
 
   TDataFilter FFilter;
+  // the views of the last few other filters, for code that narrows the filter and puts it back
+  struct TCachedView {
+    TDataFilter Filter;
+    std::vector<TRecord *> View;
+  };
+  static constexpr size_t MaxCachedViews = 3;
+  std::vector<TCachedView> FCachedViews;
+  quint64 FFilterGeneration = 1;
+  std::unique_ptr<THashIndexes> FHashIndexes;
 
   // the wire shape as received
   bool FLoaded = false;
