@@ -1,0 +1,39 @@
+#pragma once
+
+#include "CredentialStore.h"
+
+#include <QThread>
+
+#include <memory>
+
+// The credential store through qtkeychain: the Secret Service on Linux, the Keychain on iOS and macOS.
+// Never falls back to a plain-text file. qtkeychain's jobs answer through an event loop, so they run
+// on a thread of the store's own; the caller blocks until the answer (or the timeout) without running
+// an event loop itself, so no timer, scan or dialog answer runs in the middle.
+class TKeychainCredentialStore final : public TCredentialStore {
+public:
+  static constexpr int DefaultTimeoutMs = 10000;
+
+  // The program's entry; tests pass a service of their own.
+  explicit TKeychainCredentialStore(QString service = QStringLiteral("QVXTimeClock"),
+                                    QString key = QStringLiteral("Password"),
+                                    int timeoutMs = DefaultTimeoutMs);
+  ~TKeychainCredentialStore() override;
+  TKeychainCredentialStore(const TKeychainCredentialStore &) = delete;
+  TKeychainCredentialStore &operator=(const TKeychainCredentialStore &) = delete;
+
+  std::optional<QString> ReadPassword() override;
+  void WritePassword(const QString &password) override;
+  void DeletePassword() override;
+
+  struct TAnswer;
+
+private:
+  enum class TOperation { Read, Write, Delete };
+  TAnswer Run(TOperation operation, const QString &password);
+
+  QString FService;
+  QString FKey;
+  int FTimeoutMs;
+  QObject *FContext = nullptr; // lives on the store's thread: the jobs' parent and the target of the calls
+};

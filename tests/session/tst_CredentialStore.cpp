@@ -1,0 +1,63 @@
+#include "framework/device/KeychainCredentialStore.h"
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QUuid>
+#include <QtTest>
+
+// The real store, through the Secret Service of the session bus. scripts/test runs the tests on a
+// private bus with an unlocked keyring; elsewhere there may be none, and the test is skipped.
+class tst_CredentialStore : public QObject {
+  Q_OBJECT
+
+private slots:
+  void init()
+  {
+    const QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected() ||
+        !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
+      QSKIP("No Secret Service on the session bus");
+  }
+
+  void writeReadReplaceDelete()
+  {
+    // A service of the test's own, so a developer's saved password is never touched.
+    const QString service =
+        QStringLiteral("QVXTimeClock-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    TKeychainCredentialStore store(service);
+    QCOMPARE(store.ReadPassword(), std::nullopt);
+    store.DeletePassword(); // nothing saved is no error
+
+    store.WritePassword(QStringLiteral("first pässword"));
+    QCOMPARE(store.ReadPassword(), std::optional<QString>(QStringLiteral("first pässword")));
+    store.WritePassword(QStringLiteral("second"));
+    QCOMPARE(store.ReadPassword(), std::optional<QString>(QStringLiteral("second")));
+
+    // Another store object on the same entry sees it: the password survives the program.
+    {
+      TKeychainCredentialStore again(service);
+      QCOMPARE(again.ReadPassword(), std::optional<QString>(QStringLiteral("second")));
+    }
+
+    store.DeletePassword();
+    QCOMPARE(store.ReadPassword(), std::nullopt);
+  }
+
+  void callerRunsNoEventLoop()
+  {
+    // The answer arrives on the store's own thread: a timer of the caller's thread cannot fire while
+    // the caller waits.
+    const QString service =
+        QStringLiteral("QVXTimeClock-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    TKeychainCredentialStore store(service);
+    bool fired = false;
+    QTimer::singleShot(0, this, [&] { fired = true; });
+    store.WritePassword(QStringLiteral("x"));
+    QVERIFY(store.ReadPassword().has_value());
+    store.DeletePassword();
+    QVERIFY(!fired);
+  }
+};
+
+QTEST_GUILESS_MAIN(tst_CredentialStore)
+#include "tst_CredentialStore.moc"
