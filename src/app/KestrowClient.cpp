@@ -6,15 +6,21 @@
 #include "common/Global.h"
 #include "framework/Dialogs.h"
 #include "framework/SysUtils.h"
+#include "framework/data/MemTable.h"
+#include "framework/device/CredentialStore.h"
 #include "framework/device/InterfaceStyle.h"
 #include "framework/device/VirtualKeyboard.h"
+#include "framework/ems/BackendAuth.h"
+#include "framework/ems/EmsFireDacClient.h"
 #include "framework/ui/ImageList.h"
 #include "framework/ui/KeyboardAvoidance.h"
 #include "framework/ui/MultiView.h"
 #include "framework/ui/VertScrollBox.h"
 #include "session/ConfigIni.h"
 #include "session/Frames.Config.h"
+#include "session/Frames.Login.h"
 #include "session/HostProbe.h"
+#include "session/SecurityClientdm.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +38,8 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <optional>
 
 TfrmKestrowClient *frmKestrowClient = nullptr;
 
@@ -356,8 +364,7 @@ void TfrmKestrowClient::FormCreate()
   SetFilterParam(config.FilterParam);
   SetSiteHazardInfo(config.SiteHazardInfo);
   FUsername = config.Username;
-  // The login unit looks in the credential store first; the file's password serves while it holds none.
-  FPassword = config.Password;
+  FPassword = SavedPassword(config.Password);
   FUserLoginID = config.UserLoginID;
   Global::ResourceID = config.ResourceID;
   Global::BaseURL = QStringLiteral("http://%1:%2").arg(Global::IPAddress).arg(Global::PortNumber);
@@ -491,10 +498,124 @@ void TfrmKestrowClient::SetLatLng()
 
 // ---- Login and logout
 
+QString TfrmKestrowClient::SavedPassword(const QString &filePassword)
+{
+  // The password belongs in the credential store: one found in Config.ini moves there and leaves the
+  // file at once, even when the store cannot take it (the next login saves it again).
+  std::optional<QString> stored;
+  try {
+    stored = CredentialStore().ReadPassword();
+  } catch (const std::exception &) {
+  }
+  if (!filePassword.isEmpty()) {
+    if (!stored) {
+      try {
+        CredentialStore().WritePassword(filePassword);
+      } catch (const std::exception &) {
+      }
+    }
+    ConfigIni::ClearPassword();
+  }
+  return stored ? *stored : filePassword;
+}
+
+void TfrmKestrowClient::ShowLoginFrame()
+{
+  if (!FLoginFrame) {
+    FLoginFrame = FrameStand1->NewFrame<TLoginFrame>(centralWidget());
+    FLoginFrame->Frame()->btnConfig->setIcon(ImageList1->Image(ImageCog));
+  }
+  TLoginFrame *frame = FLoginFrame->Frame();
+  frame->edUsername->setText(FUsername);
+  TFrameStand::FillParent(frame);
+  frame->FormLayout->setVisible(true);
+  frame->edPassword->setText(FPassword);
+  frame->LoadBackground();
+  if (IsDarkInterfaceStyle())
+    for (QLineEdit *edit : {frame->edUsername, frame->edPassword})
+      SetTextColour(edit, QPalette::Text, Qt::white);
+  frame->OnClick = [this] { FLoginFrame->Hide(0, [this] { LoadSecurityRecord(); }); };
+  FLoginFrame->Show();
+}
+
 void TfrmKestrowClient::LoginActionExecute()
 {
-  // The login unit opens the login frame here (into FLoginFrame) and starts the login with the saved
-  // user at once.
+  ShowLoginFrame();
+  // The saved user logs in without a tap.
+  FLoginFrame->Frame()->LoginAction->trigger();
+}
+
+void TfrmKestrowClient::LoadSecurityRecord()
+{
+  TMemTable *security = dmSecurityClient->FDMTSecurity;
+  TBackendAuth *auth = dmSecurityClient->BackendAuth;
+  try {
+    FLoggedIn = true;
+    FUsername = auth->UserName();
+    FPassword = auth->Password();
+    FDepartmentID = security->FieldByName(QStringLiteral("DEPARTMENT_ID"))->AsInteger();
+    FUserLoginID = security->FieldByName(QStringLiteral("USER_LOGIN_ID"))->AsInteger();
+    dmSecurityClient->SetUserName(security->FieldByName(QStringLiteral("FULL_NAME"))->AsString());
+    FAllowTimeClockAccess =
+        security->FieldByName(QStringLiteral("TimeClockAccess"))->AsString() == QStringLiteral("T");
+    FTimeClockAdmin =
+        security->FieldByName(QStringLiteral("TimeClockAdmin"))->AsString() == QStringLiteral("T");
+    FDefLatitude = security->FieldByName(QStringLiteral("LATITUDE"))->AsFloat();
+    FDefLongitude = security->FieldByName(QStringLiteral("LONGITUDE"))->AsFloat();
+    Global::CompanyEMSID = security->FieldByName(QStringLiteral("CompanyEMSID"))->AsString();
+    Global::CompanyBaseURL = security->FieldByName(QStringLiteral("CompanyBaseURL"))->AsString();
+  } catch (const std::exception &e) {
+    RollBackLogin(QStringLiteral("Error: ") + ExceptionMessage(e));
+    return;
+  }
+  DoPostLogin();
+}
+
+void TfrmKestrowClient::DoPostLogin()
+{
+  TMemTable *security = dmSecurityClient->FDMTSecurity;
+  TEmsFireDacClient *client = dmSecurityClient->EMSFDClientSecurity;
+  try {
+    // Device registration: only the device fields change; the post carries no request parameter.
+    security->Edit();
+    security->FieldByName(QStringLiteral("AppVersion"))->SetAsString(GetAppVersion());
+    security->FieldByName(QStringLiteral("MobileDeviceType"))->SetAsInteger(1);
+    security->FieldByName(QStringLiteral("MobileDeviceName"))->SetAsString(GetDeviceName());
+    security->FieldByName(QStringLiteral("MobileDeviceID"))->SetAsString(GetDeviceID());
+    security->Post();
+    client->SetResource(QStringLiteral("Security/PostLogin?Database=") + Global::Database);
+    client->ClearParameters();
+    client->PostUpdates(*security);
+  } catch (const std::exception &e) {
+    if (security->State() == dsEdit)
+      security->Cancel();
+    ShowMessageDlg(QStringLiteral("An Error Occured: ") + ExceptionMessage(e), 1, 0);
+  }
+  if (!FAllowTimeClockAccess)
+    return;
+  try {
+    if (OpenPunchListHook)
+      OpenPunchListHook();
+  } catch (const std::exception &e) {
+    RollBackLogin(QStringLiteral("Error: ") + ExceptionMessage(e));
+  }
+}
+
+void TfrmKestrowClient::RollBackLogin(const QString &message)
+{
+  // The session could not be completed: the server session ends and the login screen comes back with
+  // the typed credentials, without logging in again by itself.
+  FLoggedIn = false;
+  TBackendAuth *auth = dmSecurityClient->BackendAuth;
+  try {
+    auth->Logout();
+  } catch (const std::exception &) {
+  }
+  auth->SetAuthentication(TBackendAuthentication::Default);
+  if (FTimeClockFrame)
+    FTimeClockFrame->Hide(0);
+  ShowLoginFrame();
+  ShowMessageDlg(message, 1, 0);
 }
 
 void TfrmKestrowClient::LogoutActionExecute()
@@ -504,19 +625,34 @@ void TfrmKestrowClient::LogoutActionExecute()
 
 QString TfrmKestrowClient::LogOut()
 {
-  // The local part always completes; the login unit adds the credential store and the server logout.
-  const QString error = ConfigIni::WriteLogout(FTimeClock, FRefreshRate);
+  // The local part always completes; what failed is reported afterwards.
+  QStringList errors;
+  const QString iniError = ConfigIni::WriteLogout(FTimeClock, FRefreshRate);
+  if (!iniError.isEmpty())
+    errors << iniError;
+  try {
+    CredentialStore().DeletePassword();
+  } catch (const std::exception &e) {
+    errors << ExceptionMessage(e);
+  }
   if (FConfigFrame)
     FConfigFrame->Hide(0);
   FUsername.clear();
   FPassword.clear();
   FLoggedIn = false;
+  // The busy flag belongs to a running login, which clears it itself.
+  try {
+    if (dmSecurityClient)
+      dmSecurityClient->BackendAuth->Logout();
+  } catch (const std::exception &e) {
+    errors << ExceptionMessage(e);
+  }
   if (IPunchList *punchList = PunchList())
     punchList->ResetPunchList();
   if (FTimeClockFrame)
     FTimeClockFrame->Hide(0);
   LoginAction->trigger();
-  return error;
+  return errors.join(QStringLiteral("\r\n"));
 }
 
 // ---- Host probe

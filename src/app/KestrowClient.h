@@ -8,11 +8,14 @@
 #include <QRectF>
 #include <QVariant>
 
+#include <functional>
+
 class QAction;
 class QListWidget;
 class QListWidgetItem;
 class TConfigFrame;
 class TImageList;
+class TLoginFrame;
 class TMultiView;
 class TProgressFrame;
 class TSpeedButton;
@@ -105,7 +108,7 @@ public:
 
   // Hosted screens: empty until first needed, then kept for the life of the form. The frames of other
   // units are held by their base; PunchList() and ReceivingFrame() reach them through their interfaces.
-  TFrameInfoBase *FLoginFrame = nullptr;
+  TFrameInfo<TLoginFrame> *FLoginFrame = nullptr;
   TFrameInfo<TConfigFrame> *FConfigFrame = nullptr;
   TFrameInfo<TWaitFrame> *FWaitFrame = nullptr;
   TFrameInfoBase *FGoogleMapsFrame = nullptr;
@@ -115,6 +118,10 @@ public:
   TFrameInfo<TProgressFrame> *FProgressFrame = nullptr;
   IPunchList *PunchList() const;
   IReceivingFrame *ReceivingFrame() const;
+
+  // Opens the punch list as the home screen after the login of a user with time-clock access; set by
+  // the punch-list unit. A failure it raises rolls the login back.
+  std::function<void()> OpenPunchListHook;
 
   // The user's default position, from the login.
   double FDefLatitude = 0;
@@ -216,6 +223,11 @@ private:
   };
 
   void FormCreate();
+  QString SavedPassword(const QString &filePassword);
+  void ShowLoginFrame();
+  void LoadSecurityRecord();
+  void DoPostLogin();
+  void RollBackLogin(const QString &message);
   void FormShow();
   void FormActivate();
   void MultiView1StartShowing();

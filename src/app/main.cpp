@@ -1,8 +1,11 @@
 #include "app/KestrowClient.h"
 #include "framework/device/AppPaths.h"
 #include "framework/device/DesktopDeviceWidgets.h"
+#include "framework/device/KeychainCredentialStore.h"
 #include "framework/device/Orientation.h"
 #include "framework/ui/WidgetDialogService.h"
+#include "session/CaptureClientdm.h"
+#include "session/SecurityClientdm.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -26,15 +29,24 @@ int main(int argc, char *argv[])
 
   SetDialogService(std::make_unique<TWidgetDialogService>());
   InstallDesktopDeviceServices();
+  TCredentialStores::Set(std::make_unique<TKeychainCredentialStore>());
   OrientationService().SetSupportedOrientations(soPortrait);
 
   // The data modules live as long as the program and come before the main form, in this order:
-  // dmSecurityClient, dmTimeClockClient, dmCaptureClient (each created here once its unit exists).
+  // dmSecurityClient, dmTimeClockClient, dmCaptureClient.
+  TdmSecurityClient securityClient;
+  dmSecurityClient = &securityClient;
+  TdmCaptureClient captureClient;
+  dmCaptureClient = &captureClient;
 
-  TfrmKestrowClient form;
-  frmKestrowClient = &form;
-  form.show();
-  const int rc = app.exec();
-  frmKestrowClient = nullptr;
+  int rc = 0;
+  {
+    TfrmKestrowClient form;
+    frmKestrowClient = &form;
+    form.show();
+    rc = app.exec();
+    frmKestrowClient = nullptr;
+  }
+  TCredentialStores::Set(nullptr);
   return rc;
 }

@@ -38,3 +38,11 @@ public:
 TDateTime Now();
 TDateTime Date();
 void SetNowForTesting(std::function<TDateTime()> clock);
+
+// The text of any exception, as shown to the user.
+inline QString ExceptionMessage(const std::exception &e)
+{
+  if (const auto *ex = dynamic_cast<const Exception *>(&e))
+    return ex->Message();
+  return QString::fromUtf8(e.what());
+}
