@@ -12,6 +12,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -132,6 +133,7 @@ public:
   std::pair<QString, TSession> Authenticate(const httplib::Request &req);
   QString DatabaseOf(const httplib::Request &req);
   TUserContext UserIn(const QString &database, const TSession &session, TAccess access);
+  std::optional<TUserContext> FindUserIn(const QString &database, const TSession &session);
   void ApplyRows(const TPostResource &resource, const TFDTable &table, const std::vector<const TFDRow *> &rows,
                  TPostContext &ctx, const QString &token, const QString &database);
 };
@@ -199,6 +201,16 @@ QString TQvxServer::TImpl::DatabaseOf(const httplib::Request &req)
 
 TUserContext TQvxServer::TImpl::UserIn(const QString &database, const TSession &session, TAccess access)
 {
+  const std::optional<TUserContext> user = FindUserIn(database, session);
+  if (!user)
+    Forbidden(QStringLiteral("The user has no access to this database"));
+  if (access == TAccess::TimeClock && !user->TimeClockAccess)
+    Forbidden(QStringLiteral("The user has no time-clock access"));
+  return *user;
+}
+
+std::optional<TUserContext> TQvxServer::TImpl::FindUserIn(const QString &database, const TSession &session)
+{
   QSqlQuery &q = Dbs.Prepared(database, QStringLiteral("SELECT USER_LOGIN_ID, DEPARTMENT_ID, TimeClockAccess "
                                                        "FROM SECURITY WHERE EMS_USER_ID = ?"));
   TStatementScope scope(q);
@@ -206,15 +218,13 @@ TUserContext TQvxServer::TImpl::UserIn(const QString &database, const TSession &
   if (!q.exec())
     ServerFailure(QStringLiteral("Reading a security record failed: %1").arg(q.lastError().text()));
   if (!q.next())
-    Forbidden(QStringLiteral("The user has no access to this database"));
+    return std::nullopt;
   TUserContext user;
   user.EmsUserId = session.EmsUserId;
   user.UserName = session.UserName;
   user.UserLoginID = q.value(0).toLongLong();
   user.DepartmentID = q.value(1).toLongLong();
   user.TimeClockAccess = q.value(2).toString() == QLatin1String("T");
-  if (access == TAccess::TimeClock && !user.TimeClockAccess)
-    Forbidden(QStringLiteral("The user has no time-clock access"));
   return user;
 }
 
@@ -274,7 +284,11 @@ void TQvxServer::TImpl::Load(const QString &path, const httplib::Request &req, h
     NotFound(QStringLiteral("Unknown resource"));
   const auto [token, session] = Authenticate(req);
   const QString database = DatabaseOf(req);
-  const TUserContext user = UserIn(database, session, resource->Access);
+  // A user without a record in this company reads no rows of a resource of their own record.
+  const std::optional<TUserContext> found = resource->Access == TAccess::OwnRecord
+                                                ? FindUserIn(database, session)
+                                                : UserIn(database, session, resource->Access);
+  const TUserContext user = found.value_or(TUserContext{session.EmsUserId, session.UserName});
 
   // The values of the placeholders, checked before anything is read.
   std::vector<std::pair<QString, QVariant>> bound;
@@ -298,7 +312,7 @@ void TQvxServer::TImpl::Load(const QString &path, const httplib::Request &req, h
       bound.emplace_back(placeholder, user.DepartmentID);
       break;
     case TParamSource::OwnUser:
-      bound.emplace_back(placeholder, user.UserLoginID);
+      bound.emplace_back(placeholder, found ? QVariant(user.UserLoginID) : QVariant());
       break;
     case TParamSource::OwnName:
       if (!text.isEmpty() && text.compare(user.UserName, Qt::CaseInsensitive) != 0)

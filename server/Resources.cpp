@@ -189,7 +189,7 @@ std::vector<TLoadResource> MakeLoadResources()
   std::vector<TLoadResource> r;
 
   r.push_back(Load(QStringLiteral("Security/Login"), QStringLiteral("qrySecurity"), QStringLiteral("SECURITY"),
-               TAccess::Session,
+               TAccess::OwnRecord,
                QStringLiteral("FROM SECURITY s WHERE s.USER_LOGIN_ID = :USER_LOGIN_ID"),
                {{QStringLiteral("USER_LOGIN_ID"), TParamKind::Integer, TParamSource::OwnUser},
                 {QStringLiteral("USERNAME"), TParamKind::Text, TParamSource::OwnName}},

@@ -51,6 +51,7 @@ struct TServerColumn {
 enum class TAccess {
   Session,   // any user with a security record there
   TimeClock, // TimeClockAccess "T"; only the user's own department
+  OwnRecord, // any signed-in user; one without a security record there gets no rows
 };
 
 enum class TParamKind { Integer, Date, Text };
