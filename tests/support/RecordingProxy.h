@@ -7,6 +7,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -25,12 +26,16 @@ public:
   TRecordingProxy(const QString &upstreamHost, int upstreamPort)
       : FUpstreamHost(upstreamHost.toStdString()), FUpstreamPort(upstreamPort)
   {
-    FServer.set_pre_routing_handler([this](const httplib::Request &req, httplib::Response &res) {
-      Forward(req, res);
-      return httplib::Server::HandlerResponse::Handled;
-    });
+    const auto forward = [this](const httplib::Request &req, httplib::Response &res) { Forward(req, res); };
+    FServer.Get(".*", forward);
+    FServer.Post(".*", forward);
+    // One request a connection, so stopping never waits for an idle keep-alive connection.
+    FServer.set_keep_alive_max_count(1);
     FPort = FServer.bind_to_any_port("127.0.0.1");
     FThread = std::thread([this] { FServer.listen_after_bind(); });
+    // A stop before the server runs would be lost and leave it listening.
+    while (FPort > 0 && !FServer.is_running())
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   ~TRecordingProxy() { Stop(); }
   TRecordingProxy(const TRecordingProxy &) = delete;

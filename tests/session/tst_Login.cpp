@@ -1,0 +1,442 @@
+#include "app/Frames.Wait.h"
+#include "app/KestrowClient.h"
+#include "common/AppVersion.h"
+#include "common/Global.h"
+#include "framework/data/FDJson.h"
+#include "framework/data/MemTable.h"
+#include "framework/device/CredentialStore.h"
+#include "framework/ems/BackendAuth.h"
+#include "framework/ems/EmsFireDacClient.h"
+#include "session/CaptureClientdm.h"
+#include "session/Frames.Login.h"
+#include "session/SecurityClientdm.h"
+
+#include "RecordingProxy.h"
+#include "ShellTestSupport.h"
+#include "TestServer.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QtTest>
+
+// The login screen, the session and the device registration, driven through the real main form
+// against qvx-server. A recording proxy in front of the server shows what the client sent.
+class tst_Login : public QObject {
+  Q_OBJECT
+
+private:
+  TTestServer FServer;
+  std::unique_ptr<TTestDataDir> FDir;
+  std::unique_ptr<TRecordingProxy> FProxy;
+  TMemoryCredentialStore *FStore = nullptr;
+  std::unique_ptr<TdmSecurityClient> FSecurity;
+  std::unique_ptr<TdmCaptureClient> FCapture;
+  std::unique_ptr<TfrmKestrowClient> FForm;
+  int FPunchListOpened = 0;
+
+  // Config.ini pointing at the proxy, with `extra` lines of [Data]; then the form is created and shown.
+  TfrmKestrowClient &StartForm(const QByteArray &extra = {},
+                               const QString &database = QStringLiteral("CV_CORVETH"))
+  {
+    WriteConfigIni(ConfigFor(QStringLiteral("127.0.0.1"), quint16(FProxy->Port()),
+                             "Database=" + database.toUtf8() + "\n" + extra));
+    FForm = std::make_unique<TfrmKestrowClient>();
+    FForm->OpenPunchListHook = [this] { ++FPunchListOpened; };
+    FForm->show();
+    return *FForm;
+  }
+  TLoginFrame *Login() const { return FForm->FLoginFrame ? FForm->FLoginFrame->Frame() : nullptr; }
+  bool LoginShown() const { return FForm->FLoginFrame && FForm->FLoginFrame->Visible(); }
+  TBackendAuth *Auth() const { return FSecurity->BackendAuth; }
+  bool Idle() const { return Auth()->Tag() == 0; }
+  QString Message() const
+  {
+    return FForm->FWaitFrame && FForm->FWaitFrame->Visible() ? FForm->FWaitFrame->Frame()->MessageText()
+                                                             : QString();
+  }
+  void Answer(QPushButton *(TWaitFrame::*button))
+  {
+    QVERIFY(FForm->FWaitFrame && FForm->FWaitFrame->Visible());
+    QTest::mouseClick(FForm->FWaitFrame->Frame()->*button, Qt::LeftButton);
+  }
+  void TypeAndTap(const QString &user, const QString &password)
+  {
+    Login()->edUsername->setText(user);
+    Login()->edPassword->setText(password);
+    QTest::mouseClick(Login()->btnLogin, Qt::LeftButton);
+  }
+  // Runs SQL on the server's file of `database`.
+  void ServerSql(const QString &sql, const QString &database = QStringLiteral("CV_CORVETH"))
+  {
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test"));
+      db.setDatabaseName(FServer.DataDir() + QLatin1Char('/') + database + QStringLiteral(".sqlite"));
+      QVERIFY(db.open());
+      QSqlQuery q(db);
+      QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test"));
+  }
+  QVariant ServerValue(const QString &sql, const QString &database = QStringLiteral("CV_CORVETH"))
+  {
+    QVariant value;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test"));
+      db.setDatabaseName(FServer.DataDir() + QLatin1Char('/') + database + QStringLiteral(".sqlite"));
+      if (db.open()) {
+        QSqlQuery q(db);
+        if (q.exec(sql) && q.next())
+          value = q.value(0);
+      }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("test"));
+    return value;
+  }
+  void LogInAs(const QString &user)
+  {
+    StartForm("Username=" + user.toUtf8() + "\n");
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->LoggedIn() && Idle(), 10000);
+  }
+
+private slots:
+  void initTestCase() { QVERIFY2(FServer.Start(), qPrintable(FServer.ErrorString())); }
+
+  void init()
+  {
+    ResetGlobals();
+    FDir = std::make_unique<TTestDataDir>();
+    FProxy = std::make_unique<TRecordingProxy>(FServer.Host(), FServer.Port());
+    auto store = std::make_unique<TMemoryCredentialStore>();
+    store->SetPassword(QStringLiteral("demo"));
+    FStore = store.get();
+    TCredentialStores::Set(std::move(store));
+    FSecurity = std::make_unique<TdmSecurityClient>();
+    FCapture = std::make_unique<TdmCaptureClient>();
+    FPunchListOpened = 0;
+  }
+
+  void cleanup()
+  {
+    // A login still running finishes before its module goes.
+    QTRY_VERIFY_WITH_TIMEOUT(Idle(), 20000);
+    FForm.reset();
+    FCapture.reset();
+    FSecurity.reset();
+    FProxy.reset();
+    TCredentialStores::Set(nullptr);
+    FDir.reset();
+  }
+
+  void firstStartShowsEmptyFieldsAndNoMessage()
+  {
+    FStore->SetPassword(std::nullopt);
+    StartForm();
+    QVERIFY(LoginShown());
+    QCOMPARE(Login()->edUsername->text(), QString());
+    QCOMPARE(Login()->edPassword->text(), QString());
+    QCOMPARE(Message(), QString());
+    QVERIFY(FProxy->RequestsTo(QStringLiteral("users/login")).isEmpty());
+  }
+
+  void requiredFields_data()
+  {
+    QTest::addColumn<QString>("user");
+    QTest::addColumn<QString>("password");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no user") << QString() << QStringLiteral("demo")
+                             << QStringLiteral("** Username is Required!");
+    QTest::newRow("nothing") << QString() << QString() << QStringLiteral("** Username is Required!");
+    QTest::newRow("no password") << QStringLiteral("admin") << QString()
+                                 << QStringLiteral("** Password is Required!");
+  }
+  void requiredFields()
+  {
+    QFETCH(QString, user);
+    QFETCH(QString, password);
+    QFETCH(QString, message);
+    FStore->SetPassword(std::nullopt);
+    StartForm();
+    TypeAndTap(user, password);
+    QCOMPARE(Message(), message);
+    // Enter in the password field checks the same way.
+    Answer(&TWaitFrame::btnOK);
+    Login()->edPassword->setFocus();
+    QTest::keyClick(Login()->edPassword, Qt::Key_Return);
+    QCOMPARE(Message(), message);
+    QVERIFY(Idle());
+    QVERIFY(FProxy->RequestsTo(QStringLiteral("users/login")).isEmpty());
+    QVERIFY(LoginShown());
+  }
+
+  void enterInTheUserNameMovesToThePassword()
+  {
+    FStore->SetPassword(std::nullopt);
+    StartForm();
+    FForm->activateWindow();
+    Login()->edUsername->setFocus();
+    QTest::keyClicks(Login()->edUsername, QStringLiteral("admin"));
+    QTest::keyClick(Login()->edUsername, Qt::Key_Return);
+    QTRY_VERIFY(Login()->edPassword->hasFocus());
+    QVERIFY(FProxy->RequestsTo(QStringLiteral("users/login")).isEmpty());
+  }
+
+  void savedCredentialsLogInAtOnceAndRegisterTheDevice()
+  {
+    // The user name comes from Config.ini, the password only from the credential store.
+    LogInAs(QStringLiteral("admin"));
+    QVERIFY(!LoginShown());
+    QCOMPARE(FForm->Username(), QStringLiteral("admin"));
+    QCOMPARE(FForm->Password(), QStringLiteral("demo"));
+    QCOMPARE(FForm->UserLoginID(), 1);
+    QCOMPARE(FForm->DepartmentID(),
+             FSecurity->FDMTSecurity->FieldByName(QStringLiteral("DEPARTMENT_ID"))->AsInteger());
+    QCOMPARE(FSecurity->UserName(), QStringLiteral("Demo Administrator"));
+    QCOMPARE(Global::CompanyEMSID, QStringLiteral("CORVETH"));
+    QVERIFY(FForm->FDefLatitude != 0 && FForm->FDefLongitude != 0);
+    QVERIFY(!Login()->SessionToken().isEmpty());
+    QCOMPARE(FPunchListOpened, 1);
+    QCOMPARE(FProxy->RequestsTo(QStringLiteral("users/login")).size(), 1);
+    QCOMPARE(Message(), QString());
+
+    // The security load names the database and the user.
+    const auto loads = FProxy->RequestsTo(QStringLiteral("Security/Login"));
+    QCOMPARE(loads.size(), 1);
+    QCOMPARE(loads[0].Query.queryItemValue(QStringLiteral("Database")), QStringLiteral("CV_CORVETH"));
+    QCOMPARE(loads[0].Query.queryItemValue(QStringLiteral("USERNAME")), QStringLiteral("admin"));
+
+    // The registration: the changed security row, and no request parameter but the database.
+    const auto posts = FProxy->RequestsTo(QStringLiteral("Security/PostLogin"));
+    QCOMPARE(posts.size(), 1);
+    QCOMPARE(posts[0].Method, QStringLiteral("POST"));
+    QCOMPARE(posts[0].Query.queryItems().size(), 1);
+    QCOMPARE(posts[0].Query.queryItemValue(QStringLiteral("Database")), QStringLiteral("CV_CORVETH"));
+    QVERIFY(!posts[0].Body.contains("\"demo\""));
+    const TFDDocument delta = FDJsonRead(posts[0].Body);
+    const TFDTable *table = delta.FindTable(QStringLiteral("qrySecurity"));
+    QVERIFY(table);
+    QCOMPARE(table->Rows.size(), size_t(1));
+    QVERIFY(posts[0].Body.contains("\"RowState\":\"Modified\""));
+    QCOMPARE(FSecurity->FDMTSecurity->ChangeCount(), 0);
+
+    // What the server stored.
+    const QString row = QStringLiteral(" FROM SECURITY WHERE USER_LOGIN_ID = 1");
+    QCOMPARE(ServerValue(QStringLiteral("SELECT MobileDeviceType") + row).toInt(), 1);
+    QCOMPARE(ServerValue(QStringLiteral("SELECT MobileDeviceName") + row).toString(), GetDeviceName());
+    QCOMPARE(ServerValue(QStringLiteral("SELECT MobileDeviceID") + row).toString(), GetDeviceID());
+    QCOMPARE(ServerValue(QStringLiteral("SELECT AppVersion") + row).toString(), GetAppVersion());
+
+    // Saved for the next start: the user name in the file, the password only in the store.
+    const QByteArray ini = ReadConfigIni();
+    QVERIFY(ini.contains("Username=admin"));
+    QVERIFY(!ini.contains("demo"));
+    QCOMPARE(FStore->Password(), std::optional<QString>(QStringLiteral("demo")));
+  }
+
+  void passwordInTheFileMovesToTheStore()
+  {
+    FStore->SetPassword(std::nullopt);
+    WriteConfigIni(ConfigFor(QStringLiteral("127.0.0.1"), quint16(FProxy->Port()),
+                             "Database=CV_CORVETH\nUsername=admin\nPassword=demo\n"));
+    FForm = std::make_unique<TfrmKestrowClient>();
+    // Moved before anything else happens.
+    QCOMPARE(FStore->Password(), std::optional<QString>(QStringLiteral("demo")));
+    QVERIFY(!ReadConfigIni().contains("demo"));
+    QCOMPARE(FForm->Password(), QStringLiteral("demo"));
+    FForm->OpenPunchListHook = [this] { ++FPunchListOpened; };
+    FForm->show();
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->LoggedIn() && Idle(), 10000);
+  }
+
+  void accessFlags_data()
+  {
+    QTest::addColumn<QString>("access");
+    QTest::addColumn<QString>("admin");
+    QTest::addColumn<bool>("allowed");
+    QTest::addColumn<bool>("isAdmin");
+    QTest::newRow("access and admin") << "T"
+                                      << "T" << true << true;
+    QTest::newRow("access only") << "T"
+                                 << "F" << true << false;
+    QTest::newRow("lower-case admin") << "T"
+                                      << "t" << true << false;
+    QTest::newRow("lower-case access") << "t"
+                                       << "T" << false << true;
+    QTest::newRow("no access") << "F"
+                               << "F" << false << false;
+    QTest::newRow("empty") << ""
+                           << "" << false << false;
+  }
+  void accessFlags()
+  {
+    QFETCH(QString, access);
+    QFETCH(QString, admin);
+    QFETCH(bool, allowed);
+    QFETCH(bool, isAdmin);
+    ServerSql(QStringLiteral(
+                  "UPDATE SECURITY SET TimeClockAccess = '%1', TimeClockAdmin = '%2' WHERE USER_LOGIN_ID = 2")
+                  .arg(access, admin));
+    LogInAs(QStringLiteral("clerk"));
+    QCOMPARE(FForm->AllowTimeClockAccess(), allowed);
+    QCOMPARE(FForm->TimeClockAdmin(), isAdmin);
+    QCOMPARE(FPunchListOpened, allowed ? 1 : 0);
+    // Registered either way.
+    QCOMPARE(FProxy->RequestsTo(QStringLiteral("Security/PostLogin")).size(), 1);
+    ServerSql(QStringLiteral(
+        "UPDATE SECURITY SET TimeClockAccess = 'T', TimeClockAdmin = 'F' WHERE USER_LOGIN_ID = 2"));
+  }
+
+  void wrongCredentialsThenRight()
+  {
+    FStore->SetPassword(QStringLiteral("wrong"));
+    StartForm("Username=admin\n");
+    QTRY_COMPARE_WITH_TIMEOUT(Message(), QStringLiteral("Invalid Login Credentials"), 10000);
+    QTRY_VERIFY(Idle());
+    QVERIFY(!FForm->LoggedIn());
+    QVERIFY(LoginShown());
+    QCOMPARE(FProxy->RequestsTo(QStringLiteral("users/login")).size(), 1);
+    QVERIFY(FProxy->RequestsTo(QStringLiteral("Security/Login")).isEmpty());
+    QCOMPARE(Auth()->Authentication(), TBackendAuthentication::Default);
+    Answer(&TWaitFrame::btnOK);
+    QCOMPARE(Message(), QString());
+
+    TypeAndTap(QStringLiteral("admin"), QStringLiteral("demo"));
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->LoggedIn() && Idle(), 10000);
+    QCOMPARE(FProxy->RequestsTo(QStringLiteral("users/login")).size(), 2);
+    QCOMPARE(Message(), QString());
+    QCOMPARE(FStore->Password(), std::optional<QString>(QStringLiteral("demo")));
+  }
+
+  void twoQuickTapsMakeOneLogin()
+  {
+    FStore->SetPassword(std::nullopt);
+    StartForm();
+    Login()->edUsername->setText(QStringLiteral("admin"));
+    Login()->edPassword->setText(QStringLiteral("demo"));
+    QTest::mouseClick(Login()->btnLogin, Qt::LeftButton);
+    QTest::mouseClick(Login()->btnLogin, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->LoggedIn() && Idle(), 10000);
+    QCOMPARE(FProxy->RequestsTo(QStringLiteral("users/login")).size(), 1);
+    QCOMPARE(FProxy->RequestsTo(QStringLiteral("Security/PostLogin")).size(), 1);
+    QCOMPARE(FPunchListOpened, 1);
+  }
+
+  void hostDownAtTheLastProbeProbesAgain()
+  {
+    FStore->SetPassword(std::nullopt);
+    StartForm();
+    // The last probe failed; the server is back by now.
+    Global::HostFuture = QtFuture::makeReadyFuture(false);
+    TypeAndTap(QStringLiteral("admin"), QStringLiteral("demo"));
+    QVERIFY(Idle());
+    QCOMPARE(Message(), QString());
+    QVERIFY(FProxy->RequestsTo(QStringLiteral("users/login")).isEmpty());
+    QCOMPARE(Global::HostFuture.result(), true); // a fresh probe
+    QVERIFY(!FForm->LoggedIn());
+
+    QTest::mouseClick(Login()->btnLogin, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->LoggedIn() && Idle(), 10000);
+  }
+
+  void userWithoutARecordIsRefused()
+  {
+    ServerSql(QStringLiteral("DELETE FROM SECURITY WHERE USER_LOGIN_ID = 2"), QStringLiteral("CV_DUNMERE"));
+    FStore->SetPassword(std::nullopt);
+    StartForm({}, QStringLiteral("CV_DUNMERE"));
+    TypeAndTap(QStringLiteral("clerk"), QStringLiteral("demo"));
+    QTRY_COMPARE_WITH_TIMEOUT(Message(), QStringLiteral("Invalid Login Credentials"), 10000);
+    QTRY_VERIFY(Idle());
+    QVERIFY(!FForm->LoggedIn());
+    QVERIFY(LoginShown());
+    QCOMPARE(FPunchListOpened, 0);
+    // The server session was ended and nothing was saved or registered.
+    QVERIFY(!Auth()->LoggedIn());
+    QCOMPARE(FProxy->RequestsTo(QStringLiteral("users/_logout")).size(), 1);
+    QVERIFY(FProxy->RequestsTo(QStringLiteral("Security/PostLogin")).isEmpty());
+    QVERIFY(!ReadConfigIni().contains("Username=clerk"));
+    QCOMPARE(FStore->Password(), std::nullopt);
+  }
+
+  void credentialStoreFailureIsAWarning()
+  {
+    FStore->SetPassword(std::nullopt);
+    FStore->FailWrite = QStringLiteral("The keyring is locked");
+    StartForm();
+    TypeAndTap(QStringLiteral("admin"), QStringLiteral("demo"));
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->LoggedIn() && Idle(), 10000);
+    QVERIFY(Message().contains(QStringLiteral("The keyring is locked")));
+    QVERIFY(!Message().contains(QStringLiteral("Invalid Login Credentials")));
+    QCOMPARE(FPunchListOpened, 1);
+  }
+
+  void punchListFailureRollsTheLoginBack()
+  {
+    StartForm();
+    FForm->OpenPunchListHook = [] {
+      throw Exception(QStringLiteral("The time records could not be loaded"));
+    };
+    TypeAndTap(QStringLiteral("admin"), QStringLiteral("demo"));
+    QTRY_VERIFY_WITH_TIMEOUT(Idle() && FProxy->RequestsTo(QStringLiteral("users/_logout")).size() == 1,
+                             10000);
+    QCOMPARE(Message(), QStringLiteral("Error: The time records could not be loaded"));
+    QVERIFY(!FForm->LoggedIn());
+    QVERIFY(LoginShown());
+    QVERIFY(!Auth()->LoggedIn());
+    // The screen waits for the user instead of trying again by itself.
+    QCOMPARE(FProxy->RequestsTo(QStringLiteral("users/login")).size(), 1);
+  }
+
+  void logoutAsksFirst()
+  {
+    LogInAs(QStringLiteral("admin"));
+    FForm->LogoutAction->trigger();
+    QCOMPARE(Message(), QStringLiteral("Log Out of Application?"));
+    Answer(&TWaitFrame::btnNo);
+    QVERIFY(FForm->LoggedIn());
+    QVERIFY(FProxy->RequestsTo(QStringLiteral("users/_logout")).isEmpty());
+
+    FForm->LogoutAction->trigger();
+    Answer(&TWaitFrame::btnYes);
+    QVERIFY(!FForm->LoggedIn());
+    QCOMPARE(FForm->Username(), QString());
+    QCOMPARE(FForm->Password(), QString());
+    QVERIFY(!Auth()->LoggedIn());
+    QCOMPARE(FProxy->RequestsTo(QStringLiteral("users/_logout")).size(), 1);
+    QVERIFY(LoginShown());
+    QCOMPARE(Login()->edUsername->text(), QString());
+    QCOMPARE(Login()->edPassword->text(), QString());
+    QCOMPARE(Message(), QString());
+    QCOMPARE(FStore->Password(), std::nullopt);
+    const QByteArray ini = ReadConfigIni();
+    QVERIFY(ini.contains("Username=\n") || ini.endsWith("Username="));
+    QVERIFY(ini.contains("UserLoginID=0"));
+
+    // A restart does not log in by itself.
+    FForm.reset();
+    FProxy->Clear();
+    FForm = std::make_unique<TfrmKestrowClient>();
+    FForm->show();
+    QVERIFY(LoginShown());
+    QVERIFY(FProxy->RequestsTo(QStringLiteral("users/login")).isEmpty());
+  }
+
+  void logoutWithTheServerDownCompletesLocally()
+  {
+    LogInAs(QStringLiteral("admin"));
+    FProxy->Stop();
+    FForm->LogoutAction->trigger();
+    Answer(&TWaitFrame::btnYes);
+    QVERIFY(!FForm->LoggedIn());
+    QCOMPARE(FForm->Username(), QString());
+    QVERIFY(LoginShown());
+    QCOMPARE(FStore->Password(), std::nullopt);
+    QVERIFY(!Auth()->LoggedIn());
+    QVERIFY(Message().startsWith(QStringLiteral("An Error Occurred Logging Out!\r\n")));
+  }
+};
+
+QTEST_MAIN(tst_Login)
+#include "tst_Login.moc"
