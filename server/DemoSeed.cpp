@@ -391,6 +391,82 @@ void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString>
 
   if (!db.commit())
     throw Exception(QStringLiteral("Cannot commit the demo data: %1").arg(db.lastError().text()));
+  SeedCapture(db, company);
+}
+
+void SeedCapture(QSqlDatabase &db, int company)
+{
+  const bool first = company % 2 == 0;
+  const double latitude = first ? 49.2050 : 53.5232;
+  const double longitude = first ? -122.9110 : -113.5263;
+  if (!db.transaction())
+    throw Exception(QStringLiteral("Cannot start the demo data transaction"));
+  Insert(db, QStringLiteral("SALES_ORDERS"),
+         {{"SO_ID", 501}, {"SO_NO", 1001}, {"SO_DETAIL_ID", 7001}, {"SHIP_TO_ADD_1", "1200 Quayside Drive"},
+          {"SHIP_TO_CITY", first ? "New Westminster" : "Edmonton"}, {"SHIP_TO_STATE", first ? "BC" : "AB"},
+          {"PICTURE_COUNT", 2}, {"LATITUDE", latitude}, {"LONGITUDE", longitude}, {"WO_HDR_ID", 601},
+          {"HouseComponent", "Roof trusses"}});
+  Insert(db, QStringLiteral("SALES_ORDERS"),
+         {{"SO_ID", 502}, {"SO_NO", 1002}, {"SO_DETAIL_ID", 7002}, {"SHIP_TO_ADD_1", "44 Cedar Lane"},
+          {"SHIP_TO_CITY", first ? "Burnaby" : "St. Albert"}, {"SHIP_TO_STATE", first ? "BC" : "AB"},
+          {"PICTURE_COUNT", 0}, {"LATITUDE", latitude + 0.05}, {"LONGITUDE", longitude + 0.05}});
+  Insert(db, QStringLiteral("WORK_ORDERS"),
+         {{"WO_HDR_ID", 601}, {"WO_NO", 2001}, {"SO_ID", 501}, {"SO_DETAIL_ID", 7001}, {"PICTURE_COUNT", 1},
+          {"HouseComponent", "Roof trusses"}, {"ATTACHMENT_PATH", "WO/2001"}});
+  Insert(db, QStringLiteral("PURCHASE_ORDERS"),
+         {{"PO_ID", 3001}, {"PO", "PO-3001"}, {"PODesc", "Engineered lumber"}, {"PICTURE_COUNT", 0},
+          {"ATTACHMENT_PATH", "PO/3001"}, {"LATITUDE", latitude}, {"LONGITUDE", longitude}, {"SO_ID", 501},
+          {"PO_ADD1", "9 Mill Road"}, {"PO_CITY", first ? "Surrey" : "Leduc"}, {"PO_STATE", first ? "BC" : "AB"}});
+  Insert(db, QStringLiteral("FIXED_ASSETS"),
+         {{"FA_HDR_ID", 4001}, {"DESCRIPTION", "Flatbed truck 12"}, {"PICTURE_COUNT", 3}, {"SERIAL_NO", "1FTRF12"},
+          {"Location", "Yard"}, {"ATTACHMENT_PATH", "FA/4001"}, {"CURRENT_MILEAGE", 120400}, {"UNIT_NO", "T-12"},
+          {"FA_CLASS_ID", 1}});
+  Insert(db, QStringLiteral("FA_SERIALIZED"),
+         {{"FA_SERIALIZED_ID", 5001}, {"FA_HDR_ID", 4001}, {"DESCRIPTION", "Truck crane"}, {"PICTURE_COUNT", 0},
+          {"SERIAL_NO", "CR-55"}, {"Location", "Yard"}, {"FA_CLASS_ID", 2}});
+  Insert(db, QStringLiteral("FA_ATTACHMENTS"),
+         {{"FA_ATTACH_ID", 1}, {"FA_HDR_ID", 4001}, {"DESCRIPTION", "Front"}, {"COMMAND", "FA/4001/front.png"}});
+  Insert(db, QStringLiteral("FA_ATTACHMENTS"),
+         {{"FA_ATTACH_ID", 2}, {"FA_HDR_ID", 4001}, {"DESCRIPTION", "Registration"},
+          {"COMMAND", "FA/4001/registration.pdf"}});
+  Insert(db, QStringLiteral("ENG_JOBS"),
+         {{"ENG_JOBS_HDR_ID", 801}, {"QVX_NO", "Q1001"}, {"ADDRESS_1", "77 Harbour Street"},
+          {"CITY", first ? "Vancouver" : "Sherwood Park"}, {"PROVINCE", first ? "BC" : "AB"},
+          {"LATITUDE", latitude - 0.02}, {"LONGITUDE", longitude - 0.02}});
+  Insert(db, QStringLiteral("QVX_ATTACHMENTS"),
+         {{"QVX_ATTACH_ID", 1}, {"QVX_NO", "Q1001"}, {"DESCRIPTION", "Truss layout"}, {"COMMAND", "QVX/Q1001/layout.pdf"}});
+  Insert(db, QStringLiteral("QVX_ATTACHMENTS"),
+         {{"QVX_ATTACH_ID", 2}, {"QVX_NO", "Q1001"}, {"DESCRIPTION", "Engineering"}, {"COMMAND", "QVX/Q1001/eng.pdf"}});
+  const auto saved = [](int year, int month, int day, int hour, int minute) {
+    return TDateTime::FromQDate(QDate(year, month, day), QTime(hour, minute)).Ms();
+  };
+  Insert(db, QStringLiteral("SO_SITE_HAZARD_HDR"),
+         {{"SO_SITE_HAZARD_HDR_ID", 901}, {"FA_HDR_ID", 4001}, {"DATE_SAVED", saved(2024, 3, 5, 14, 30)},
+          {"ODOMETER_READING", 12345}});
+  Insert(db, QStringLiteral("SO_SITE_HAZARD_HDR"),
+         {{"SO_SITE_HAZARD_HDR_ID", 902}, {"FA_HDR_ID", 4001}, {"DATE_SAVED", saved(2024, 6, 11, 7, 5)},
+          {"ODOMETER_READING", 15012}});
+  struct TItem {
+    int Id;
+    int Class;
+    int Seq;
+    const char *Type;
+    const char *Description;
+    const char *Short;
+  };
+  const TItem items[] = {{1, 0, 1, "L", "Overhead power lines near the drop zone", "Power lines"},
+                         {2, 0, 2, "L", "Soft or uneven ground at the site", "Ground"},
+                         {3, 0, 3, "L", "Pedestrians or traffic in the work area", "Traffic"},
+                         {11, 1, 1, "A", "Lights and signals work", "Lights"},
+                         {12, 1, 2, "A", "Tires and wheels are sound", "Tires"},
+                         {13, 1, 3, "A", "Load straps and binders are in good order", "Straps"}};
+  for (const TItem &item : items)
+    Insert(db, QStringLiteral("SITE_HAZARD_CNTL"),
+           {{"SITE_HAZARD_CNTL_ID", item.Id}, {"FA_CLASS_ID", item.Class}, {"SEQ", item.Seq},
+            {"REC_TYPE", QLatin1String(item.Type)}, {"DESCRIPTION", QLatin1String(item.Description)},
+            {"SHORT_DESCRIPTION", QLatin1String(item.Short)}, {"DEFAULT_STATUS", 0}});
+  if (!db.commit())
+    throw Exception(QStringLiteral("Cannot commit the demo data: %1").arg(db.lastError().text()));
 }
 
 } // namespace DemoSeed

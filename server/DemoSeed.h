@@ -26,4 +26,9 @@ std::map<QString, QString> UserIds(QSqlDatabase &users);
 // `company` is the index of the database in the allow-list (even: Corveth, odd: Dunmere).
 void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString> &userIds, const QDate &today);
 
+// The documents of the receiving module's lookups: sales order 1001, work order 2001, purchase order 3001,
+// fixed asset 4001 (two attachments, two inspections), serialized asset 5001, QVX number "Q1001" (two
+// attachments), and the site-hazard ('L') and vehicle inspection ('A', class 1) checklists.
+void SeedCapture(QSqlDatabase &db, int company);
+
 } // namespace DemoSeed

@@ -443,7 +443,9 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
         std::holds_alternative<QString>(current[statusIndex]) && std::get<QString>(current[statusIndex]) == u"D";
 
     TPostRow post;
-    if (row->RowState == TFDRowState::Deleted || (row->RowState == TFDRowState::Modified && deletionRequest))
+    if (resource.AppendRows && row->RowState != TFDRowState::Deleted)
+      post.Action = TPostAction::Insert;
+    else if (row->RowState == TFDRowState::Deleted || (row->RowState == TFDRowState::Modified && deletionRequest))
       post.Action = TPostAction::Delete;
     else if (row->RowState == TFDRowState::Inserted)
       post.Action = TPostAction::Insert;
@@ -461,7 +463,7 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
 
     // The key: as stored for changes and deletions, as the client numbered it for new rows.
     QVariant key;
-    if (keyIndex >= 0 && keyColumn) {
+    if (keyIndex >= 0 && keyColumn && !resource.AppendRows) {
       const std::vector<TFDValue> &source = row->HasOriginal ? row->Original : row->Current;
       if (keyIndex < int(source.size()))
         key = StoredValue(*keyColumn, source[keyIndex]);

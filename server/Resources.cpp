@@ -263,6 +263,74 @@ std::vector<TLoadResource> MakeLoadResources()
                {Col(QStringLiteral("e.PICTURE_COUNT"), K::Integer), Col(QStringLiteral("e.EMP_NO"), K::Integer),
                 KeyCol(QStringLiteral("e.EMP_ID")), Col(QStringLiteral("e.EmpName"), K::Text, 50),
                 Col(QStringLiteral("e.ATTACHMENT_PATH"), K::Text, 100)}));
+
+  // The receiving module's lookups: one document by its key, for any user of the company.
+  auto lookup = [&r](const char *path, const char *queryName, const char *source, const char *from,
+                     TServerParam key, std::vector<TServerColumn> columns) {
+    r.push_back(Load(QLatin1String(path), QLatin1String(queryName), QLatin1String(source), TAccess::Session,
+                     QLatin1String(from), {std::move(key)}, std::move(columns)));
+  };
+  const auto integer = [](const char *name) { return TServerParam{QLatin1String(name), TParamKind::Integer}; };
+  const auto text = [](const char *name) { return TServerParam{QLatin1String(name), TParamKind::Text}; };
+  const auto c = [](const char *expr, TColumnKind kind, int size = 0) { return Col(QLatin1String(expr), kind, size); };
+  const auto none = [](const char *name, TColumnKind kind, int size = 0) {
+    return Named(QLatin1String(name), QStringLiteral("NULL"), kind, size);
+  };
+  lookup("Capture/SO", "qrySOInfo", "SALES_ORDERS", "FROM SALES_ORDERS s WHERE s.SO_NO = :SO_NO", integer("SO_NO"),
+         {c("s.SO_DETAIL_ID", K::Integer), c("s.SHIP_TO_ADD_1", K::Text, 40), c("s.SHIP_TO_CITY", K::Text, 20),
+          c("s.SHIP_TO_STATE", K::Text, 2), c("s.PICTURE_COUNT", K::Integer), KeyCol(QStringLiteral("s.SO_ID")),
+          c("s.SO_NO", K::Integer), c("s.LATITUDE", K::Float), c("s.LONGITUDE", K::Float), c("s.WO_HDR_ID", K::Integer),
+          c("s.HouseComponent", K::Text, 40)});
+  lookup("Capture/WO", "qryWOInfo", "WORK_ORDERS",
+         "FROM WORK_ORDERS w LEFT JOIN SALES_ORDERS s ON s.SO_ID = w.SO_ID WHERE w.WO_NO = :WO_NO", integer("WO_NO"),
+         {c("w.SO_DETAIL_ID", K::Integer), KeyCol(QStringLiteral("w.WO_HDR_ID")), c("w.PICTURE_COUNT", K::Integer),
+          c("w.SO_ID", K::Integer), c("w.WO_NO", K::Integer), c("s.SO_NO", K::Integer),
+          Named(QStringLiteral("SoPictureCount"), QStringLiteral("s.PICTURE_COUNT"), K::Integer),
+          c("w.HouseComponent", K::Text, 40), c("s.LATITUDE", K::Float), c("s.LONGITUDE", K::Float),
+          c("s.SHIP_TO_ADD_1", K::Text, 40), c("s.SHIP_TO_CITY", K::Text, 20), c("s.SHIP_TO_STATE", K::Text, 2),
+          c("w.ATTACHMENT_PATH", K::Text, 100)});
+  lookup("Capture/PO", "qryPOInfo", "PURCHASE_ORDERS", "FROM PURCHASE_ORDERS p WHERE p.PO_ID = :PO_ID",
+         integer("PO_ID"),
+         {c("p.PICTURE_COUNT", K::Integer), c("p.PO", K::Text, 20), KeyCol(QStringLiteral("p.PO_ID")),
+          c("p.PODesc", K::Text, 50), c("p.ATTACHMENT_PATH", K::Text, 100), c("p.LATITUDE", K::Float),
+          c("p.LONGITUDE", K::Float), c("p.SO_ID", K::Integer), c("p.PO_ADD1", K::Text, 40), c("p.PO_CITY", K::Text, 20),
+          c("p.PO_STATE", K::Text, 15)});
+  lookup("Capture/FA", "qryFAInfo", "FIXED_ASSETS", "FROM FIXED_ASSETS f WHERE f.FA_HDR_ID = :FA_HDR_ID",
+         integer("FA_HDR_ID"),
+         {KeyCol(QStringLiteral("f.FA_HDR_ID")), c("f.DESCRIPTION", K::Text, 100), c("f.PICTURE_COUNT", K::Integer),
+          c("f.SERIAL_NO", K::Text, 50), c("f.Location", K::Text, 30), c("f.ATTACHMENT_PATH", K::Text, 100),
+          c("f.CURRENT_MILEAGE", K::Integer), c("f.UNIT_NO", K::Text, 25), c("f.FA_CLASS_ID", K::Integer)});
+  lookup("Capture/FASerialized", "qryFASerInfo", "FA_SERIALIZED",
+         "FROM FA_SERIALIZED s WHERE s.FA_SERIALIZED_ID = :FA_SERIALIZED_ID", integer("FA_SERIALIZED_ID"),
+         {c("s.FA_HDR_ID", K::Integer), c("s.DESCRIPTION", K::Text, 100), c("s.PICTURE_COUNT", K::Integer),
+          c("s.SERIAL_NO", K::Text, 50), c("s.Location", K::Text, 30), KeyCol(QStringLiteral("s.FA_SERIALIZED_ID")),
+          c("s.FA_CLASS_ID", K::Integer)});
+  lookup("Capture/QVX", "qryQVXInfo", "ENG_JOBS", "FROM ENG_JOBS j WHERE j.QVX_NO = :QVX_NO", text("QVX_NO"),
+         {KeyCol(QStringLiteral("j.ENG_JOBS_HDR_ID")), c("j.QVX_NO", K::Text, 10), c("j.ADDRESS_1", K::Text, 50),
+          c("j.CITY", K::Text, 50), c("j.PROVINCE", K::Text, 50), c("j.LATITUDE", K::Float),
+          c("j.LONGITUDE", K::Float)});
+  lookup("Capture/QVXAttach", "qryQVXAttach", "QVX_ATTACHMENTS",
+         "FROM QVX_ATTACHMENTS a WHERE a.QVX_NO = :QVX_NO ORDER BY a.QVX_ATTACH_ID", text("QVX_NO"),
+         {c("a.DESCRIPTION", K::Text, 255), c("a.COMMAND", K::Text, 255)});
+  lookup("Capture/FAAttachments", "qryGetFAAttach", "FA_ATTACHMENTS",
+         "FROM FA_ATTACHMENTS a WHERE a.FA_HDR_ID = :FA_HDR_ID ORDER BY a.FA_ATTACH_ID", integer("FA_HDR_ID"),
+         {c("a.FA_HDR_ID", K::Integer), c("a.DESCRIPTION", K::Text, 100), c("a.COMMAND", K::Text, 512)});
+  lookup("Capture/FAInspections", "qryGetFAInspections", "SO_SITE_HAZARD_HDR",
+         "FROM SO_SITE_HAZARD_HDR h WHERE h.FA_HDR_ID = :FA_HDR_ID ORDER BY h.DATE_SAVED DESC",
+         integer("FA_HDR_ID"),
+         {c("h.FA_HDR_ID", K::Integer), KeyCol(QStringLiteral("h.SO_SITE_HAZARD_HDR_ID")),
+          c("h.DATE_SAVED", K::DateTime), c("h.ODOMETER_READING", K::Integer)});
+  // The site-hazard list ('L') goes with every checklist; an asset class adds its inspection items.
+  lookup("Capture/SOHazards", "qrySiteHazards", "SITE_HAZARD_CNTL",
+         "FROM SITE_HAZARD_CNTL h WHERE h.REC_TYPE = 'L' OR h.FA_CLASS_ID = :FA_CLASS_ID "
+         "ORDER BY h.REC_TYPE, h.SEQ, h.SITE_HAZARD_CNTL_ID",
+         integer("FA_CLASS_ID"),
+         {KeyCol(QStringLiteral("h.SITE_HAZARD_CNTL_ID")), c("h.SEQ", K::Integer), c("h.REC_TYPE", K::Text, 1),
+          c("h.DESCRIPTION", K::Text, 100), c("h.SHORT_DESCRIPTION", K::Text, 20),
+          Named(QStringLiteral("ProcessRec"), QStringLiteral("0"), K::Boolean), none("SO_ID", K::Integer),
+          none("WO_HDR_ID", K::Integer), none("USER_LOGIN_ID", K::Integer), none("ENG_JOBS_HDR_ID", K::Integer),
+          c("h.DEFAULT_STATUS", K::Boolean), none("COMMENT", K::Memo), none("FA_HDR_ID", K::Integer),
+          none("CURRENT_MILEAGE", K::Integer), none("PO_ID", K::Integer), none("SEVERITY", K::Integer)});
   return r;
 }
 
@@ -342,6 +410,14 @@ void PostLoginBeforeApply(TPostContext &ctx, TPostRow &row)
     Forbidden(QStringLiteral("Only the user's own security record can be changed"));
 }
 
+// Rows that a user adds are stored in their own name, whatever the client sent.
+void OwnUserBeforeApply(TPostContext &ctx, TPostRow &row)
+{
+  if (row.Action != TPostAction::Insert)
+    Forbidden(QStringLiteral("Records can only be added here"));
+  row.Values[QStringLiteral("USER_LOGIN_ID")] = ctx.User.UserLoginID;
+}
+
 std::vector<TPostResource> MakePostResources()
 {
   std::vector<TPostResource> r;
@@ -372,6 +448,42 @@ std::vector<TPostResource> MakePostResources()
                    Col(QStringLiteral("MobileDeviceID"), K::Text, 50)};
   login.BeforeApply = PostLoginBeforeApply;
   r.push_back(login);
+
+  // Pictures of the receiving module: only added, always in the name of the session's user.
+  TPostResource attachments;
+  attachments.Path = QStringLiteral("Capture/PostAttachments");
+  attachments.QueryName = QStringLiteral("FDMTAttachments");
+  attachments.TableName = QStringLiteral("ATTACHMENTS");
+  attachments.KeyColumn = QStringLiteral("ATTACHMENT_ID");
+  attachments.ServerKey = true;
+  attachments.AllowInsert = true;
+  attachments.Columns = {KeyCol(QStringLiteral("ATTACHMENT_ID"), true), Col(QStringLiteral("USER_LOGIN_ID"), K::Integer),
+                         Col(QStringLiteral("REC_TYPE"), K::Text, 5), Col(QStringLiteral("LATITUDE"), K::Float),
+                         Col(QStringLiteral("LONGITUDE"), K::Float), Col(QStringLiteral("DOCUMENT_ID"), K::Integer),
+                         Col(QStringLiteral("BITMAP"), K::Blob), Col(QStringLiteral("Modified"), K::Boolean),
+                         Col(QStringLiteral("DESCRIPTION"), K::Text, 100),
+                         Col(QStringLiteral("TRUSS_INSPECTION_STATUS"), K::Boolean)};
+  attachments.BeforeApply = OwnUserBeforeApply;
+  r.push_back(attachments);
+
+  // Answers of a site-hazard or inspection checklist: each answered item becomes a new answer.
+  TPostResource hazards;
+  hazards.Path = QStringLiteral("Capture/PostHazards");
+  hazards.QueryName = QStringLiteral("qrySiteHazards");
+  hazards.TableName = QStringLiteral("SITE_HAZARD_ANSWERS");
+  hazards.KeyColumn = QStringLiteral("ANSWER_ID");
+  hazards.ServerKey = true;
+  hazards.AllowInsert = true;
+  hazards.AppendRows = true;
+  hazards.Columns = {KeyCol(QStringLiteral("ANSWER_ID"), true)};
+  for (const char *name : {"SITE_HAZARD_CNTL_ID", "SEQ", "SO_ID", "WO_HDR_ID", "USER_LOGIN_ID", "ENG_JOBS_HDR_ID",
+                           "FA_HDR_ID", "CURRENT_MILEAGE", "PO_ID", "SEVERITY"})
+    hazards.Columns.push_back(Col(QLatin1String(name), K::Integer));
+  Append(hazards.Columns, {Col(QStringLiteral("REC_TYPE"), K::Text, 1), Col(QStringLiteral("DESCRIPTION"), K::Text, 100),
+                           Col(QStringLiteral("ProcessRec"), K::Boolean), Col(QStringLiteral("DEFAULT_STATUS"), K::Boolean),
+                           Col(QStringLiteral("COMMENT"), K::Memo)});
+  hazards.BeforeApply = OwnUserBeforeApply;
+  r.push_back(hazards);
   return r;
 }
 

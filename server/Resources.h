@@ -117,6 +117,9 @@ struct TPostResource {
   bool AllowInsert = false;
   bool AllowDelete = false;
   QString DeleteStatusColumn; // a row posted with this column "D" deletes the record
+  // Every changed or new row is stored as a new record with a key of the server's (a checklist's
+  // answers: the rows the client changed are the items it answered).
+  bool AppendRows = false;
   std::vector<TServerColumn> Columns; // the key and the writable columns
   // Checks and completes a row before it is written; throws EHttpError to refuse the whole post.
   std::function<void(TPostContext &, TPostRow &)> BeforeApply;

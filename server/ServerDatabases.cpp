@@ -118,15 +118,64 @@ const char *const CompanySchema[] = {
     "CREATE INDEX TIME_CLOCK_DAY ON TIME_CLOCK (TIME_CLOCK_DATE, EMP_ID)",
 };
 
+// Version 2: the documents that scanned codes name, their attachments and inspections, the site-hazard
+// and inspection checklist, and what the receiving module uploads.
+const char *const CaptureSchema[] = {
+    "CREATE TABLE SALES_ORDERS (SO_ID INTEGER PRIMARY KEY, SO_NO INTEGER NOT NULL UNIQUE, SO_DETAIL_ID INTEGER, "
+    "SHIP_TO_ADD_1 TEXT, SHIP_TO_CITY TEXT, SHIP_TO_STATE TEXT, PICTURE_COUNT INTEGER, LATITUDE REAL, "
+    "LONGITUDE REAL, WO_HDR_ID INTEGER, HouseComponent TEXT)",
+    "CREATE TABLE WORK_ORDERS (WO_HDR_ID INTEGER PRIMARY KEY, WO_NO INTEGER NOT NULL UNIQUE, SO_ID INTEGER, "
+    "SO_DETAIL_ID INTEGER, PICTURE_COUNT INTEGER, HouseComponent TEXT, ATTACHMENT_PATH TEXT)",
+    "CREATE TABLE PURCHASE_ORDERS (PO_ID INTEGER PRIMARY KEY, PO TEXT NOT NULL, PODesc TEXT, PICTURE_COUNT INTEGER, "
+    "ATTACHMENT_PATH TEXT, LATITUDE REAL, LONGITUDE REAL, SO_ID INTEGER, PO_ADD1 TEXT, PO_CITY TEXT, PO_STATE TEXT)",
+    "CREATE TABLE FIXED_ASSETS (FA_HDR_ID INTEGER PRIMARY KEY, DESCRIPTION TEXT, PICTURE_COUNT INTEGER, "
+    "SERIAL_NO TEXT, Location TEXT, ATTACHMENT_PATH TEXT, CURRENT_MILEAGE INTEGER, UNIT_NO TEXT, "
+    "FA_CLASS_ID INTEGER)",
+    "CREATE TABLE FA_SERIALIZED (FA_SERIALIZED_ID INTEGER PRIMARY KEY, FA_HDR_ID INTEGER, DESCRIPTION TEXT, "
+    "PICTURE_COUNT INTEGER, SERIAL_NO TEXT, Location TEXT, FA_CLASS_ID INTEGER)",
+    "CREATE TABLE FA_ATTACHMENTS (FA_ATTACH_ID INTEGER PRIMARY KEY, FA_HDR_ID INTEGER NOT NULL, DESCRIPTION TEXT, "
+    "COMMAND TEXT)",
+    "CREATE TABLE ENG_JOBS (ENG_JOBS_HDR_ID INTEGER PRIMARY KEY, QVX_NO TEXT NOT NULL UNIQUE, ADDRESS_1 TEXT, "
+    "CITY TEXT, PROVINCE TEXT, LATITUDE REAL, LONGITUDE REAL)",
+    "CREATE TABLE QVX_ATTACHMENTS (QVX_ATTACH_ID INTEGER PRIMARY KEY, QVX_NO TEXT NOT NULL, DESCRIPTION TEXT, "
+    "COMMAND TEXT)",
+    "CREATE TABLE SO_SITE_HAZARD_HDR (SO_SITE_HAZARD_HDR_ID INTEGER PRIMARY KEY, FA_HDR_ID INTEGER, "
+    "DATE_SAVED INTEGER, ODOMETER_READING INTEGER)",
+    "CREATE TABLE SITE_HAZARD_CNTL (SITE_HAZARD_CNTL_ID INTEGER PRIMARY KEY, FA_CLASS_ID INTEGER, SEQ INTEGER, "
+    "REC_TYPE TEXT, DESCRIPTION TEXT, SHORT_DESCRIPTION TEXT, DEFAULT_STATUS INTEGER)",
+    "CREATE TABLE SITE_HAZARD_ANSWERS (ANSWER_ID INTEGER PRIMARY KEY AUTOINCREMENT, SITE_HAZARD_CNTL_ID INTEGER, "
+    "SEQ INTEGER, REC_TYPE TEXT, DESCRIPTION TEXT, ProcessRec INTEGER, SO_ID INTEGER, WO_HDR_ID INTEGER, "
+    "USER_LOGIN_ID INTEGER, ENG_JOBS_HDR_ID INTEGER, DEFAULT_STATUS INTEGER, COMMENT TEXT, FA_HDR_ID INTEGER, "
+    "CURRENT_MILEAGE INTEGER, PO_ID INTEGER, SEVERITY INTEGER)",
+    "CREATE TABLE ATTACHMENTS (ATTACHMENT_ID INTEGER PRIMARY KEY AUTOINCREMENT, USER_LOGIN_ID INTEGER, "
+    "REC_TYPE TEXT, LATITUDE REAL, LONGITUDE REAL, DOCUMENT_ID INTEGER, BITMAP BLOB, Modified INTEGER, "
+    "DESCRIPTION TEXT, TRUSS_INSPECTION_STATUS INTEGER)",
+};
+
 const char *const UsersSchema[] = {
     "CREATE TABLE EMS_USERS (EMS_USER_ID TEXT PRIMARY KEY, USERNAME TEXT NOT NULL UNIQUE COLLATE NOCASE, "
     "PASSWORD_HASH TEXT NOT NULL, CREATED TEXT NOT NULL, CREATOR TEXT, DEMO INTEGER NOT NULL DEFAULT 0)",
 };
 
-// Creates the schema of a new file, or checks the version of an existing one. Returns true when
-// the file was new.
-template <size_t N>
-bool EnsureSchema(QSqlDatabase &db, const char *const (&statements)[N])
+// The statements that bring a file from one version to the next: steps[v] from version v to v + 1.
+using TSchemaSteps = std::vector<std::vector<const char *>>;
+
+const TSchemaSteps &CompanySteps()
+{
+  static const TSchemaSteps steps = {{std::begin(CompanySchema), std::end(CompanySchema)},
+                                     {std::begin(CaptureSchema), std::end(CaptureSchema)}};
+  return steps;
+}
+
+const TSchemaSteps &UsersSteps()
+{
+  static const TSchemaSteps steps = {{std::begin(UsersSchema), std::end(UsersSchema)}, {}};
+  return steps;
+}
+
+// Creates the schema of a new file or brings an older one up to the current version. Returns the
+// version the file had (0: new).
+int EnsureSchema(QSqlDatabase &db, const TSchemaSteps &steps)
 {
   QSqlQuery q(db);
   if (!q.exec(QStringLiteral("PRAGMA user_version")) || !q.next())
@@ -134,8 +183,8 @@ bool EnsureSchema(QSqlDatabase &db, const char *const (&statements)[N])
   const int version = q.value(0).toInt();
   q.finish();
   if (version == TServerDatabases::SchemaVersion)
-    return false;
-  if (version != 0)
+    return version;
+  if (version < 0 || version > TServerDatabases::SchemaVersion)
     throw Exception(QStringLiteral("%1 has schema version %2; this server knows version %3")
                         .arg(db.databaseName())
                         .arg(version)
@@ -143,12 +192,13 @@ bool EnsureSchema(QSqlDatabase &db, const char *const (&statements)[N])
   Exec(db, QStringLiteral("PRAGMA journal_mode = WAL"));
   if (!db.transaction())
     throw Exception(QStringLiteral("Cannot start the schema transaction"));
-  for (const char *statement : statements)
-    Exec(db, QLatin1String(statement));
+  for (size_t step = size_t(version); step < steps.size(); ++step)
+    for (const char *statement : steps[step])
+      Exec(db, QLatin1String(statement));
   Exec(db, QStringLiteral("PRAGMA user_version = %1").arg(TServerDatabases::SchemaVersion));
   if (!db.commit())
     throw Exception(QStringLiteral("Cannot commit the schema of %1").arg(db.databaseName()));
-  return true;
+  return version;
 }
 
 } // namespace
@@ -190,14 +240,17 @@ void TServerDatabases::Prepare(bool demo, int passwordIterations)
   const QDate today = Date().ToQDate();
   {
     QSqlDatabase users = OpenFile(prefix + UsersDatabase, FilePath(UsersDatabase));
-    if (EnsureSchema(users, UsersSchema) && demo)
+    if (EnsureSchema(users, UsersSteps()) == 0 && demo)
       DemoSeed::SeedUsers(users, passwordIterations);
     std::map<QString, QString> emsIds = DemoSeed::UserIds(users);
     for (int i = 0; i < CompanyDatabases().size(); ++i) {
       const QString &name = CompanyDatabases()[i];
       QSqlDatabase db = OpenFile(prefix + name, FilePath(name));
-      if (EnsureSchema(db, CompanySchema) && demo)
+      const int version = EnsureSchema(db, CompanySteps());
+      if (version == 0 && demo)
         DemoSeed::SeedCompany(db, i, emsIds, today);
+      else if (version == 1 && demo)
+        DemoSeed::SeedCapture(db, i); // demo data of a file from before the capture tables
       db.close();
     }
     users.close();
