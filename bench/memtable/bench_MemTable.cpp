@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -86,35 +87,38 @@ TFDTable WireTable(int rows)
   return t;
 }
 
-double Median(std::vector<double> v)
+// Median over `runs` of the time `timed` takes on a table that `setUp` prepared.
+double MedianMs(int runs, const std::function<void(TBenchTable &)> &setUp,
+                const std::function<void(TBenchTable &)> &timed)
 {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
+  std::vector<double> samples;
+  for (int run = 0; run < runs; ++run) {
+    TBenchTable b;
+    setUp(b);
+    QElapsedTimer timer;
+    timer.start();
+    timed(b);
+    samples.push_back(double(timer.nsecsElapsed()) / 1e6);
+  }
+  std::sort(samples.begin(), samples.end());
+  return samples[samples.size() / 2];
 }
 
 double LoadMs(const TFDTable &wire)
 {
-  std::vector<double> samples;
-  for (int run = 0; run < 7; ++run) {
-    TBenchTable b;
-    QElapsedTimer timer;
-    timer.start();
-    b.T.LoadFromFDTable(wire);
-    samples.push_back(double(timer.nsecsElapsed()) / 1e6);
-  }
-  return Median(samples);
+  return MedianMs(7, [](TBenchTable &) {}, [&](TBenchTable &b) { b.T.LoadFromFDTable(wire); });
+}
+
+void LoadFiltered(TBenchTable &b, const TFDTable &wire)
+{
+  b.T.LoadFromFDTable(wire);
+  b.T.SetFilter(QStringLiteral("Status <> 'D'"));
 }
 
 double DayPassMs(int rows)
 {
   const TFDTable wire = WireTable(rows);
-  std::vector<double> samples;
-  for (int run = 0; run < 7; ++run) {
-    TBenchTable b;
-    b.T.LoadFromFDTable(wire);
-    b.T.SetFilter(QStringLiteral("Status <> 'D'"));
-    QElapsedTimer timer;
-    timer.start();
+  return MedianMs(7, [&](TBenchTable &b) { LoadFiltered(b, wire); }, [](TBenchTable &b) {
     for (b.T.First(); !b.T.Eof(); b.T.Next()) {
       b.T.Edit();
       const double day = b.Total->AsFloat();
@@ -125,9 +129,7 @@ double DayPassMs(int rows)
       b.Absentee->SetAsFloat(std::max(0.0, 8 - day));
       b.T.Post();
     }
-    samples.push_back(double(timer.nsecsElapsed()) / 1e6);
-  }
-  return Median(samples);
+  });
 }
 
 // Each post re-posts the employee's day under a narrowed filter and puts the filter back, as the day
@@ -135,13 +137,10 @@ double DayPassMs(int rows)
 double RedistributionPassMs(int rows)
 {
   const TFDTable wire = WireTable(rows);
-  std::vector<double> samples;
-  for (int run = 0; run < 5; ++run) {
-    TBenchTable b;
-    b.T.LoadFromFDTable(wire);
-    b.T.SetFilter(QStringLiteral("Status <> 'D'"));
-    bool inside = false;
-    b.T.AfterPost = [&](TMemTable *t, TRowId) {
+  bool inside = false;
+  auto setUp = [&](TBenchTable &b) {
+    LoadFiltered(b, wire);
+    b.T.AfterPost = [&b, &inside](TMemTable *t, TRowId) {
       if (inside || b.Count->AsInteger() < 2)
         return;
       inside = true;
@@ -150,7 +149,7 @@ double RedistributionPassMs(int rows)
                     {QStringLiteral("Status"), TFilterOp::Equal, QStringLiteral("O")},
                     {QStringLiteral("TIME_CLOCK_DATE"), TFilterOp::Equal, b.Day->AsDateTime()}});
       t->First();
-      const double raw = b.T.AggregateByName(QStringLiteral("TotalRawHrs"))->AsFloat();
+      const double raw = t->AggregateByName(QStringLiteral("TotalRawHrs"))->AsFloat();
       for (; !t->Eof(); t->Next()) {
         t->Edit();
         b.Reg->SetAsFloat(raw / 2);
@@ -159,20 +158,18 @@ double RedistributionPassMs(int rows)
       t->SetFilter(saved);
       inside = false;
     };
+  };
+  return MedianMs(5, setUp, [](TBenchTable &b) {
     std::vector<TRowId> ids;
     for (int row = 0; row < b.T.RecordCount(); ++row)
       ids.push_back(b.T.ViewRowId(row));
-    QElapsedTimer timer;
-    timer.start();
     for (TRowId id : ids) {
       b.T.GotoRow(id);
       b.T.Edit();
       b.End->SetAsDateTime(b.End->AsDateTime());
       b.T.Post();
     }
-    samples.push_back(double(timer.nsecsElapsed()) / 1e6);
-  }
-  return Median(samples);
+  });
 }
 
 } // namespace
