@@ -1,0 +1,1198 @@
+#include "Frames.TimeClock.h"
+
+#include "TimeClockClientdm.h"
+#include "common/Global.h"
+#include "framework/SysUtils.h"
+#include "framework/data/DataSetModel.h"
+#include "framework/data/MemTable.h"
+#include "framework/device/InterfaceStyle.h"
+#include "framework/ems/BackendAuth.h"
+#include "framework/ems/EmsFireDacClient.h"
+#include "session/CaptureClientdm.h"
+#include "session/SecurityClientdm.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString CrLf = QStringLiteral("\r\n");
+const QString StatusIn = QStringLiteral("I");
+const QString StatusOut = QStringLiteral("O");
+const QString StatusNone = QStringLiteral("N");
+const QString ScanFailure = QStringLiteral("An Error Occurred Processing Time Record!");
+const QString TargetGone = QStringLiteral(
+    "The time record this question was about has changed or is no longer listed. Nothing was changed.");
+
+TMemTable *TimeTable()
+{
+  return dmTimeClockClient->FDMTTimeClock;
+}
+TField *TimeField(const char *name)
+{
+  return TimeTable()->FieldByName(QLatin1String(name));
+}
+
+QString ErrorText(const std::exception &e)
+{
+  if (const auto *error = dynamic_cast<const Exception *>(&e))
+    return error->Message();
+  return QString::fromUtf8(e.what());
+}
+
+// The server's date parameters are month/day/year whatever the device's locale.
+QString ServerDate(TDateTime date)
+{
+  return date.ToQDate().toString(QStringLiteral("MM/dd/yyyy"));
+}
+
+QWidget *NewBar(QWidget *parent, const QString &name, int height = 0)
+{
+  auto *bar = new QWidget(parent);
+  bar->setObjectName(name);
+  if (height > 0)
+    bar->setFixedHeight(height);
+  auto *layout = new QHBoxLayout(bar);
+  layout->setContentsMargins(4, 2, 4, 2);
+  return bar;
+}
+
+QPushButton *NewButton(QWidget *parent, const QString &name, const QString &text)
+{
+  auto *button = new QPushButton(text, parent);
+  button->setObjectName(name);
+  // Only the list takes the keyboard focus: the scanner's keystrokes must reach it.
+  button->setFocusPolicy(Qt::NoFocus);
+  return button;
+}
+
+void SetFontSize(QWidget *widget, int size)
+{
+  QFont font = widget->font();
+  font.setPointSize(size);
+  widget->setFont(font);
+}
+
+void AddToBar(QWidget *bar, std::initializer_list<QWidget *> widgets)
+{
+  for (QWidget *widget : widgets)
+    bar->layout()->addWidget(widget);
+}
+
+void SetTextColour(QWidget *widget, const QColor &colour)
+{
+  QPalette palette = widget->palette();
+  palette.setColor(QPalette::ButtonText, colour);
+  palette.setColor(QPalette::WindowText, colour);
+  widget->setPalette(palette);
+}
+
+} // namespace
+
+// ---- The list view
+
+TTimeClockListView::TTimeClockListView(QWidget *parent) : QListView(parent)
+{
+  setObjectName(QStringLiteral("ListView1"));
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setSelectionMode(QAbstractItemView::SingleSelection);
+  setAlternatingRowColors(true);
+  setUniformItemSizes(true);
+  setFocusPolicy(Qt::StrongFocus);
+}
+
+void TTimeClockListView::keyboardSearch(const QString &) {}
+
+void TTimeClockListView::keyPressEvent(QKeyEvent *event)
+{
+  // Characters and Enter belong to the scan buffer (taken on key up); the arrows still move.
+  if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter || !event->text().isEmpty()) {
+    event->accept();
+    return;
+  }
+  QListView::keyPressEvent(event);
+}
+
+void TTimeClockListView::keyReleaseEvent(QKeyEvent *event)
+{
+  if (event->isAutoRepeat()) {
+    event->accept();
+    return;
+  }
+  const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+  if (OnKeyUp && (enter || !event->text().isEmpty())) {
+    event->accept();
+    OnKeyUp(enter ? 13 : event->key(), enter ? QString() : event->text());
+    return;
+  }
+  QListView::keyReleaseEvent(event);
+}
+
+void TTimeClockListView::mouseReleaseEvent(QMouseEvent *event)
+{
+  QListView::mouseReleaseEvent(event);
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (!index.isValid() || !OnItemClickEx)
+    return;
+  const bool onButton =
+      TTimeClockItemDelegate::ButtonRect(visualRect(index)).contains(event->position().toPoint());
+  OnItemClickEx(index.row(), onButton);
+}
+
+void TTimeClockListView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+  QListView::mouseDoubleClickEvent(event);
+  if (OnDblClick && indexAt(event->position().toPoint()).isValid())
+    OnDblClick();
+}
+
+// ---- Row drawing
+
+QRect TTimeClockItemDelegate::ButtonRect(const QRect &rowRect)
+{
+  return QRect(rowRect.right() - ButtonWidth - 4, rowRect.top() + 4, ButtonWidth, rowRect.height() - 8);
+}
+
+QSize TTimeClockItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+{
+  return QSize(option.rect.width(), RowHeight);
+}
+
+void TTimeClockItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
+                                   const QModelIndex &index) const
+{
+  QStyleOptionViewItem background = option;
+  initStyleOption(&background, index);
+  background.text.clear();
+  background.icon = QIcon();
+  if (const QWidget *widget = option.widget)
+    widget->style()->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+
+  const QRect button = ButtonRect(option.rect);
+  const QRect text = option.rect.adjusted(8, 4, -(ButtonWidth + 12), -4);
+  const QString mainText = index.data(TTimeClockFrame::TextRole).toString();
+  const QString detail = index.data(TTimeClockFrame::DetailRole).toString();
+  const QString buttonText = index.data(TTimeClockFrame::ButtonTextRole).toString();
+  const QColor colour = TTimeClockFrame::StatusColour(buttonText);
+
+  painter->save();
+  QFont font = option.font;
+  font.setBold(true);
+  painter->setFont(font);
+  painter->setPen(option.palette.color(QPalette::Text));
+  painter->drawText(text.adjusted(0, 0, 0, -text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter, mainText);
+  font.setBold(false);
+  font.setPointSizeF(font.pointSizeF() * 0.85);
+  painter->setFont(font);
+  painter->drawText(text.adjusted(0, text.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, detail);
+  // The button's tint and text share the status colour.
+  painter->setPen(colour);
+  QColor tint = colour;
+  tint.setAlpha(40);
+  painter->setBrush(tint);
+  painter->drawRoundedRect(button, 4, 4);
+  painter->drawText(button.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextWordWrap, buttonText);
+  painter->restore();
+}
+
+// ---- The frame
+
+namespace {
+
+// The list's rows read from the time table: name, detail, status text, hidden image and Tag.
+class TTimeClockRows : public TDataSetModel {
+public:
+  using TDataSetModel::TDataSetModel;
+
+  QVariant data(const QModelIndex &index, int role) const override
+  {
+    if (!index.isValid())
+      return {};
+    const char *field = nullptr;
+    switch (role) {
+    case TTimeClockFrame::TextRole:
+      field = "EmpName";
+      break;
+    case TTimeClockFrame::DetailRole:
+      field = "Details";
+      break;
+    case TTimeClockFrame::ButtonTextRole:
+      field = "StatusDesc";
+      break;
+    case TTimeClockFrame::ImageIndexRole:
+    case TTimeClockFrame::TagRole:
+      return int(ValueAsLargeInt(
+          Table()->ViewValue(index.row(), Table()->FieldByName(QStringLiteral("TIME_CLOCK_ID")))));
+    case Qt::DisplayRole:
+      field = "EmpName";
+      break;
+    default:
+      return TDataSetModel::data(index, role);
+    }
+    return ValueAsString(Table()->ViewValue(index.row(), Table()->FieldByName(QLatin1String(field))));
+  }
+};
+
+} // namespace
+
+TTimeClockFrame::TTimeClockFrame(QWidget *parent) : QWidget(parent)
+{
+  setObjectName(QStringLiteral("TimeClockFrame"));
+  BuildControls();
+  BindList();
+}
+
+TTimeClockFrame::~TTimeClockFrame() = default;
+
+TfrmKestrowClient *TTimeClockFrame::Form() const
+{
+  return frmKestrowClient;
+}
+
+void TTimeClockFrame::BuildControls()
+{
+  auto *outer = new QVBoxLayout(this);
+  outer->setContentsMargins(0, 0, 0, 0);
+  Layout2 = new QWidget(this);
+  Layout2->setObjectName(QStringLiteral("Layout2"));
+  outer->addWidget(Layout2);
+  auto *layout2 = new QVBoxLayout(Layout2);
+  layout2->setContentsMargins(0, 0, 0, 0);
+  Layout1 = new QWidget(Layout2);
+  Layout1->setObjectName(QStringLiteral("Layout1"));
+  layout2->addWidget(Layout1);
+  auto *column = new QVBoxLayout(Layout1);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+
+  // ActionListTimeClock
+  auto action = [this](const char *name) {
+    auto *a = new QAction(QLatin1String(name), this);
+    a->setObjectName(QLatin1String(name));
+    return a;
+  };
+  TimeClockEditAction = action("TimeClockEditAction");
+  TimeClockRefreshAction = action("TimeClockRefreshAction");
+  TimeClockApproveAction = action("TimeClockApproveAction");
+  TimeClockGridAction = action("TimeClockGridAction");
+  TimeClockAddAction = action("TimeClockAddAction");
+  connect(TimeClockEditAction, &QAction::triggered, this,
+          [this] { Guarded([this] { TimeClockEditActionExecute(); }); });
+  connect(TimeClockRefreshAction, &QAction::triggered, this,
+          [this] { Guarded([this] { TimeClockRefreshActionExecute(); }); });
+  connect(TimeClockApproveAction, &QAction::triggered, this,
+          [this] { Guarded([this] { TimeClockApproveActionExecute(); }); });
+  connect(TimeClockGridAction, &QAction::triggered, this,
+          [this] { Guarded([this] { TimeClockGridActionExecute(); }); });
+  connect(TimeClockAddAction, &QAction::triggered, this,
+          [this] { Guarded([this] { TimeClockAddActionExecute(); }); });
+
+  ToolBar1 = NewBar(Layout1, QStringLiteral("ToolBar1"), 48);
+  btnTimeClockAdd = NewButton(ToolBar1, QStringLiteral("btnTimeClockAdd"), QStringLiteral("+"));
+  connect(btnTimeClockAdd, &QPushButton::clicked, TimeClockAddAction, &QAction::trigger);
+  lbTime = new QLabel(ToolBar1);
+  lbTime->setObjectName(QStringLiteral("lbTime"));
+  lbTime->setAlignment(Qt::AlignCenter);
+  SetFontSize(lbTime, 24);
+  btnEditTimeClock = NewButton(ToolBar1, QStringLiteral("btnEditTimeClock"), QStringLiteral("Edit"));
+  connect(btnEditTimeClock, &QPushButton::clicked, TimeClockGridAction, &QAction::trigger);
+  AddToBar(ToolBar1, {btnTimeClockAdd, lbTime, btnEditTimeClock});
+
+  ToolBar5 = NewBar(Layout1, QStringLiteral("ToolBar5"));
+  lbTimeClockDate = new QLabel(QStringLiteral("Date:"), ToolBar5);
+  lbTimeClockDate->setObjectName(QStringLiteral("lbTimeClockDate"));
+  deTimeClockDate = new QDateEdit(ToolBar5);
+  deTimeClockDate->setObjectName(QStringLiteral("deTimeClockDate"));
+  deTimeClockDate->setCalendarPopup(true);
+  deTimeClockDate->setAlignment(Qt::AlignCenter);
+  SetFontSize(deTimeClockDate, 20);
+  connect(deTimeClockDate, &QDateEdit::dateChanged, this,
+          [this] { Guarded([this] { deTimeClockDateChange(); }); });
+  btnRefresh = NewButton(ToolBar5, QStringLiteral("btnRefresh"), QStringLiteral("Refresh"));
+  connect(btnRefresh, &QPushButton::clicked, TimeClockRefreshAction, &QAction::trigger);
+  AddToBar(ToolBar5, {lbTimeClockDate, deTimeClockDate, btnRefresh});
+
+  ToolBarFilter = NewBar(Layout1, QStringLiteral("ToolBarFilter"));
+  lbFilter = new QLabel(QStringLiteral("Cost Center:"), ToolBarFilter);
+  lbFilter->setObjectName(QStringLiteral("lbFilter"));
+  auto combo = [this](QWidget *&holder, QComboBox *&box, const char *layoutName, const char *name) {
+    holder = new QWidget(ToolBarFilter);
+    holder->setObjectName(QLatin1String(layoutName));
+    auto *layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    box = new QComboBox(holder);
+    box->setObjectName(QLatin1String(name));
+    box->setFocusPolicy(Qt::NoFocus);
+    box->setMaxVisibleItems(15);
+    layout->addWidget(box);
+    holder->hide();
+    connect(box, &QComboBox::currentIndexChanged, this,
+            [this] { Guarded([this] { cbCostCenterChange(); }); });
+  };
+  combo(loCostCenter, cbCostCenter, "loCostCenter", "cbCostCenter");
+  combo(loShift, cbShift, "loShift", "cbShift");
+  btnClearFilter = NewButton(ToolBarFilter, QStringLiteral("btnClearFilter"), QStringLiteral("Clear Filter"));
+  connect(btnClearFilter, &QPushButton::clicked, this,
+          [this] { Guarded([this] { btnClearFilterClick(); }); });
+  btnRecalc = NewButton(ToolBarFilter, QStringLiteral("btnRecalc"), QStringLiteral("Recalc Time"));
+  connect(btnRecalc, &QPushButton::clicked, this, [this] { Guarded([this] { btnRecalcClick(); }); });
+  AddToBar(ToolBarFilter, {lbFilter, loCostCenter, loShift, btnClearFilter, btnRecalc});
+
+  FListView1 = new TTimeClockListView(Layout1);
+  FListView1->setItemDelegate(new TTimeClockItemDelegate(FListView1));
+
+  ToolBarStatus = NewBar(Layout1, QStringLiteral("ToolBarStatus"));
+  auto radio = [this](const char *name, const char *caption) {
+    auto *r = new QRadioButton(QLatin1String(caption), ToolBarStatus);
+    r->setObjectName(QLatin1String(name));
+    r->setFocusPolicy(Qt::NoFocus);
+    AddToBar(ToolBarStatus, {r});
+    // A user's choice filters; a selection made by code does not.
+    connect(r, &QRadioButton::clicked, this, [this, r] { Guarded([this, r] { rgAllChange(r); }); });
+    return r;
+  };
+  rgAll = radio("rgAll", "All");
+  rgIN = radio("rgIN", "IN");
+  rgOUT = radio("rgOUT", "Clocked Out");
+  rgAbsent = radio("rgAbsent", "OUT");
+
+  ToolBarApprove = NewBar(Layout1, QStringLiteral("ToolBarApprove"));
+  btnApproveAll = NewButton(ToolBarApprove, QStringLiteral("btnApproveAll"), QStringLiteral("ApproveAll"));
+  btnApproveAll->setProperty("Tag", 0);
+  SetTextColour(btnApproveAll, QColor(0xFF008000));
+  btnApprove = NewButton(ToolBarApprove, QStringLiteral("btnApprove"), QStringLiteral("Approve"));
+  connect(btnApprove, &QPushButton::clicked, TimeClockApproveAction, &QAction::trigger);
+  btnUnapproveAll =
+      NewButton(ToolBarApprove, QStringLiteral("btnUnapproveAll"), QStringLiteral("UnApprove All"));
+  btnUnapproveAll->setProperty("Tag", 1);
+  SetTextColour(btnUnapproveAll, QColor(0xFFFF0000));
+  btnApproveAll->hide();
+  btnUnapproveAll->hide();
+  AddToBar(ToolBarApprove, {btnApproveAll, btnApprove, btnUnapproveAll});
+
+  for (QWidget *w :
+       {ToolBar1, ToolBar5, ToolBarFilter, static_cast<QWidget *>(FListView1), ToolBarStatus, ToolBarApprove})
+    column->addWidget(w);
+  column->setStretchFactor(FListView1, 1);
+
+  TimerTimeClock = new QTimer(this);
+  TimerTimeClock->setObjectName(QStringLiteral("TimerTimeClock"));
+  TimerTimeClock->setInterval(0);
+  connect(TimerTimeClock, &QTimer::timeout, this, [this] { Guarded([this] { TimerTimeClockTimer(); }); });
+  Timer2 = new QTimer(this);
+  Timer2->setObjectName(QStringLiteral("Timer2"));
+  Timer2->setInterval(1000);
+  connect(Timer2, &QTimer::timeout, this, [this] { Guarded([this] { Timer2Timer(); }); });
+}
+
+void TTimeClockFrame::BindList()
+{
+  FModel = new TTimeClockRows(TimeTable(), this);
+  FListView1->setModel(FModel);
+  FListView1->OnKeyUp = [this](int key, const QString &keyChar) { ListView1KeyUp(key, keyChar); };
+  FListView1->OnItemClickEx = [this](int row, bool onButton) {
+    Guarded([this, row, onButton] { ListView1ItemClickEx(row, onButton); });
+  };
+  FListView1->OnDblClick = [this] { Guarded([this] { ListView1DblClick(); }); };
+
+  // Selecting a row makes its record current, and moving the table's current record selects its row.
+  connect(FListView1->selectionModel(), &QItemSelectionModel::currentChanged, this,
+          [this](const QModelIndex &current) {
+            if (FSyncing || !current.isValid() || current.row() == FModel->CurrentRow())
+              return;
+            Guarded([this, row = current.row()] { FModel->SetCurrentRow(row); });
+          });
+  connect(FModel, &TDataSetModel::currentRowChanged, this, [this] { SyncListToTable(); });
+  connect(FModel, &QAbstractItemModel::modelReset, this, [this] { SyncListToTable(); });
+
+  FBindSource = std::make_unique<TMemTableListener>(TimeTable());
+  FBindSource->OnFieldChanged = [this](TField *field) { BindSourceDB1SubDataSourceDataChange(field); };
+}
+
+void TTimeClockFrame::SyncListToTable()
+{
+  const int row = FModel->CurrentRow();
+  FSyncing = true;
+  if (row >= 0 && row < FModel->rowCount())
+    FListView1->setCurrentIndex(FModel->index(row, 0));
+  FSyncing = false;
+}
+
+// ---- Session hooks
+
+TTimeClockFrame *TTimeClockFrame::OpenPunchList(TfrmKestrowClient *form)
+{
+  if (!form->FTimeClockFrame)
+    form->FTimeClockFrame = form->FrameStand1->NewFrame<TTimeClockFrame>(form->Layout1);
+  auto *frame = static_cast<TTimeClockFrame *>(form->FTimeClockFrame->FrameWidget());
+  bool loaded = false;
+  frame->Guarded([frame, &loaded] {
+    frame->OpenDataSets();
+    loaded = true;
+  });
+  // The screen is set up for the user even when the first load failed; a refresh loads it later.
+  frame->SetFilterParam(form->FilterParam());
+  frame->SetApprovalButtons(form->TimeClockAdmin());
+  form->FTimeClockFrame->Show();
+  if (loaded && frame->ItemCount() > 0) {
+    frame->SetItemIndex(0);
+    frame->FListView1->scrollTo(frame->FModel->index(0, 0));
+  }
+  frame->FocusList();
+  return frame;
+}
+
+void TTimeClockFrame::ResetPunchList()
+{
+  // The next user must not inherit the editor, the approval mode or the filters of this one.
+  if (dmTimeClockClient->EdittingTimeRec() && OnCloseEditor)
+    OnCloseEditor();
+  dmTimeClockClient->SetEdittingTimeRec(false);
+  Layout1->show();
+  FEditMode = false;
+  SetRadioButtons(true);
+  for (QComboBox *combo : {cbCostCenter, cbShift}) {
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
+  }
+}
+
+// ---- Loading
+
+void TTimeClockFrame::OpenDataSets()
+{
+  TdmTimeClockClient *dm = dmTimeClockClient;
+  const QString department = QString::number(Form()->DepartmentID());
+  struct TLookup {
+    TMemTable *Table;
+    TEmsFireDacClient *Client;
+    const char *Resource;
+    bool ByDepartment;
+  };
+  const TLookup lookups[] = {
+      {dm->FDMTEmployee, dm->EMSFDClientEmployee, "TimeClock/GetEmployees", true},
+      {dm->FDMTCostCenters, dm->EMSFDClientCostCenters, "TimeClock/GetCostCenters", true},
+      {dm->FDMTShifts, dm->EMSFDClientShifts, "TimeClock/GetShifts", false},
+      {dm->FDMTPayGroups, dm->EMSFDClientPayGroups, "TimeClock/GetPayGroups", false},
+      {dm->FDMTAbsenteeCodes, dm->EMSFDClientAbsenteeCodes, "TimeClock/GetAbsenteeCodes", false},
+  };
+  try {
+    for (const TLookup &lookup : lookups) {
+      lookup.Table->Close();
+      lookup.Client->ClearParameters();
+      lookup.Client->SetResource(QLatin1String(lookup.Resource));
+      if (lookup.ByDepartment)
+        lookup.Client->AddParameter(QStringLiteral("DEPARTMENT_ID"), department);
+      lookup.Client->AddParameter(QStringLiteral("Database"), Global::Database);
+      lookup.Client->GetData();
+    }
+  } catch (const std::exception &e) {
+    ShowMessage(QStringLiteral("An Error Occured: ") + ErrorText(e));
+  }
+  FillCombo(cbCostCenter, QStringLiteral("COST_CENTER_ID"));
+  FillCombo(cbShift, QStringLiteral("SHIFT_CNTL_ID"));
+
+  const TDateTime today = Date();
+  {
+    const QSignalBlocker blocker(deTimeClockDate);
+    deTimeClockDate->setDate(today.ToQDate());
+  }
+  const bool admin = Form()->TimeClockAdmin();
+  const int refreshRate = Form()->RefreshRate();
+  TimerTimeClock->setInterval(refreshRate * 60000);
+  if (refreshRate != 0 && !admin)
+    TimerTimeClock->start();
+  else
+    TimerTimeClock->stop();
+  dm->SetTimeClockDate(today);
+  FFromDate = today;
+  FToDate = today;
+  Timer2->start();
+  (admin ? rgAll : rgIN)->setChecked(true);
+  SetFilter();
+  FocusList();
+}
+
+void TTimeClockFrame::FillCombo(QComboBox *combo, const QString &idField)
+{
+  TMemTable *table =
+      combo == cbCostCenter ? dmTimeClockClient->FDMTCostCenters : dmTimeClockClient->FDMTShifts;
+  const QSignalBlocker blocker(combo);
+  combo->clear();
+  SetFontSize(combo, 16);
+  // Item 0 is "no filter"; the rows follow with their identifiers as Tag.
+  combo->addItem(QString(), 0);
+  if (table->Active()) {
+    TField *id = table->FieldByName(idField);
+    TField *description = table->FieldByName(QStringLiteral("Description"));
+    for (int row = 0; row < table->RecordCount(); ++row)
+      combo->addItem(ValueAsString(table->ViewValue(row, description)),
+                     int(ValueAsLargeInt(table->ViewValue(row, id))));
+  }
+  combo->setCurrentIndex(0);
+}
+
+void TTimeClockFrame::RefreshData(TDateTime FromDate, TDateTime ToDate)
+{
+  Form()->GetConnection();
+  TdmTimeClockClient *dm = dmTimeClockClient;
+  try {
+    dm->FDMTTimeClock->Close();
+    TEmsFireDacClient *client = dm->EMSFDClientTimeClock;
+    client->ClearParameters();
+    client->SetResource(QStringLiteral("TimeClock/GetTimeClock"));
+    client->AddParameter(QStringLiteral("DEPARTMENT_ID"), QString::number(Form()->DepartmentID()));
+    client->AddParameter(QStringLiteral("START_DATE"), ServerDate(FromDate));
+    client->AddParameter(QStringLiteral("END_DATE"), ServerDate(ToDate));
+    client->AddParameter(QStringLiteral("Database"), Global::Database);
+    client->GetData();
+  } catch (const EAbort &) {
+    throw;
+  } catch (const std::exception &e) {
+    ShowMessage(QStringLiteral("** An Error Occurred Finding Time Records! - ") + ErrorText(e));
+    // The operation that asked for the records ends here, without a further message.
+    Abort();
+  }
+}
+
+void TTimeClockFrame::TimeClockRefreshActionExecute()
+{
+  RefreshData(FFromDate, FToDate);
+  if (ItemCount() > 0)
+    SetItemIndex(0);
+  const bool edit = Form()->TimeClockAdmin() && !FEditMode;
+  btnEditTimeClock->setVisible(edit);
+  deTimeClockDate->setEnabled(edit);
+  FocusList();
+}
+
+void TTimeClockFrame::TimerTimeClockTimer()
+{
+  if (dmSecurityClient->BackendAuth->LoggedIn() && !Form()->TimeClockAdmin())
+    TimeClockRefreshActionExecute();
+}
+
+void TTimeClockFrame::Timer2Timer()
+{
+  const TDateTime now = Now();
+  lbTime->setText(now.ToQTime().toString(QStringLiteral("HH:mm:ss")));
+  if (now.DateOf() != ShownDate() && !Form()->TimeClockAdmin()) {
+    dmTimeClockClient->SetTimeClockDate(now.DateOf());
+    OpenDataSets();
+    TimeClockRefreshActionExecute();
+  }
+}
+
+void TTimeClockFrame::deTimeClockDateChange()
+{
+  // Dates set by code come with the signals blocked; this is the user's choice.
+  const TDateTime date = ShownDate();
+  dmTimeClockClient->SetTimeClockDate(date);
+  FFromDate = date;
+  FToDate = date;
+  TimeClockRefreshActionExecute();
+}
+
+void TTimeClockFrame::rgAllChange(QRadioButton *)
+{
+  SetFilter();
+}
+
+void TTimeClockFrame::cbCostCenterChange()
+{
+  SetFilter();
+}
+
+void TTimeClockFrame::SetFilter()
+{
+  QString text;
+  if (rgIN->isChecked())
+    text = QStringLiteral("STATUS = 'I' ");
+  else if (rgOUT->isChecked())
+    text = QStringLiteral("STATUS = 'O' ");
+  else if (rgAbsent->isChecked())
+    text = QStringLiteral("STATUS = 'N' ");
+  auto append = [&text](QComboBox *combo, const char *term) {
+    if (combo->currentIndex() < 1)
+      return;
+    if (!text.isEmpty())
+      text += QStringLiteral(" AND ");
+    text += QLatin1String(term) + QString::number(combo->currentData().toInt());
+  };
+  if (FFilterParam != 0)
+    append(cbShift, " SHIFT_CNTL_ID = ");
+  else
+    append(cbCostCenter, " COST_CENTER_ID = ");
+  TimeTable()->SetFilter(text);
+  TimeClockRefreshActionExecute();
+}
+
+void TTimeClockFrame::SetFilterParam(int Value)
+{
+  FFilterParam = Value;
+  loCostCenter->setVisible(Value == 0);
+  loShift->setVisible(Value != 0);
+  lbFilter->setText(Value != 0 ? QStringLiteral("Shift:") : QStringLiteral("Cost Center:"));
+}
+
+void TTimeClockFrame::btnClearFilterClick()
+{
+  (FFilterParam != 0 ? cbShift : cbCostCenter)->setCurrentIndex(0);
+}
+
+void TTimeClockFrame::SetApprovalButtons(bool ButtonState)
+{
+  SetTextColour(btnApprove, IsDarkInterfaceStyle() ? QColor(0xFFFFFFFF) : QColor(0xFF000000));
+  btnApproveAll->setVisible(ButtonState && FEditMode);
+  btnUnapproveAll->setVisible(btnApproveAll->isVisibleTo(ToolBarApprove));
+  const bool admin = Form()->TimeClockAdmin();
+  for (QWidget *w : {ToolBarStatus, ToolBarApprove, ToolBarFilter, static_cast<QWidget *>(btnTimeClockAdd)})
+    w->setVisible(admin);
+}
+
+void TTimeClockFrame::SetRadioButtons(bool Visible)
+{
+  for (QRadioButton *r : {rgAll, rgIN, rgOUT, rgAbsent})
+    r->setVisible(Visible);
+}
+
+// ---- Rows
+
+int TTimeClockFrame::ItemCount() const
+{
+  return FModel->rowCount();
+}
+
+int TTimeClockFrame::ItemIndex() const
+{
+  const QModelIndex current = FListView1->currentIndex();
+  return current.isValid() ? current.row() : -1;
+}
+
+void TTimeClockFrame::SetItemIndex(int row)
+{
+  if (row < 0 || row >= ItemCount())
+    return;
+  FModel->SetCurrentRow(row);
+  FSyncing = true;
+  FListView1->setCurrentIndex(FModel->index(row, 0));
+  FSyncing = false;
+}
+
+QString TTimeClockFrame::ItemText(int row) const
+{
+  return FModel->index(row, 0).data(TextRole).toString();
+}
+QString TTimeClockFrame::ItemDetail(int row) const
+{
+  return FModel->index(row, 0).data(DetailRole).toString();
+}
+QString TTimeClockFrame::ItemButtonText(int row) const
+{
+  return FModel->index(row, 0).data(ButtonTextRole).toString();
+}
+QColor TTimeClockFrame::ItemButtonColour(int row) const
+{
+  return StatusColour(ItemButtonText(row));
+}
+int TTimeClockFrame::ItemTag(int row) const
+{
+  return FModel->index(row, 0).data(TagRole).toInt();
+}
+
+QColor TTimeClockFrame::StatusColour(const QString &buttonText)
+{
+  if (buttonText == QLatin1String("Updated"))
+    return QColor::fromRgba(0xFF800000);
+  if (buttonText == QLatin1String("Clocked Out"))
+    return QColor::fromRgba(0xFF000080);
+  if (buttonText == QLatin1String("OUT"))
+    return QColor::fromRgba(0xFF008000);
+  return QColor::fromRgba(0xFFFF0000);
+}
+
+void TTimeClockFrame::ListView1UpdateObjects(int row)
+{
+  // The delegate colours the button from its text; the row is drawn again with its new values.
+  if (row >= 0 && row < ItemCount())
+    FListView1->update(FModel->index(row, 0));
+}
+
+void TTimeClockFrame::LocateListViewItem(int TimeClockID)
+{
+  for (int row = 0; row < ItemCount(); ++row) {
+    if (ItemTag(row) == TimeClockID) {
+      SetItemIndex(row);
+      return;
+    }
+  }
+}
+
+bool TTimeClockFrame::SelectListView(const QString &EmpName)
+{
+  for (int row = 0; row < ItemCount(); ++row) {
+    if (ItemText(row) == EmpName) {
+      SetItemIndex(row);
+      return TimeField("TIME_CLOCK_DATE")->AsDateTime() == ShownDate();
+    }
+  }
+  return false;
+}
+
+void TTimeClockFrame::FocusList()
+{
+  if (FListView1->isVisible() && FListView1->isEnabled())
+    FListView1->setFocus();
+}
+
+// ---- Messages and guards
+
+void TTimeClockFrame::ShowMessage(const QString &text)
+{
+  Form()->ShowMessageDlg(text, 1, 0);
+}
+
+void TTimeClockFrame::ShowFailure(const QString &result)
+{
+  if (!result.isEmpty())
+    ShowMessage(ScanFailure + CrLf + result);
+}
+
+void TTimeClockFrame::Guarded(const std::function<void()> &operation)
+{
+  try {
+    operation();
+  } catch (const EAbort &) {
+  } catch (const std::exception &e) {
+    ShowMessage(ErrorText(e));
+  }
+}
+
+// ---- Clocking
+
+TDateTime TTimeClockFrame::ShownDate() const
+{
+  return TDateTime::FromQDate(deTimeClockDate->date());
+}
+
+TDateTime TTimeClockFrame::ClockTime() const
+{
+  return Global::RoundDownToMultiple(ShownDate().AddMs(Now().TimeOfDayMs()), TDateTime::MsPerMinute);
+}
+
+void TTimeClockFrame::ListView1KeyUp(int Key, const QString &KeyChar)
+{
+  if (Key == 13) {
+    const QString scan = TempStr;
+    TempStr.clear();
+    QString upper = scan;
+    for (QChar &c : upper)
+      if (c >= QLatin1Char('a') && c <= QLatin1Char('z'))
+        c = QChar(c.unicode() - 'a' + 'A');
+    Guarded([this, upper] { ProcessScan(upper); });
+    return;
+  }
+  if (!KeyChar.isEmpty() && KeyChar != QChar(0))
+    TempStr += KeyChar;
+}
+
+void TTimeClockFrame::ProcessScan(const QString &ScanData)
+{
+  if (!ScanData.startsWith(QLatin1String("E-")))
+    return;
+  const QString rest = ScanData.mid(2);
+  bool ok = false;
+  const int empID = rest.toInt(&ok, 10);
+  if (!ok)
+    throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(rest));
+  FEmpID = empID;
+
+  // The capture module's employee lookup: "Capture/Employee" with Database and EMP_ID.
+  if (!dmCaptureClient->Lookup(TdmCaptureClient::TLookup::Employee, QString::number(FEmpID)))
+    return;
+  TMemTable *employee = dmCaptureClient->FDMTEmployee;
+  const QString name = employee->FieldByName(QStringLiteral("EmpName"))->AsString();
+
+  TimeClockRefreshActionExecute();
+  TMemTable *table = TimeTable();
+  const QString savedFilter = table->Filter();
+  const int scannedEmpID = FEmpID;
+  FClockedTimeClockID = 0;
+  try {
+    const std::vector<TFilterTerm> employeeDay = {
+        {QStringLiteral("EmpName"), TFilterOp::Equal, name},
+        {QStringLiteral("TIME_CLOCK_DATE"), TFilterOp::Equal, ShownDate()}};
+    table->SetFilter(employeeDay);
+    QString result;
+    if (SelectListView(name)) {
+      const bool open = table->Locate(QStringLiteral("Status"), StatusIn) ||
+                        table->Locate(QStringLiteral("Status"), StatusNone);
+      if (!open && table->Locate(QStringLiteral("Status"), StatusOut))
+        AskBackIn(ItemText(ItemIndex()), scannedEmpID);
+      else
+        result = UpdateTimeClock();
+    } else if (table->IsEmpty()) {
+      result = InsertTimeClock(scannedEmpID, 0, savedFilter);
+    } else {
+      std::vector<TFilterTerm> notOut = employeeDay;
+      notOut.push_back({QStringLiteral("Status"), TFilterOp::NotEqual, StatusOut});
+      table->SetFilter(notOut);
+      if (table->IsEmpty())
+        AskBackIn(name, scannedEmpID);
+      else
+        result = UpdateTimeClock();
+    }
+    ShowFailure(result);
+  } catch (...) {
+    CloseScan(savedFilter, scannedEmpID);
+    throw;
+  }
+  CloseScan(savedFilter, scannedEmpID);
+}
+
+void TTimeClockFrame::CloseScan(const QString &savedFilter, int scannedEmpID)
+{
+  TMemTable *table = TimeTable();
+  // The scanned employee's record is selected again after the reload when it is still listed.
+  int timeClockID = FClockedTimeClockID;
+  if (timeClockID <= 0 && table->Active() && table->CurrentRowId() >= 0 &&
+      TimeField("EMP_ID")->AsInteger() == scannedEmpID)
+    timeClockID = TimeField("TIME_CLOCK_ID")->AsInteger();
+  if (table->State() == dsEdit || table->State() == dsInsert)
+    table->Cancel();
+  table->SetFilter(savedFilter);
+  TimeClockRefreshActionExecute();
+  if (timeClockID > 0)
+    LocateListViewItem(timeClockID);
+}
+
+void TTimeClockFrame::AskBackIn(const QString &name, int empID)
+{
+  QVariantMap target;
+  target.insert(QStringLiteral("EMP_ID"), empID);
+  target.insert(QStringLiteral("TIME_CLOCK_DATE"), ShownDate().Ms());
+  Form()->ShowMessageDlg(QStringLiteral("Employee: ") + name + QStringLiteral(" Has Been Clocked Out.") +
+                             CrLf + QStringLiteral(" - Clock Employee Back In?"),
+                         0, 8, target);
+}
+
+QVariant TTimeClockFrame::RecordTarget() const
+{
+  QVariantMap target;
+  target.insert(QStringLiteral("TIME_CLOCK_ID"), TimeField("TIME_CLOCK_ID")->AsInteger());
+  target.insert(QStringLiteral("Status"), TimeField("Status")->AsString());
+  return target;
+}
+
+bool TTimeClockFrame::LocateTarget(const QVariant &target)
+{
+  const QVariantMap map = target.toMap();
+  if (!map.contains(QStringLiteral("TIME_CLOCK_ID")))
+    return false;
+  const int id = map.value(QStringLiteral("TIME_CLOCK_ID")).toInt();
+  TMemTable *table = TimeTable();
+  if (!table->Active() || !table->Locate(QStringLiteral("TIME_CLOCK_ID"), qint64(id)))
+    return false;
+  if (TimeField("Status")->AsString() != map.value(QStringLiteral("Status")).toString())
+    return false;
+  LocateListViewItem(id);
+  return true;
+}
+
+int TTimeClockFrame::CompletedEmpTimeID(int empID)
+{
+  // The employee's own completed record of the shown day, whatever the list's filter shows.
+  TMemTable *table = TimeTable();
+  const QString savedFilter = table->Filter();
+  table->SetFilter(
+      std::vector<TFilterTerm>{{QStringLiteral("EMP_ID"), TFilterOp::Equal, qint64(empID)},
+                               {QStringLiteral("TIME_CLOCK_DATE"), TFilterOp::Equal, ShownDate()}});
+  int empTimeID = -1;
+  bool open = false;
+  for (table->First(); !table->Eof(); table->Next()) {
+    const QString status = TimeField("Status")->AsString();
+    open = open || status == StatusIn;
+    if (status == StatusOut && empTimeID < 0)
+      empTimeID = TimeField("EMP_TIME_ID")->AsInteger();
+  }
+  table->SetFilter(savedFilter);
+  // -1: the day no longer has only completed records (or none at all).
+  return open ? -1 : empTimeID;
+}
+
+QString TTimeClockFrame::UpdateTimeClock()
+{
+  try {
+    TMemTable *table = TimeTable();
+    if (!table->Active())
+      table->Open();
+    if (table->State() != dsEdit && table->State() != dsInsert)
+      table->Edit();
+    TimeField("USER_LOGIN_ID")->SetAsInteger(Form()->UserLoginID());
+    FClockedTimeClockID = TimeField("TIME_CLOCK_ID")->AsInteger();
+    if (!dmTimeClockClient->EdittingTimeRec()) {
+      if (TimeField("Status")->AsString() == StatusIn) {
+        TimeField("Status")->SetAsString(StatusOut);
+        TimeField("CalcEndTime")->SetAsDateTime(ClockTime());
+      } else {
+        TimeField("Status")->SetAsString(StatusIn);
+        TimeField("CalcStartTime")->SetAsDateTime(ClockTime());
+      }
+    }
+    table->Post();
+    if (ItemIndex() >= 0)
+      ListView1UpdateObjects(ItemIndex());
+    return dmTimeClockClient->LastPostError();
+  } catch (const std::exception &e) {
+    return ErrorText(e);
+  }
+}
+
+QString TTimeClockFrame::InsertTimeClock(int EmpID, int EmpTimeID, const QString &sFilter)
+{
+  TMemTable *employees = dmTimeClockClient->FDMTEmployee;
+  if (!employees->Active() || !employees->Locate(QStringLiteral("EMP_ID"), qint64(EmpID)))
+    return QStringLiteral("Employee %1 is not in this department.").arg(EmpID);
+  const int empNo = employees->FieldByName(QStringLiteral("EMP_NO"))->AsInteger();
+  const QString empName = employees->FieldByName(QStringLiteral("EmpName"))->AsString();
+  const TDateTime t = ClockTime();
+  try {
+    TMemTable *table = TimeTable();
+    if (!table->Active())
+      table->Open();
+    table->Insert();
+    TimeField("Status")->SetAsString(StatusIn);
+    TimeField("TIME_CLOCK_DATE")->SetAsDateTime(ShownDate());
+    TimeField("CalcStartTime")->SetAsDateTime(t);
+    TimeField("CalcEndTime")->SetAsDateTime(ShownDate());
+    TimeField("EmpName")->SetAsString(empName);
+    TimeField("EMP_ID")->SetAsInteger(EmpID);
+    TimeField("EMP_NO")->SetAsInteger(empNo);
+    TimeField("LATITUDE")->SetAsFloat(Form()->FDefLatitude);
+    TimeField("LONGITUDE")->SetAsFloat(Form()->FDefLongitude);
+    TimeField("EMP_TIME_ID")->SetAsInteger(EmpTimeID);
+    TimeField("USER_LOGIN_ID")->SetAsInteger(Form()->UserLoginID());
+    table->Post();
+    const QString sendError = dmTimeClockClient->LastPostError();
+    table->SetFilter(sFilter);
+    TimeClockRefreshActionExecute();
+    if (table->Locate(QStringLiteral("EMP_ID;StartTime"), {qint64(EmpID), t})) {
+      FClockedTimeClockID = TimeField("TIME_CLOCK_ID")->AsInteger();
+      LocateListViewItem(FClockedTimeClockID);
+    }
+    return sendError;
+  } catch (const std::exception &e) {
+    return ErrorText(e);
+  }
+}
+
+QString TTimeClockFrame::DeleteTimeClock()
+{
+  try {
+    TMemTable *table = TimeTable();
+    if (!table->Active())
+      table->Open();
+    table->Edit();
+    TimeField("USER_LOGIN_ID")->SetAsInteger(Form()->UserLoginID());
+    TimeField("EMP_TIME_ID")->SetAsInteger(0);
+    TimeField("Status")->SetAsString(QStringLiteral("D"));
+    table->Post();
+    const QString sendError = dmTimeClockClient->LastPostError();
+    const int id = TimeField("TIME_CLOCK_ID")->AsInteger();
+    if (ItemIndex() >= 0)
+      ListView1UpdateObjects(ItemIndex());
+    TimeClockRefreshActionExecute();
+    if (table->Locate(QStringLiteral("TIME_CLOCK_ID"), qint64(id)))
+      LocateListViewItem(id);
+    return sendError;
+  } catch (const std::exception &e) {
+    return ErrorText(e);
+  }
+}
+
+void TTimeClockFrame::ListView1ItemClickEx(int ItemIndex, bool onButton)
+{
+  if (!Form()->TimeClockAdmin() || FEditMode || ItemIndex < 0 || ItemIndex >= ItemCount())
+    return;
+  TMemTable *table = TimeTable();
+  if (!table->Locate(QStringLiteral("TIME_CLOCK_ID"), qint64(ItemTag(ItemIndex))))
+    return;
+  if (TimeField("ET_ACCRUAL_FLAG")->AsString() != QLatin1String("T") ||
+      TimeField("TIME_CLOCK_DATE")->AsDateTime() != ShownDate())
+    return;
+  FEmpID = TimeField("EMP_ID")->AsInteger();
+  if (!onButton)
+    return;
+  const QString name = ItemText(ItemIndex);
+  if (ItemButtonText(ItemIndex) == QLatin1String("Clocked Out")) {
+    AskBackIn(name, FEmpID);
+    return;
+  }
+  const QString verb = TimeField("Status")->AsString() == StatusIn ? QStringLiteral("Clock Out ")
+                                                                   : QStringLiteral("Clock In ");
+  Form()->ShowMessageDlg(verb + QStringLiteral(" Employee: ") + name + QStringLiteral("?"), 0, 4,
+                         RecordTarget());
+}
+
+// ---- Answers
+
+void TTimeClockFrame::SetUpdateTimeClockRec(bool value, const QVariant &target)
+{
+  FUpdateTimeClockRec = value;
+  if (!value)
+    return;
+  Guarded([this, target] {
+    if (!LocateTarget(target)) {
+      ShowMessage(TargetGone);
+      return;
+    }
+    ShowFailure(UpdateTimeClock());
+  });
+}
+
+void TTimeClockFrame::SetInsertTimeClockRec(bool value, const QVariant &target)
+{
+  FInsertTimeClockRec = value;
+  if (!value) {
+    FocusList();
+    return;
+  }
+  Guarded([this, target] {
+    const QVariantMap map = target.toMap();
+    const int empID = map.value(QStringLiteral("EMP_ID")).toInt();
+    const TDateTime date = TDateTime::FromMs(map.value(QStringLiteral("TIME_CLOCK_DATE")).toLongLong());
+    const int empTimeID =
+        map.contains(QStringLiteral("EMP_ID")) && date == ShownDate() ? CompletedEmpTimeID(empID) : -1;
+    if (empTimeID < 0) {
+      ShowMessage(TargetGone);
+      return;
+    }
+    ShowFailure(InsertTimeClock(empID, empTimeID, TimeTable()->Filter()));
+  });
+}
+
+void TTimeClockFrame::SetDeleteTimeClockRec(bool value, const QVariant &target)
+{
+  FDeleteTimeClockRec = value;
+  if (!value)
+    return;
+  Guarded([this, target] {
+    if (!LocateTarget(target)) {
+      ShowMessage(TargetGone);
+      return;
+    }
+    const QString result = DeleteTimeClock();
+    if (!result.isEmpty()) {
+      ShowFailure(result);
+      return;
+    }
+    if (dmTimeClockClient->EdittingTimeRec() && OnCloseEditor) {
+      Layout1->show();
+      dmTimeClockClient->SetEdittingTimeRec(false);
+      OnCloseEditor();
+    } else {
+      TimeClockRefreshActionExecute();
+    }
+  });
+}
+
+void TTimeClockFrame::SetApproveTimeClockRecs(bool value, const QVariant &)
+{
+  // Approval mode comes with its own screen; the answer is kept until then.
+  FApproveTimeClockRecs = value;
+}
+
+// ---- Clock-time bridge
+
+void TTimeClockFrame::BindSourceDB1SubDataSourceDataChange(TField *Field)
+{
+  if (!Field)
+    return;
+  const QString &name = Field->FieldName();
+  const bool start = name.compare(QLatin1String("CalcStartTime"), Qt::CaseInsensitive) == 0;
+  const bool end = !start && name.compare(QLatin1String("CalcEndTime"), Qt::CaseInsensitive) == 0;
+  if (!start && !end)
+    return;
+  const TDateTime day = TimeField("TIME_CLOCK_DATE")->AsDateTime().DateOf();
+  TimeField(start ? "StartTime" : "EndTime")->SetAsDateTime(day.AddMs(Field->AsDateTime().TimeOfDayMs()));
+}
+
+// ---- Record editor and approval entry points
+
+void TTimeClockFrame::TimeClockEditActionExecute()
+{
+  if (OnOpenEditor)
+    OnOpenEditor();
+}
+
+void TTimeClockFrame::TimeClockAddActionExecute()
+{
+  FAddTimeRec = true;
+  TimeClockEditActionExecute();
+}
+
+void TTimeClockFrame::TimeClockGridActionExecute()
+{
+  FAddTimeRec = false;
+  TimeClockEditActionExecute();
+}
+
+void TTimeClockFrame::ListView1DblClick()
+{
+  if (!Form()->TimeClockAdmin() || FEditMode || !TimeTable()->Active() || TimeTable()->IsEmpty())
+    return;
+  if (TimeField("ET_ACCRUAL_FLAG")->AsString() != QLatin1String("T"))
+    return;
+  FAddTimeRec = false;
+  TimeClockEditActionExecute();
+}
+
+void TTimeClockFrame::TimeClockApproveActionExecute()
+{
+  // Approval mode is opened here once its screen exists.
+}
+
+// ---- Recalculation
+
+void TTimeClockFrame::btnRecalcClick()
+{
+  TMemTable *table = TimeTable();
+  // A snapshot of the listed records: the posts below may reorder and refilter the table.
+  std::vector<qint64> ids;
+  for (int row = 0; row < ItemCount(); ++row)
+    ids.push_back(ItemTag(row));
+  for (const qint64 id : ids) {
+    if (!table->Locate(QStringLiteral("TIME_CLOCK_ID"), id))
+      continue;
+    // A record without times keeps its absentee code and hours.
+    const QString status = TimeField("Status")->AsString();
+    if (status != StatusIn && status != StatusOut)
+      continue;
+    table->Edit();
+    TimeField("EndTime")->SetAsDateTime(TimeField("EndTime")->AsDateTime());
+    try {
+      table->Post();
+    } catch (const EAbort &) {
+      throw;
+    } catch (const std::exception &e) {
+      ShowFailure(ErrorText(e));
+      Abort();
+    }
+    if (!dmTimeClockClient->LastPostError().isEmpty()) {
+      ShowFailure(dmTimeClockClient->LastPostError());
+      Abort();
+    }
+  }
+  TimeClockRefreshActionExecute();
+  ShowMessage(QStringLiteral("Timeclock Recalculation Completed"));
+}

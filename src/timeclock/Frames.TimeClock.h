@@ -1,0 +1,233 @@
+#pragma once
+
+#include <QColor>
+#include <QListView>
+#include <QStyledItemDelegate>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+
+#include "app/KestrowClient.h"
+#include "framework/data/DateTime.h"
+
+class QAction;
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class TDataSetModel;
+class TField;
+class TMemTableListener;
+
+// The punch list's rows: a view over the time table whose keystrokes go to the badge-scan buffer.
+// Type-ahead search is off and Enter neither edits nor activates a row, so that a keyboard-wedge
+// scanner's "E-" + identifier + Enter reaches the buffer whole.
+class TTimeClockListView : public QListView {
+  Q_OBJECT
+public:
+  explicit TTimeClockListView(QWidget *parent = nullptr);
+
+  // A key with its character (empty for keys without one).
+  std::function<void(int key, const QString &keyChar)> OnKeyUp;
+  // A tap on a row; onButton: on the row's status button.
+  std::function<void(int row, bool onButton)> OnItemClickEx;
+  std::function<void()> OnDblClick;
+
+  void keyboardSearch(const QString &search) override;
+
+protected:
+  void keyPressEvent(QKeyEvent *event) override;
+  void keyReleaseEvent(QKeyEvent *event) override;
+  void mouseReleaseEvent(QMouseEvent *event) override;
+  void mouseDoubleClickEvent(QMouseEvent *event) override;
+};
+
+// Draws a row: the employee's name, the detail below it and the status button on the right, in
+// the colour of its text.
+class TTimeClockItemDelegate : public QStyledItemDelegate {
+  Q_OBJECT
+public:
+  static constexpr int ButtonWidth = 80;
+  static constexpr int RowHeight = 56;
+
+  using QStyledItemDelegate::QStyledItemDelegate;
+  // The status button's rectangle inside a row's rectangle.
+  static QRect ButtonRect(const QRect &rowRect);
+
+  void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+  QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
+};
+
+// The home screen of the time clock: the day's time records of the user's department, the clock,
+// the badge scan and, for time-clock administrators, the date, filters and record actions.
+class TTimeClockFrame : public QWidget, public IPunchList {
+  Q_OBJECT
+public:
+  // Item-data roles of the list's rows.
+  enum TRowRole { TextRole = Qt::UserRole + 1000, DetailRole, ButtonTextRole, ImageIndexRole, TagRole };
+
+  explicit TTimeClockFrame(QWidget *parent = nullptr);
+  ~TTimeClockFrame() override;
+
+  // Opens the punch list after a login: created once under the main form's Layout1, then set up
+  // for today and shown with the first row selected and the focus on the list.
+  static TTimeClockFrame *OpenPunchList(TfrmKestrowClient *form);
+
+  // --- Controls ---
+  QWidget *Layout2 = nullptr; // hosts Layout1 and the record editor
+  QWidget *Layout1 = nullptr;
+  QWidget *ToolBar1 = nullptr;
+  QPushButton *btnTimeClockAdd = nullptr;
+  QLabel *lbTime = nullptr;
+  QPushButton *btnEditTimeClock = nullptr;
+  QWidget *ToolBar5 = nullptr;
+  QLabel *lbTimeClockDate = nullptr;
+  QDateEdit *deTimeClockDate = nullptr;
+  QPushButton *btnRefresh = nullptr;
+  QWidget *ToolBarFilter = nullptr;
+  QLabel *lbFilter = nullptr;
+  QWidget *loCostCenter = nullptr;
+  QComboBox *cbCostCenter = nullptr;
+  QWidget *loShift = nullptr;
+  QComboBox *cbShift = nullptr;
+  QPushButton *btnClearFilter = nullptr;
+  QPushButton *btnRecalc = nullptr;
+  QWidget *ToolBarStatus = nullptr;
+  QRadioButton *rgAll = nullptr;
+  QRadioButton *rgIN = nullptr;
+  QRadioButton *rgOUT = nullptr;
+  QRadioButton *rgAbsent = nullptr;
+  QWidget *ToolBarApprove = nullptr;
+  QPushButton *btnApproveAll = nullptr;
+  QPushButton *btnApprove = nullptr;
+  QPushButton *btnUnapproveAll = nullptr;
+  QTimer *TimerTimeClock = nullptr;
+  QTimer *Timer2 = nullptr;
+
+  // ActionListTimeClock
+  QAction *TimeClockEditAction = nullptr;
+  QAction *TimeClockRefreshAction = nullptr;
+  QAction *TimeClockApproveAction = nullptr;
+  QAction *TimeClockGridAction = nullptr;
+  QAction *TimeClockAddAction = nullptr;
+
+  // --- IPunchList ---
+  void SetUpdateTimeClockRec(bool value, const QVariant &target) override;
+  void SetDeleteTimeClockRec(bool value, const QVariant &target) override;
+  void SetInsertTimeClockRec(bool value, const QVariant &target) override;
+  void SetApproveTimeClockRecs(bool value, const QVariant &target) override;
+  TTimeClockListView *ListView1() const override { return FListView1; }
+  void ResetPunchList() override;
+
+  // --- State ---
+  TDateTime FromDate() const { return FFromDate; }
+  TDateTime ToDate() const { return FToDate; }
+  int FilterParam() const { return FFilterParam; }
+  void SetFilterParam(int Value);
+  int EmpID() const { return FEmpID; }
+  bool AddTimeRec() const { return FAddTimeRec; }
+  bool UpdateTimeClockRec() const { return FUpdateTimeClockRec; }
+  bool InsertTimeClockRec() const { return FInsertTimeClockRec; }
+  bool DeleteTimeClockRec() const { return FDeleteTimeClockRec; }
+  bool ApproveTimeClockRecs() const { return FApproveTimeClockRecs; }
+  bool ApproveAll() const { return FApproveAll; }
+  // The list's edit (approval) mode.
+  bool EditMode() const { return FEditMode; }
+  QString TempStr;
+
+  // --- Screen operations ---
+  void OpenDataSets();
+  void RefreshData(TDateTime FromDate, TDateTime ToDate);
+  void SetFilter();
+  void SetApprovalButtons(bool ButtonState);
+  void SetRadioButtons(bool Visible);
+  void LocateListViewItem(int TimeClockID);
+  bool SelectListView(const QString &EmpName);
+  // Colours the status button of a row from its text.
+  void ListView1UpdateObjects(int row);
+  static QColor StatusColour(const QString &buttonText);
+
+  // --- Rows of the list ---
+  int ItemCount() const;
+  int ItemIndex() const; // the selected row, -1 when none
+  void SetItemIndex(int row);
+  QString ItemText(int row) const;
+  QString ItemDetail(int row) const;
+  QString ItemButtonText(int row) const;
+  QColor ItemButtonColour(int row) const;
+  int ItemTag(int row) const;
+
+  // --- Event handlers ---
+  void TimeClockRefreshActionExecute();
+  void TimerTimeClockTimer();
+  void Timer2Timer();
+  void deTimeClockDateChange();
+  void rgAllChange(QRadioButton *Sender);
+  void cbCostCenterChange();
+  void btnClearFilterClick();
+  void ListView1KeyUp(int Key, const QString &KeyChar);
+  void ListView1ItemClickEx(int ItemIndex, bool onButton);
+  void ListView1DblClick();
+  void TimeClockEditActionExecute();
+  void TimeClockAddActionExecute();
+  void TimeClockGridActionExecute();
+  void TimeClockApproveActionExecute();
+  void btnRecalcClick();
+
+  // --- Clocking ---
+  void ProcessScan(const QString &ScanData);
+  QString UpdateTimeClock();
+  QString InsertTimeClock(int EmpID, int EmpTimeID, const QString &sFilter);
+  QString DeleteTimeClock();
+  // The clock time: the shown date plus the current time of day, to the whole minute.
+  TDateTime ClockTime() const;
+  // The date the list shows.
+  TDateTime ShownDate() const;
+
+  // Opens the record editor; set by the unit that hosts it. Empty: the edit buttons open nothing.
+  std::function<void()> OnOpenEditor;
+  // Leaves the record editor through its cancel path (logout); set with OnOpenEditor.
+  std::function<void()> OnCloseEditor;
+
+private:
+  void BuildControls();
+  void BindList();
+  void FillCombo(QComboBox *combo, const QString &tableName);
+  void BindSourceDB1SubDataSourceDataChange(TField *Field);
+  void FocusList();
+  void ShowMessage(const QString &text);
+  void ShowFailure(const QString &result);
+  // Runs a handler; a refused or abandoned operation ends silently, any other failure is shown.
+  void Guarded(const std::function<void()> &operation);
+  void CloseScan(const QString &savedFilter, int scannedEmpID);
+  QVariant RecordTarget() const;
+  bool LocateTarget(const QVariant &target);
+  int CompletedEmpTimeID(int empID);
+  void AskBackIn(const QString &name, int empID);
+  void SyncListToTable();
+
+  TfrmKestrowClient *Form() const;
+
+  TDateTime FFromDate;
+  TDateTime FToDate;
+  int FFilterParam = 0;
+  int FEmpID = 0;
+  bool FAddTimeRec = false;
+  bool FUpdateTimeClockRec = false;
+  bool FInsertTimeClockRec = false;
+  bool FDeleteTimeClockRec = false;
+  bool FApproveTimeClockRecs = false;
+  bool FApproveAll = false;
+  bool FEditMode = false;
+  // The record the last clocking changed, selected again after a scan's reload.
+  int FClockedTimeClockID = 0;
+
+  TTimeClockListView *FListView1 = nullptr;
+  TDataSetModel *FModel = nullptr;
+  std::unique_ptr<TMemTableListener> FBindSource;
+  bool FSyncing = false;
+};
