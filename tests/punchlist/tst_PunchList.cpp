@@ -8,6 +8,7 @@
 #include "framework/data/MemTable.h"
 #include "framework/device/AppPaths.h"
 #include "framework/ems/BackendAuth.h"
+#include "framework/ems/EmsFireDacClient.h"
 #include "framework/ems/EmsProvider.h"
 #include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"
@@ -89,6 +90,20 @@ class TestPunchList : public QObject {
       q.addBindValue(v);
     if (!q.exec())
       qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
+    ServerDataChanged();
+  }
+
+  // The server keeps load answers until a post reaches the database; an empty post tells it that the
+  // fixture changed the data behind its back.
+  void ServerDataChanged()
+  {
+    TMemTable table;
+    table.AddField(QStringLiteral("TIME_CLOCK_ID"), ftInteger);
+    table.SetServerTableName(QStringLiteral("qryTimeClock"));
+    table.Open();
+    TEmsFireDacClient client(dmSecurityClient->EMSProvider, dmSecurityClient->BackendAuth,
+                             QStringLiteral("TimeClock/PostTimeClock?Database=") + Company);
+    client.PostUpdates(table);
   }
 
   // A stored time record of the demo department; times are times of the test's day (0: not set).
