@@ -435,6 +435,9 @@ TTimeClockFrame *TTimeClockFrame::OpenPunchList(TfrmKestrowClient *form)
   if (!form->FTimeClockFrame)
     form->FTimeClockFrame = form->FrameStand1->NewFrame<TTimeClockFrame>(form->Layout1);
   auto *frame = static_cast<TTimeClockFrame *>(form->FTimeClockFrame->FrameWidget());
+  // Every post of this session stamps the user who logged in.
+  dmTimeClockClient->SetUsername(form->Username());
+  dmTimeClockClient->SetUserLoginID(form->UserLoginID());
   bool loaded = false;
   frame->Guarded([frame, &loaded] {
     frame->OpenDataSets();

@@ -186,8 +186,7 @@ class TestPunchList : public QObject {
     FForm->SetTimeClockAdmin(admin);
     FForm->SetUserLoginID(admin ? 1 : 2);
     FForm->SetFilterParam(filterParam);
-    dmTimeClockClient->SetUserLoginID(FForm->UserLoginID());
-    dmTimeClockClient->SetUsername(admin ? QStringLiteral("admin") : QStringLiteral("clerk"));
+    FForm->SetUsername(admin ? QStringLiteral("admin") : QStringLiteral("clerk"));
     FFrame = TTimeClockFrame::OpenPunchList(FForm);
   }
 
