@@ -7,7 +7,6 @@
 #include "framework/data/MemTable.h"
 #include "framework/device/InterfaceStyle.h"
 #include "framework/ems/BackendAuth.h"
-#include "framework/ems/EmsFireDacClient.h"
 #include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"
 
@@ -48,12 +47,6 @@ QString ErrorText(const std::exception &e)
   if (const auto *error = dynamic_cast<const Exception *>(&e))
     return error->Message();
   return QString::fromUtf8(e.what());
-}
-
-// The server's date parameters are month/day/year whatever the device's locale.
-QString ServerDate(TDateTime date)
-{
-  return date.ToQDate().toString(QStringLiteral("MM/dd/yyyy"));
 }
 
 QWidget *NewBar(QWidget *parent, const QString &name, int height = 0)
@@ -475,31 +468,15 @@ void TTimeClockFrame::ResetPunchList()
 void TTimeClockFrame::OpenDataSets()
 {
   TdmTimeClockClient *dm = dmTimeClockClient;
-  const QString department = QString::number(Form()->DepartmentID());
-  struct TLookup {
-    TMemTable *Table;
-    TEmsFireDacClient *Client;
-    const char *Resource;
-    bool ByDepartment;
-  };
-  const TLookup lookups[] = {
-      {dm->FDMTEmployee, dm->EMSFDClientEmployee, "TimeClock/GetEmployees", true},
-      {dm->FDMTCostCenters, dm->EMSFDClientCostCenters, "TimeClock/GetCostCenters", true},
-      {dm->FDMTShifts, dm->EMSFDClientShifts, "TimeClock/GetShifts", false},
-      {dm->FDMTPayGroups, dm->EMSFDClientPayGroups, "TimeClock/GetPayGroups", false},
-      {dm->FDMTAbsenteeCodes, dm->EMSFDClientAbsenteeCodes, "TimeClock/GetAbsenteeCodes", false},
-  };
+  const qint32 department = Form()->DepartmentID();
   try {
-    for (const TLookup &lookup : lookups) {
-      lookup.Table->Close();
-      lookup.Client->ClearParameters();
-      lookup.Client->SetResource(QLatin1String(lookup.Resource));
-      if (lookup.ByDepartment)
-        lookup.Client->AddParameter(QStringLiteral("DEPARTMENT_ID"), department);
-      lookup.Client->AddParameter(QStringLiteral("Database"), Global::Database);
-      lookup.Client->GetData();
-    }
+    dm->LoadEmployees(department);
+    dm->LoadCostCenters(department);
+    dm->LoadShifts();
+    dm->LoadPayGroups();
+    dm->LoadAbsenteeCodes();
   } catch (const std::exception &e) {
+    // The lookups after the failed one are not loaded; the screen is set up all the same.
     ShowMessage(QStringLiteral("An Error Occured: ") + ErrorText(e));
   }
   FillCombo(cbCostCenter, QStringLiteral("COST_CENTER_ID"));
@@ -548,17 +525,8 @@ void TTimeClockFrame::FillCombo(QComboBox *combo, const QString &idField)
 void TTimeClockFrame::RefreshData(TDateTime FromDate, TDateTime ToDate)
 {
   Form()->GetConnection();
-  TdmTimeClockClient *dm = dmTimeClockClient;
   try {
-    dm->FDMTTimeClock->Close();
-    TEmsFireDacClient *client = dm->EMSFDClientTimeClock;
-    client->ClearParameters();
-    client->SetResource(QStringLiteral("TimeClock/GetTimeClock"));
-    client->AddParameter(QStringLiteral("DEPARTMENT_ID"), QString::number(Form()->DepartmentID()));
-    client->AddParameter(QStringLiteral("START_DATE"), ServerDate(FromDate));
-    client->AddParameter(QStringLiteral("END_DATE"), ServerDate(ToDate));
-    client->AddParameter(QStringLiteral("Database"), Global::Database);
-    client->GetData();
+    dmTimeClockClient->LoadTimeClock(Form()->DepartmentID(), FromDate, ToDate);
   } catch (const EAbort &) {
     throw;
   } catch (const std::exception &e) {

@@ -258,7 +258,7 @@ private slots:
     FFirstDay = day;
 
     new TdmSecurityClient;
-    dmTimeClockClient = new TdmTimeClockClient;
+    dmTimeClockClient = new TdmTimeClockClient(dmSecurityClient->EMSProvider, dmSecurityClient->BackendAuth);
     new TdmCaptureClient;
     FForm = new TfrmKestrowClient;
     FForm->resize(600, 900);
