@@ -557,7 +557,8 @@ void TTimeClockFrame::Timer2Timer()
 {
   const TDateTime now = Now();
   lbTime->setText(now.ToQTime().toString(QStringLiteral("HH:mm:ss")));
-  if (now.DateOf() != ShownDate() && !Form()->TimeClockAdmin()) {
+  // After a logout the hidden list waits for the next login, which loads the day it starts on.
+  if (now.DateOf() != ShownDate() && !Form()->TimeClockAdmin() && dmSecurityClient->BackendAuth->LoggedIn()) {
     dmTimeClockClient->SetTimeClockDate(now.DateOf());
     OpenDataSets();
     TimeClockRefreshActionExecute();

@@ -643,12 +643,16 @@ private slots:
   void midnightReloadsTheNextDay_data()
   {
     QTest::addColumn<bool>("admin");
-    QTest::newRow("clerk rolls over") << false;
-    QTest::newRow("administrator stays") << true;
+    QTest::addColumn<bool>("loggedOut");
+    QTest::newRow("clerk rolls over") << false << false;
+    QTest::newRow("administrator stays") << true << false;
+    QTest::newRow("logged-out clerk waits for the next login") << false << true;
   }
   void midnightReloadsTheNextDay()
   {
     QFETCH(bool, admin);
+    QFETCH(bool, loggedOut);
+    const bool rollsOver = !admin && !loggedOut;
     const TDateTime next = FDay.AddDays(1);
     AddRecord(3, QStringLiteral("I"), At(FDay, 16, 0), FDay, FDay);
     AddRecord(4, QStringLiteral("I"), At(next, 0, 0), next, next);
@@ -658,13 +662,17 @@ private slots:
     QCOMPARE(FFrame->lbTime->text(), QStringLiteral("23:59:59"));
     QCOMPARE(FFrame->ItemText(0), EmployeeName(3));
     SetClock(At(next, 0, 0, 1));
+    if (loggedOut)
+      dmSecurityClient->BackendAuth->Logout();
     FFrame->Timer2Timer();
+    if (loggedOut)
+      dmSecurityClient->BackendAuth->Login();
     QCOMPARE(FFrame->lbTime->text(), QStringLiteral("00:00:01"));
-    QCOMPARE(FFrame->ShownDate(), admin ? FDay : next);
-    QCOMPARE(FFrame->FromDate(), admin ? FDay : next);
-    QCOMPARE(dmTimeClockClient->TimeClockDate(), admin ? FDay : next);
+    QCOMPARE(FFrame->ShownDate(), rollsOver ? next : FDay);
+    QCOMPARE(FFrame->FromDate(), rollsOver ? next : FDay);
+    QCOMPARE(dmTimeClockClient->TimeClockDate(), rollsOver ? next : FDay);
     QCOMPARE(FFrame->ItemCount(), 1);
-    QCOMPARE(FFrame->ItemText(0), EmployeeName(admin ? 3 : 4));
+    QCOMPARE(FFrame->ItemText(0), EmployeeName(rollsOver ? 4 : 3));
     ++FDays; // the next day is taken
   }
 
