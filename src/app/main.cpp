@@ -6,6 +6,8 @@
 #include "framework/ui/WidgetDialogService.h"
 #include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"
+#include "timeclock/Frames.TimeClock.h"
+#include "timeclock/TimeClockClientdm.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -36,6 +38,8 @@ int main(int argc, char *argv[])
   // dmSecurityClient, dmTimeClockClient, dmCaptureClient.
   TdmSecurityClient securityClient;
   dmSecurityClient = &securityClient;
+  TdmTimeClockClient timeClockClient(securityClient.EMSProvider, securityClient.BackendAuth);
+  dmTimeClockClient = &timeClockClient;
   TdmCaptureClient captureClient;
   dmCaptureClient = &captureClient;
 
@@ -43,6 +47,7 @@ int main(int argc, char *argv[])
   {
     TfrmKestrowClient form;
     frmKestrowClient = &form;
+    form.OpenPunchListHook = [&form] { TTimeClockFrame::OpenPunchList(&form); };
     form.show();
     rc = app.exec();
     frmKestrowClient = nullptr;
