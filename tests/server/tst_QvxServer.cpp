@@ -156,6 +156,8 @@ private slots:
   void loads_data();
   void loads();
   void securityLoginIsTheSessionUsersOwn();
+  void securityLoginOfAUserWithoutARecordHasNoRows();
+  void olderFilesGainTheCaptureTables();
   void timeClockRange();
   void postTimeClockAppliesDelta();
   void postLoginChangesOnlyTheDevice();
@@ -479,6 +481,59 @@ void tst_QvxServer::securityLoginIsTheSessionUsersOwn()
   const TFDTable other = LoadTable("Security/Login", {{"Database", "CV_DUNMERE"}, {"USERNAME", "clerk"}}, clerk);
   QCOMPARE(other.Rows.size(), size_t(1));
   QCOMPARE(ValueOf(other, other.Rows.front(), "CompanyEMSID"), TFDValue(QStringLiteral("DUNMERE")));
+}
+
+void tst_QvxServer::securityLoginOfAUserWithoutARecordHasNoRows()
+{
+  // viewer has a record in the first company only.
+  const QString viewer = Login(QStringLiteral("viewer"), QStringLiteral("pw"));
+  const TFDTable t = LoadTable("Security/Login", {{"Database", "CV_DUNMERE"}, {"USERNAME", "viewer"}}, viewer);
+  QCOMPARE(t.Name, QStringLiteral("qrySecurity"));
+  QCOMPARE(t.Rows.size(), size_t(0));
+  QVERIFY(t.ColumnIndex(QStringLiteral("USER_LOGIN_ID")) >= 0);
+  // Every other resource of that company stays closed to the user.
+  QCOMPARE(Get("Capture/SO", {{"Database", "CV_DUNMERE"}, {"SO_NO", "1001"}}, viewer).Status, 403);
+  QCOMPARE(LoadTable("Security/Login", {{"Database", "CV_CORVETH"}}, viewer).Rows.size(), size_t(1));
+}
+
+void tst_QvxServer::olderFilesGainTheCaptureTables()
+{
+  QTemporaryDir dir;
+  TServerOptions options;
+  options.Port = 0;
+  options.DataDir = dir.filePath(QStringLiteral("data"));
+  options.Demo = true;
+  options.PasswordIterations = 1000;
+  { TQvxServer(options).Start(); }
+  // The file as a server of schema version 1 left it.
+  const QString file = QDir(options.DataDir).filePath(QStringLiteral("CV_DUNMERE.sqlite"));
+  auto query = [&](const QString &sql) {
+    QVariant value;
+    {
+      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("older"));
+      db.setDatabaseName(file);
+      if (db.open()) {
+        QSqlQuery q(db);
+        if (q.exec(sql) && q.next())
+          value = q.value(0);
+      }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("older"));
+    return value;
+  };
+  for (const char *table : {"SALES_ORDERS", "WORK_ORDERS", "PURCHASE_ORDERS", "FIXED_ASSETS", "FA_SERIALIZED",
+                            "FA_ATTACHMENTS", "ENG_JOBS", "QVX_ATTACHMENTS", "SO_SITE_HAZARD_HDR", "SITE_HAZARD_CNTL",
+                            "SITE_HAZARD_ANSWERS", "ATTACHMENTS"})
+    query(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
+  query(QStringLiteral("PRAGMA user_version = 1"));
+  QCOMPARE(query(QStringLiteral("PRAGMA user_version")).toInt(), 1);
+
+  TQvxServer server(options);
+  server.Start();
+  QCOMPARE(query(QStringLiteral("PRAGMA user_version")).toInt(), TServerDatabases::SchemaVersion);
+  QCOMPARE(query(QStringLiteral("SELECT COUNT(*) FROM SALES_ORDERS")).toInt(), 2);
+  QVERIFY(query(QStringLiteral("SELECT COUNT(*) FROM TIME_CLOCK")).toInt() > 0); // the older data stays
+  server.Stop();
 }
 
 void tst_QvxServer::timeClockRange()
