@@ -1,5 +1,6 @@
 #include "Frames.TimeClock.h"
 
+#include "Frames.TimeClockEdit.h"
 #include "TimeClockClientdm.h"
 #include "common/Global.h"
 #include "framework/SysUtils.h"
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
+#include <QStyleOption>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -30,6 +32,7 @@ const QString StatusIn = QStringLiteral("I");
 const QString StatusOut = QStringLiteral("O");
 const QString StatusNone = QStringLiteral("N");
 const QString ScanFailure = QStringLiteral("An Error Occurred Processing Time Record!");
+const QString UpdateFailure = QStringLiteral("An Error Occured Updating the Time Record - ");
 const QString TargetGone = QStringLiteral(
     "The time record this question was about has changed or is no longer listed. Nothing was changed.");
 
@@ -90,6 +93,42 @@ void SetTextColour(QWidget *widget, const QColor &colour)
   widget->setPalette(palette);
 }
 
+// The stored fields of the current row as they stand in its buffer.
+std::vector<TFDValue> RowValues(TMemTable *table)
+{
+  std::vector<TFDValue> values;
+  for (int i = 0; i < table->FieldCount(); ++i)
+    values.push_back(table->Fields(i)->FieldKind() == fkData ? table->Fields(i)->Value() : TFDValue());
+  return values;
+}
+
+// Puts a row being edited back to the values it had, without running the change rules on them again.
+void RestoreRowValues(TMemTable *table, const std::vector<TFDValue> &values)
+{
+  std::vector<TFieldNotifyEvent> rules;
+  for (int i = 0; i < table->FieldCount(); ++i)
+    rules.push_back(std::exchange(table->Fields(i)->OnChange, {}));
+  auto restore = [table, &values](const QString &only) {
+    for (int i = 0; i < table->FieldCount(); ++i) {
+      TField *field = table->Fields(i);
+      if (field->FieldKind() == fkData && (only.isEmpty() || field->FieldName() == only))
+        field->SetValue(values[size_t(i)]);
+    }
+  };
+  try {
+    restore(QString());
+    // Listeners of the clock times set the start and end again; theirs are the values kept.
+    restore(QStringLiteral("StartTime"));
+    restore(QStringLiteral("EndTime"));
+  } catch (...) {
+    for (int i = 0; i < table->FieldCount(); ++i)
+      table->Fields(i)->OnChange = std::move(rules[size_t(i)]);
+    throw;
+  }
+  for (int i = 0; i < table->FieldCount(); ++i)
+    table->Fields(i)->OnChange = std::move(rules[size_t(i)]);
+}
+
 } // namespace
 
 // ---- The list view
@@ -137,9 +176,21 @@ void TTimeClockListView::mouseReleaseEvent(QMouseEvent *event)
   const QModelIndex index = indexAt(event->position().toPoint());
   if (!index.isValid() || !OnItemClickEx)
     return;
-  const bool onButton =
-      TTimeClockItemDelegate::ButtonRect(visualRect(index)).contains(event->position().toPoint());
-  OnItemClickEx(index.row(), onButton);
+  const QPoint at = event->position().toPoint();
+  const QRect row = visualRect(index);
+  const bool onButton = TTimeClockItemDelegate::ButtonRect(row).contains(at);
+  const bool onCheck = FEditMode && TTimeClockItemDelegate::CheckRect(row).contains(at);
+  OnItemClickEx(index.row(), onButton, onCheck);
+}
+
+void TTimeClockListView::SetEditMode(bool value)
+{
+  if (FEditMode == value)
+    return;
+  FEditMode = value;
+  if (OnEditModeChange)
+    OnEditModeChange();
+  viewport()->update();
 }
 
 void TTimeClockListView::mouseDoubleClickEvent(QMouseEvent *event)
@@ -154,6 +205,11 @@ void TTimeClockListView::mouseDoubleClickEvent(QMouseEvent *event)
 QRect TTimeClockItemDelegate::ButtonRect(const QRect &rowRect)
 {
   return QRect(rowRect.right() - ButtonWidth - 4, rowRect.top() + 4, ButtonWidth, rowRect.height() - 8);
+}
+
+QRect TTimeClockItemDelegate::CheckRect(const QRect &rowRect)
+{
+  return QRect(rowRect.left() + 4, rowRect.center().y() - 10, CheckWidth - 8, 20);
 }
 
 QSize TTimeClockItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
@@ -172,7 +228,10 @@ void TTimeClockItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem
     widget->style()->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
 
   const QRect button = ButtonRect(option.rect);
-  const QRect text = option.rect.adjusted(8, 4, -(ButtonWidth + 12), -4);
+  // In edit mode the check glyph stands before the texts; only rows that can be approved show it.
+  const auto *list = qobject_cast<const TTimeClockListView *>(option.widget);
+  const bool editMode = list && list->EditMode();
+  const QRect text = option.rect.adjusted(editMode ? CheckWidth + 4 : 8, 4, -(ButtonWidth + 12), -4);
   const QString mainText = index.data(TTimeClockFrame::TextRole).toString();
   const QString detail = index.data(TTimeClockFrame::DetailRole).toString();
   const QString buttonText = index.data(TTimeClockFrame::ButtonTextRole).toString();
@@ -196,6 +255,13 @@ void TTimeClockItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem
   painter->drawRoundedRect(button, 4, 4);
   painter->drawText(button.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextWordWrap, buttonText);
   painter->restore();
+  if (editMode && buttonText == QLatin1String("Clocked Out")) {
+    QStyleOptionButton check;
+    check.rect = CheckRect(option.rect);
+    check.state = QStyle::State_Enabled |
+                  (index.data(TTimeClockFrame::CheckRole).toBool() ? QStyle::State_On : QStyle::State_Off);
+    option.widget->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, option.widget);
+  }
 }
 
 // ---- The frame
@@ -229,6 +295,8 @@ public:
     case Qt::DisplayRole:
       field = "EmpName";
       break;
+    case TTimeClockFrame::CheckRole:
+      return ValueAsBoolean(Table()->ViewValue(index.row(), Table()->FieldByName(QStringLiteral("TimeRecApproved"))));
     default:
       return TDataSetModel::data(index, role);
     }
@@ -256,6 +324,7 @@ void TTimeClockFrame::BuildControls()
 {
   auto *outer = new QVBoxLayout(this);
   outer->setContentsMargins(0, 0, 0, 0);
+  FrameStand1 = new TFrameStand(this);
   Layout2 = new QWidget(this);
   Layout2->setObjectName(QStringLiteral("Layout2"));
   outer->addWidget(Layout2);
@@ -371,6 +440,8 @@ void TTimeClockFrame::BuildControls()
   SetTextColour(btnUnapproveAll, QColor(0xFFFF0000));
   btnApproveAll->hide();
   btnUnapproveAll->hide();
+  for (QPushButton *b : {btnApproveAll, btnUnapproveAll})
+    connect(b, &QPushButton::clicked, this, [this, b] { Guarded([this, b] { btnApproveAllClick(b); }); });
   AddToBar(ToolBarApprove, {btnApproveAll, btnApprove, btnUnapproveAll});
 
   for (QWidget *w :
@@ -393,9 +464,10 @@ void TTimeClockFrame::BindList()
   FModel = new TTimeClockRows(TimeTable(), this);
   FListView1->setModel(FModel);
   FListView1->OnKeyUp = [this](int key, const QString &keyChar) { ListView1KeyUp(key, keyChar); };
-  FListView1->OnItemClickEx = [this](int row, bool onButton) {
-    Guarded([this, row, onButton] { ListView1ItemClickEx(row, onButton); });
+  FListView1->OnItemClickEx = [this](int row, bool onButton, bool onCheck) {
+    Guarded([this, row, onButton, onCheck] { ListView1ItemClickEx(row, onButton, onCheck); });
   };
+  FListView1->OnEditModeChange = [this] { ListView1EditModeChange(); };
   FListView1->OnDblClick = [this] { Guarded([this] { ListView1DblClick(); }); };
 
   // Selecting a row makes its record current, and moving the table's current record selects its row.
@@ -451,12 +523,11 @@ TTimeClockFrame *TTimeClockFrame::OpenPunchList(TfrmKestrowClient *form)
 void TTimeClockFrame::ResetPunchList()
 {
   // The next user must not inherit the editor, the approval mode or the filters of this one.
-  if (dmTimeClockClient->EdittingTimeRec() && OnCloseEditor)
-    OnCloseEditor();
+  if (EditorOpen())
+    TimeClockEditCancelClick();
   dmTimeClockClient->SetEdittingTimeRec(false);
   Layout1->show();
-  FEditMode = false;
-  SetRadioButtons(true);
+  SetApprovalMode(false);
   for (QComboBox *combo : {cbCostCenter, cbShift}) {
     const QSignalBlocker blocker(combo);
     combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
@@ -736,7 +807,8 @@ void TTimeClockFrame::ShowMessage(const QString &text)
 
 void TTimeClockFrame::ShowFailure(const QString &result)
 {
-  if (!result.isEmpty())
+  // A post refused by the checks has shown its own message.
+  if (!result.isEmpty() && result != EAbort().Message())
     ShowMessage(ScanFailure + CrLf + result);
 }
 
@@ -873,11 +945,16 @@ bool TTimeClockFrame::LocateTarget(const QVariant &target)
     return false;
   const int id = map.value(QStringLiteral("TIME_CLOCK_ID")).toInt();
   TMemTable *table = TimeTable();
-  if (!table->Active() || !table->Locate(QStringLiteral("TIME_CLOCK_ID"), qint64(id)))
+  if (!table->Active())
+    return false;
+  // The record open in the editor is the target itself: moving off it would post its pending changes.
+  const bool editing = table->State() == dsEdit && TimeField("TIME_CLOCK_ID")->AsInteger() == id;
+  if (!editing && !table->Locate(QStringLiteral("TIME_CLOCK_ID"), qint64(id)))
     return false;
   if (TimeField("Status")->AsString() != map.value(QStringLiteral("Status")).toString())
     return false;
-  LocateListViewItem(id);
+  if (!editing)
+    LocateListViewItem(id);
   return true;
 }
 
@@ -974,11 +1051,22 @@ QString TTimeClockFrame::DeleteTimeClock()
     TMemTable *table = TimeTable();
     if (!table->Active())
       table->Open();
+    const bool wasEditing = table->State() == dsEdit;
+    const std::vector<TFDValue> before = RowValues(table);
     table->Edit();
-    TimeField("USER_LOGIN_ID")->SetAsInteger(Form()->UserLoginID());
-    TimeField("EMP_TIME_ID")->SetAsInteger(0);
-    TimeField("Status")->SetAsString(QStringLiteral("D"));
-    table->Post();
+    try {
+      TimeField("USER_LOGIN_ID")->SetAsInteger(Form()->UserLoginID());
+      TimeField("EMP_TIME_ID")->SetAsInteger(0);
+      TimeField("Status")->SetAsString(QStringLiteral("D"));
+      table->Post();
+    } catch (...) {
+      // A refused deletion must not stay in the row, where a later save would post it.
+      if (wasEditing)
+        RestoreRowValues(table, before);
+      else
+        table->Cancel();
+      throw;
+    }
     const QString sendError = dmTimeClockClient->LastPostError();
     const int id = TimeField("TIME_CLOCK_ID")->AsInteger();
     if (ItemIndex() >= 0)
@@ -992,9 +1080,9 @@ QString TTimeClockFrame::DeleteTimeClock()
   }
 }
 
-void TTimeClockFrame::ListView1ItemClickEx(int ItemIndex, bool onButton)
+void TTimeClockFrame::ListView1ItemClickEx(int ItemIndex, bool onButton, bool onCheck)
 {
-  if (!Form()->TimeClockAdmin() || FEditMode || ItemIndex < 0 || ItemIndex >= ItemCount())
+  if (!Form()->TimeClockAdmin() || ItemIndex < 0 || ItemIndex >= ItemCount())
     return;
   TMemTable *table = TimeTable();
   if (!table->Locate(QStringLiteral("TIME_CLOCK_ID"), qint64(ItemTag(ItemIndex))))
@@ -1003,8 +1091,17 @@ void TTimeClockFrame::ListView1ItemClickEx(int ItemIndex, bool onButton)
       TimeField("TIME_CLOCK_DATE")->AsDateTime() != ShownDate())
     return;
   FEmpID = TimeField("EMP_ID")->AsInteger();
-  if (!onButton)
+  if (onCheck && ItemCheckVisible(ItemIndex)) {
+    // The glyph turns to the other state; the record follows it.
+    SetRecordApproved(!TimeField("TimeRecApproved")->AsBoolean());
+    ListView1UpdateObjects(ItemIndex);
     return;
+  }
+  if (!onButton) {
+    if (FEditMode)
+      ListView1UpdateObjects(ItemIndex);
+    return;
+  }
   const QString name = ItemText(ItemIndex);
   if (ItemButtonText(ItemIndex) == QLatin1String("Clocked Out")) {
     AskBackIn(name, FEmpID);
@@ -1068,20 +1165,18 @@ void TTimeClockFrame::SetDeleteTimeClockRec(bool value, const QVariant &target)
       ShowFailure(result);
       return;
     }
-    if (dmTimeClockClient->EdittingTimeRec() && OnCloseEditor) {
-      Layout1->show();
-      dmTimeClockClient->SetEdittingTimeRec(false);
-      OnCloseEditor();
-    } else {
+    if (EditorOpen())
+      CloseEditor();
+    else
       TimeClockRefreshActionExecute();
-    }
   });
 }
 
-void TTimeClockFrame::SetApproveTimeClockRecs(bool value, const QVariant &)
+void TTimeClockFrame::SetApproveTimeClockRecs(bool value, const QVariant &target)
 {
-  // Approval mode comes with its own screen; the answer is kept until then.
   FApproveTimeClockRecs = value;
+  if (value)
+    Guarded([this, target] { ApproveTimeClock(target); });
 }
 
 // ---- Clock-time bridge
@@ -1099,12 +1194,92 @@ void TTimeClockFrame::BindSourceDB1SubDataSourceDataChange(TField *Field)
   TimeField(start ? "StartTime" : "EndTime")->SetAsDateTime(day.AddMs(Field->AsDateTime().TimeOfDayMs()));
 }
 
-// ---- Record editor and approval entry points
+// ---- Record editor
+
+bool TTimeClockFrame::EditorOpen() const
+{
+  return FTimeClockEditFrame && FTimeClockEditFrame->Visible();
+}
+
+bool TTimeClockFrame::CurrentRecordEditable() const
+{
+  TMemTable *table = TimeTable();
+  return Form()->TimeClockAdmin() && !FEditMode && table->Active() && !table->IsEmpty() &&
+         TimeField("ET_ACCRUAL_FLAG")->AsString() == QLatin1String("T");
+}
 
 void TTimeClockFrame::TimeClockEditActionExecute()
 {
-  if (OnOpenEditor)
-    OnOpenEditor();
+  TMemTable *table = TimeTable();
+  Layout1->hide();
+  dmTimeClockClient->SetEdittingTimeRec(true);
+  if (!FTimeClockEditFrame)
+    FTimeClockEditFrame = FrameStand1->NewFrame<TTimeClockEditFrame>(Layout2);
+  TTimeClockEditFrame *editor = FTimeClockEditFrame->Frame();
+  try {
+    const TDateTime date = FAddTimeRec ? ShownDate() : TimeField("TIME_CLOCK_DATE")->AsDateTime();
+    editor->dtpTimeClockEdit->setDate(date.ToQDate());
+    editor->SetAddTimeRec(FAddTimeRec);
+  } catch (...) {
+    if (table->State() == dsEdit || table->State() == dsInsert)
+      table->Cancel();
+    Layout1->show();
+    dmTimeClockClient->SetEdittingTimeRec(false);
+    throw;
+  }
+  editor->SetOnCancelClick([this] { Guarded([this] { TimeClockEditCancelClick(); }); });
+  editor->SetOnSaveClick([this] { Guarded([this] { TimeClockEditSaveClick(); }); });
+  editor->SetOnDeleteClick([this] { Guarded([this] { TimeClockEditDeleteClick(); }); });
+  editor->chkBreakMinsORChange();
+  FTimeClockEditFrame->Show();
+}
+
+void TTimeClockFrame::CloseEditor(const std::function<void()> &then)
+{
+  if (FTimeClockEditFrame)
+    FTimeClockEditFrame->Hide(0, then);
+  Layout1->show();
+  dmTimeClockClient->SetEdittingTimeRec(false);
+  FocusList();
+}
+
+void TTimeClockFrame::TimeClockEditSaveClick()
+{
+  // The saved record is selected again after the reload, found by its employee and start.
+  const int empID = TimeField("EMP_ID")->AsInteger();
+  const TDateTime start = TimeField("StartTime")->AsDateTime();
+  const QString result = UpdateTimeClock();
+  if (!result.isEmpty()) {
+    // Refused or not sent: the editor stays open so that the record can be corrected or saved again.
+    ShowFailure(result);
+    return;
+  }
+  CloseEditor();
+  TimeClockRefreshActionExecute();
+  if (TimeTable()->Locate(QStringLiteral("EMP_ID;StartTime"), {qint64(empID), start}))
+    LocateListViewItem(TimeField("TIME_CLOCK_ID")->AsInteger());
+}
+
+void TTimeClockFrame::TimeClockEditCancelClick()
+{
+  TMemTable *table = TimeTable();
+  CloseEditor([table] {
+    const TDataSetState state = table->State();
+    if (state == dsEdit || state == dsInsert || state == dsSetKey)
+      table->Cancel();
+  });
+}
+
+void TTimeClockFrame::TimeClockEditDeleteClick()
+{
+  // A record that was never saved has nothing to delete: leaving it cancels it.
+  if (FTimeClockEditFrame->Frame()->AddTimeRec()) {
+    TimeClockEditCancelClick();
+    return;
+  }
+  Form()->ShowMessageDlg(QStringLiteral("Delete Time Record For Employee: ") + TimeField("EmpName")->AsString() +
+                             QStringLiteral("?"),
+                         0, 5, RecordTarget());
 }
 
 void TTimeClockFrame::TimeClockAddActionExecute()
@@ -1115,23 +1290,128 @@ void TTimeClockFrame::TimeClockAddActionExecute()
 
 void TTimeClockFrame::TimeClockGridActionExecute()
 {
+  // Only a record that may be edited opens the editor, as with the double tap.
+  if (!CurrentRecordEditable())
+    return;
   FAddTimeRec = false;
   TimeClockEditActionExecute();
 }
 
 void TTimeClockFrame::ListView1DblClick()
 {
-  if (!Form()->TimeClockAdmin() || FEditMode || !TimeTable()->Active() || TimeTable()->IsEmpty())
-    return;
-  if (TimeField("ET_ACCRUAL_FLAG")->AsString() != QLatin1String("T"))
+  if (!CurrentRecordEditable())
     return;
   FAddTimeRec = false;
   TimeClockEditActionExecute();
 }
 
+// ---- Approval
+
 void TTimeClockFrame::TimeClockApproveActionExecute()
 {
-  // Approval mode is opened here once its screen exists.
+  SetApprovalMode(FListView1->property("Tag").toInt() == 0);
+  if (!FEditMode)
+    TimeClockRefreshActionExecute();
+}
+
+void TTimeClockFrame::SetApprovalMode(bool on)
+{
+  FListView1->setProperty("Tag", on ? 1 : 0);
+  FEditMode = on;
+  FListView1->SetEditMode(on);
+  SetApprovalButtons(on);
+  const bool admin = Form()->TimeClockAdmin();
+  for (QWidget *w : {static_cast<QWidget *>(btnEditTimeClock), static_cast<QWidget *>(btnTimeClockAdd), ToolBarFilter})
+    w->setVisible(!on && admin);
+  for (QWidget *w : {static_cast<QWidget *>(btnRefresh), static_cast<QWidget *>(lbTimeClockDate),
+                     static_cast<QWidget *>(deTimeClockDate)})
+    w->setVisible(!on);
+  SetRadioButtons(!on);
+  btnApprove->setText(on ? QStringLiteral("Back") : QStringLiteral("Approve"));
+}
+
+void TTimeClockFrame::ListView1EditModeChange()
+{
+  // Each row's glyph is drawn from its own record's approval.
+  FListView1->viewport()->update();
+}
+
+bool TTimeClockFrame::ItemCheckVisible(int row) const
+{
+  return FEditMode && ItemButtonText(row) == QLatin1String("Clocked Out");
+}
+
+bool TTimeClockFrame::ItemChecked(int row) const
+{
+  return FModel->index(row, 0).data(CheckRole).toBool();
+}
+
+void TTimeClockFrame::SetRecordApproved(bool approved)
+{
+  TMemTable *table = TimeTable();
+  if (TimeField("TimeRecApproved")->AsBoolean() == approved)
+    return;
+  try {
+    const TDataSetState state = table->State();
+    if (state != dsEdit && state != dsInsert && state != dsSetKey)
+      table->Edit();
+    TimeField("TimeRecApproved")->SetAsBoolean(approved);
+    table->Post();
+  } catch (const std::exception &e) {
+    if (table->State() == dsEdit || table->State() == dsInsert)
+      table->Cancel();
+    ShowMessage(UpdateFailure + ErrorText(e));
+    return;
+  }
+  if (!dmTimeClockClient->LastPostError().isEmpty())
+    ShowMessage(UpdateFailure + dmTimeClockClient->LastPostError());
+}
+
+void TTimeClockFrame::btnApproveAllClick(QPushButton *Sender)
+{
+  FApproveAll = Sender->property("Tag").toInt() == 0;
+  // The answer works on the rows listed now.
+  QVariantList ids;
+  for (int row = 0; row < ItemCount(); ++row)
+    ids << ItemTag(row);
+  QVariantMap target;
+  target.insert(QStringLiteral("ApproveAll"), FApproveAll);
+  target.insert(QStringLiteral("TIME_CLOCK_IDs"), ids);
+  Form()->ShowMessageDlg((FApproveAll ? QStringLiteral("Approve All") : QStringLiteral("UnApprove All")) +
+                             QStringLiteral(" Completed Time Records For Date: ") +
+                             QLocale().toString(ShownDate().ToQDate(), QLocale::ShortFormat) + QStringLiteral("?"),
+                         0, 7, target);
+}
+
+QString TTimeClockFrame::ApproveTimeClock(const QVariant &target)
+{
+  const QVariantMap map = target.toMap();
+  const bool approve = map.value(QStringLiteral("ApproveAll"), FApproveAll).toBool();
+  TMemTable *table = TimeTable();
+  for (const QVariant &id : map.value(QStringLiteral("TIME_CLOCK_IDs")).toList()) {
+    if (!table->Active() || !table->Locate(QStringLiteral("TIME_CLOCK_ID"), qint64(id.toLongLong())))
+      continue;
+    if (TimeField("StatusDesc")->AsString() != QLatin1String("Clocked Out") ||
+        TimeField("TimeRecApproved")->AsBoolean() == approve)
+      continue;
+    const TDataSetState state = table->State();
+    if (state != dsEdit && state != dsInsert && state != dsSetKey)
+      table->Edit();
+    TimeField("USERNAME")->SetAsString(Form()->Username());
+    TimeField("TimeRecApproved")->SetAsBoolean(approve);
+    try {
+      table->Post();
+    } catch (...) {
+      if (table->State() == dsEdit || table->State() == dsInsert)
+        table->Cancel();
+      throw;
+    }
+    // A record the server did not take stops the run; the ones before it stay approved.
+    if (!dmTimeClockClient->LastPostError().isEmpty())
+      throw Exception(UpdateFailure + dmTimeClockClient->LastPostError());
+  }
+  FListView1->viewport()->update();
+  return QString();
 }
 
 // ---- Recalculation

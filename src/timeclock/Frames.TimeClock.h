@@ -22,6 +22,7 @@ class QTimer;
 class TDataSetModel;
 class TField;
 class TMemTableListener;
+class TTimeClockEditFrame;
 
 // The punch list's rows: a view over the time table whose keystrokes go to the badge-scan buffer.
 // Type-ahead search is off and Enter neither edits nor activates a row, so that a keyboard-wedge
@@ -33,17 +34,25 @@ public:
 
   // A key with its character (empty for keys without one).
   std::function<void(int key, const QString &keyChar)> OnKeyUp;
-  // A tap on a row; onButton: on the row's status button.
-  std::function<void(int row, bool onButton)> OnItemClickEx;
+  // A tap on a row; onButton: on the row's status button; onCheck: on its check glyph (edit mode).
+  std::function<void(int row, bool onButton, bool onCheck)> OnItemClickEx;
   std::function<void()> OnDblClick;
 
   void keyboardSearch(const QString &search) override;
+
+  // Edit mode shows a check glyph on the rows that can be approved.
+  bool EditMode() const { return FEditMode; }
+  void SetEditMode(bool value);
+  std::function<void()> OnEditModeChange;
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;
   void keyReleaseEvent(QKeyEvent *event) override;
   void mouseReleaseEvent(QMouseEvent *event) override;
   void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+  bool FEditMode = false;
 };
 
 // Draws a row: the employee's name, the detail below it and the status button on the right, in
@@ -57,6 +66,9 @@ public:
   using QStyledItemDelegate::QStyledItemDelegate;
   // The status button's rectangle inside a row's rectangle.
   static QRect ButtonRect(const QRect &rowRect);
+  // The check glyph's rectangle inside a row's rectangle, in edit mode.
+  static QRect CheckRect(const QRect &rowRect);
+  static constexpr int CheckWidth = 28;
 
   void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
   QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;
@@ -68,7 +80,7 @@ class TTimeClockFrame : public QWidget, public IPunchList {
   Q_OBJECT
 public:
   // Item-data roles of the list's rows.
-  enum TRowRole { TextRole = Qt::UserRole + 1000, DetailRole, ButtonTextRole, ImageIndexRole, TagRole };
+  enum TRowRole { TextRole = Qt::UserRole + 1000, DetailRole, ButtonTextRole, ImageIndexRole, TagRole, CheckRole };
 
   explicit TTimeClockFrame(QWidget *parent = nullptr);
   ~TTimeClockFrame() override;
@@ -170,7 +182,14 @@ public:
   void cbCostCenterChange();
   void btnClearFilterClick();
   void ListView1KeyUp(int Key, const QString &KeyChar);
-  void ListView1ItemClickEx(int ItemIndex, bool onButton);
+  void ListView1ItemClickEx(int ItemIndex, bool onButton, bool onCheck = false);
+  void ListView1EditModeChange();
+  void btnApproveAllClick(QPushButton *Sender);
+  // Approves (or withdraws approval of) the listed completed records the question was asked about.
+  QString ApproveTimeClock(const QVariant &target);
+  // Whether a row shows its check glyph in approval mode.
+  bool ItemCheckVisible(int row) const;
+  bool ItemChecked(int row) const;
   void ListView1DblClick();
   void TimeClockEditActionExecute();
   void TimeClockAddActionExecute();
@@ -188,10 +207,13 @@ public:
   // The date the list shows.
   TDateTime ShownDate() const;
 
-  // Opens the record editor; set by the unit that hosts it. Empty: the edit buttons open nothing.
-  std::function<void()> OnOpenEditor;
-  // Leaves the record editor through its cancel path (logout); set with OnOpenEditor.
-  std::function<void()> OnCloseEditor;
+  // --- Record editor ---
+  TFrameStand *FrameStand1 = nullptr;
+  TFrameInfo<TTimeClockEditFrame> *FTimeClockEditFrame = nullptr;
+  bool EditorOpen() const;
+  void TimeClockEditSaveClick();
+  void TimeClockEditCancelClick();
+  void TimeClockEditDeleteClick();
 
 private:
   void BuildControls();
@@ -209,6 +231,10 @@ private:
   int CompletedEmpTimeID(int empID);
   void AskBackIn(const QString &name, int empID);
   void SyncListToTable();
+  void SetApprovalMode(bool on);
+  void SetRecordApproved(bool approved);
+  void CloseEditor(const std::function<void()> &then = {});
+  bool CurrentRecordEditable() const;
 
   TfrmKestrowClient *Form() const;
 
