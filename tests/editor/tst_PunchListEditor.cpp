@@ -1,0 +1,663 @@
+// The punch list's approval mode and record editor driven as an administrator drives them, against
+// a running qvx-server: the check glyphs, approve-all, and adding, editing, cancelling and deleting
+// records through the editor.
+#include "FakeDialogService.h"
+#include "TestServer.h"
+
+#include "app/Frames.Wait.h"
+#include "app/KestrowClient.h"
+#include "common/Global.h"
+#include "framework/SysUtils.h"
+#include "framework/data/MemTable.h"
+#include "framework/device/AppPaths.h"
+#include "framework/ems/BackendAuth.h"
+#include "framework/ems/EmsProvider.h"
+#include "session/CaptureClientdm.h"
+#include "session/SecurityClientdm.h"
+#include "timeclock/Frames.TimeClock.h"
+#include "timeclock/Frames.TimeClockEdit.h"
+#include "timeclock/TimeClockClientdm.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTimeEdit>
+#include <QtTest>
+
+namespace {
+
+const QString Company = QStringLiteral("CV_CORVETH");
+constexpr int Department = 10;
+// Demo employees of the department: 1 works the worked example's rules; 5 too, with nights.
+constexpr int Abbott = 1;
+constexpr int Brennan = 2;
+constexpr int Easton = 5;
+
+TDateTime At(TDateTime day, int h, int m) { return day.AddMs((h * 60 + m) * TDateTime::MsPerMinute); }
+
+struct TStored {
+  qint64 Id = 0;
+  int EmpID = 0;
+  QString Status;
+  TDateTime Start, End;
+  bool Approved = false;
+  bool BreakOverride = false;
+  int BreakMinsOR = 0;
+  int CostCenter = 0, Shift = 0;
+  int AbsenteeCode = 0;
+  double Absentee = 0;
+  double Reg = 0;
+};
+
+} // namespace
+
+class TestPunchListEditor : public QObject {
+  Q_OBJECT
+
+  QTemporaryDir FDataDir;
+  TTestServer FServer;
+  TfrmKestrowClient *FForm = nullptr;
+  TTimeClockFrame *FFrame = nullptr;
+  std::unique_ptr<TFakeDialogScope> FMessageBoxes;
+  TDateTime FDay;
+  int FDays = 0;
+
+  // ---- Server data
+
+  QSqlDatabase Db()
+  {
+    const QString name = QStringLiteral("editor-fixture");
+    if (QSqlDatabase::contains(name))
+      return QSqlDatabase::database(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(QDir(FServer.DataDir()).filePath(Company + QStringLiteral(".sqlite")));
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open())
+      qFatal("cannot open the server's database");
+    return db;
+  }
+
+  // A stored record of the test's day; an end of 0 means none.
+  qint64 AddRecord(int empID, const QString &status, TDateTime start, TDateTime end, bool approved = false,
+                   const QString &accrual = QStringLiteral("T"))
+  {
+    QSqlQuery q(Db());
+    q.prepare(QStringLiteral(
+        "INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, TIME_CLOCK_DATE, ET_ACCRUAL_FLAG, CalcStartTime, "
+        "CalcEndTime, EMP_TIME_ID, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, ABSENTEE_CODE_ID, ABSENTEE_HRS, "
+        "TimeRecApproved, BreakOverride, NEXT_DAY, REG_HRS, OT_HRS, DT_HRS, CalcBreakMins, BreakMins, BreakMinsOR) "
+        "SELECT ?, ?, ?, ?, ?, ?, ?, ?, 0, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, 0, 0, ?, 0, 0, ?, 0, 0, 0, 0, 0 "
+        "FROM EMPLOYEES WHERE EMP_ID = ?"));
+    const double hours = status == QLatin1String("O") ? (end.Ms() - start.Ms()) / 3600000.0 : 0;
+    for (const QVariant &v : QVariantList{empID, status, start.Ms(), end.Ms(), FDay.Ms(), accrual, start.Ms(), end.Ms(),
+                                          approved ? 1 : 0, qint64(hours * 10000), empID})
+      q.addBindValue(v);
+    if (!q.exec())
+      qFatal("%s", qPrintable(q.lastError().text()));
+    return q.lastInsertId().toLongLong();
+  }
+
+  QList<TStored> Stored(int empID)
+  {
+    QSqlQuery q(Db());
+    q.prepare(QStringLiteral("SELECT TIME_CLOCK_ID, EMP_ID, Status, StartTime, EndTime, TimeRecApproved, BreakOverride, "
+                             "BreakMinsOR, COST_CENTER_ID, SHIFT_CNTL_ID, ABSENTEE_CODE_ID, ABSENTEE_HRS, REG_HRS "
+                             "FROM TIME_CLOCK WHERE EMP_ID = ? AND TIME_CLOCK_DATE = ? ORDER BY StartTime, TIME_CLOCK_ID"));
+    q.addBindValue(empID);
+    q.addBindValue(FDay.Ms());
+    if (!q.exec())
+      qFatal("%s", qPrintable(q.lastError().text()));
+    QList<TStored> records;
+    while (q.next()) {
+      TStored r;
+      r.Id = q.value(0).toLongLong();
+      r.EmpID = q.value(1).toInt();
+      r.Status = q.value(2).toString();
+      r.Start = TDateTime::FromMs(q.value(3).toLongLong());
+      r.End = TDateTime::FromMs(q.value(4).toLongLong());
+      r.Approved = q.value(5).toInt() != 0;
+      r.BreakOverride = q.value(6).toInt() != 0;
+      r.BreakMinsOR = q.value(7).toInt();
+      r.CostCenter = q.value(8).toInt();
+      r.Shift = q.value(9).toInt();
+      r.AbsenteeCode = q.value(10).toInt();
+      r.Absentee = q.value(11).toDouble();
+      r.Reg = q.value(12).toLongLong() / 10000.0;
+      records << r;
+    }
+    return records;
+  }
+
+  TStored Only(int empID)
+  {
+    const QList<TStored> records = Stored(empID);
+    return records.size() == 1 ? records[0] : TStored{};
+  }
+
+  QPair<int, int> EmployeeCostCenterAndShift(int empID)
+  {
+    QSqlQuery q(Db());
+    q.prepare(QStringLiteral("SELECT COST_CENTER_ID, SHIFT_CNTL_ID FROM EMPLOYEES WHERE EMP_ID = ?"));
+    q.addBindValue(empID);
+    q.exec();
+    q.next();
+    return {q.value(0).toInt(), q.value(1).toInt()};
+  }
+
+  QString EmployeeName(int empID)
+  {
+    QSqlQuery q(Db());
+    q.prepare(QStringLiteral("SELECT EmpName FROM EMPLOYEES WHERE EMP_ID = ?"));
+    q.addBindValue(empID);
+    q.exec();
+    return q.next() ? q.value(0).toString() : QString();
+  }
+
+  // ---- The screen
+
+  void Open()
+  {
+    FForm->SetTimeClockAdmin(true);
+    FForm->SetUserLoginID(1);
+    FForm->SetUsername(QStringLiteral("admin"));
+    dmTimeClockClient->SetUserLoginID(1);
+    dmTimeClockClient->SetUsername(QStringLiteral("admin"));
+    FFrame = TTimeClockFrame::OpenPunchList(FForm);
+    // The administrator picks the test's day.
+    FFrame->deTimeClockDate->setFocus();
+    FFrame->deTimeClockDate->setDate(FDay.ToQDate());
+    QCOMPARE(FFrame->ShownDate(), FDay);
+  }
+
+  TWaitFrame *Dialog() const { return FForm->FWaitFrame ? FForm->FWaitFrame->Frame() : nullptr; }
+  bool DialogShown() const { return FForm->FWaitFrame && FForm->FWaitFrame->Visible(); }
+  QString DialogText() const { return DialogShown() ? Dialog()->MessageText() : QString(); }
+  void CloseDialogs()
+  {
+    for (int i = 0; i < 10 && DialogShown(); ++i)
+      (Dialog()->btnOK->isVisibleTo(Dialog()) ? Dialog()->btnOK : Dialog()->btnNo)->click();
+  }
+  void Answer(bool yes)
+  {
+    QVERIFY(DialogShown());
+    (yes ? Dialog()->btnYes : Dialog()->btnNo)->click();
+  }
+  QStringList MessageBoxes() const { return (*FMessageBoxes)->Messages(); }
+
+  int RowOf(qint64 id) const
+  {
+    for (int row = 0; row < FFrame->ItemCount(); ++row)
+      if (FFrame->ItemTag(row) == id)
+        return row;
+    return -1;
+  }
+
+  void TapCheck(qint64 id)
+  {
+    const int row = RowOf(id);
+    QVERIFY(row >= 0);
+    QListView *list = FFrame->ListView1();
+    const QModelIndex index = list->model()->index(row, 0);
+    list->scrollTo(index);
+    const QRect rect = TTimeClockItemDelegate::CheckRect(list->visualRect(index));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, rect.center());
+  }
+
+  TTimeClockEditFrame *Editor() const
+  {
+    return FFrame->FTimeClockEditFrame ? FFrame->FTimeClockEditFrame->Frame() : nullptr;
+  }
+  bool EditorShown() const { return FFrame->EditorOpen(); }
+
+  void EditRecord(qint64 id)
+  {
+    FFrame->LocateListViewItem(int(id));
+    QCOMPARE(FFrame->ItemTag(FFrame->ItemIndex()), int(id));
+    QTest::mouseClick(FFrame->btnEditTimeClock, Qt::LeftButton);
+    QVERIFY(EditorShown());
+  }
+
+  void ChooseEmployee(int empID)
+  {
+    QComboBox *box = Editor()->cbEmployees;
+    box->setFocus();
+    box->setCurrentIndex(box->findText(EmployeeName(empID)));
+    QCOMPARE(box->currentData().toInt(), empID);
+  }
+
+  void TypeBreakMinutes(int minutes)
+  {
+    QLineEdit *edit = Editor()->edBreakMins;
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, QString::number(minutes));
+    QTest::keyClick(edit, Qt::Key_Tab);
+  }
+
+  void TapOverride()
+  {
+    Editor()->chkBreakMinsOR->setFocus();
+    Editor()->chkBreakMinsOR->click();
+  }
+
+  void Save() { QTest::mouseClick(Editor()->btnSaveTimeRec, Qt::LeftButton); }
+
+  // The editor closed and the list back, with the record selected.
+  void VerifyClosedOn(qint64 id)
+  {
+    QVERIFY(!EditorShown());
+    QVERIFY(FFrame->Layout1->isVisible());
+    QVERIFY(!dmTimeClockClient->EdittingTimeRec());
+    QVERIFY(FFrame->ItemIndex() >= 0);
+    QCOMPARE(FFrame->ItemTag(FFrame->ItemIndex()), int(id));
+  }
+
+private slots:
+  void initTestCase()
+  {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    AppPaths::SetDataDir(FDataDir.path());
+    QVERIFY2(FServer.Start(), qPrintable(FServer.ErrorString()));
+    new TdmSecurityClient;
+    dmTimeClockClient = new TdmTimeClockClient;
+    new TdmCaptureClient;
+    FForm = new TfrmKestrowClient;
+    FForm->resize(600, 900);
+    FForm->show();
+    FForm->ConfigCancelActionExecute();
+    QApplication::setActiveWindow(FForm);
+    QVERIFY(QTest::qWaitForWindowActive(FForm));
+
+    Global::Database = Company;
+    Global::IPAddress = FServer.Host();
+    Global::PortNumber = FServer.Port();
+    dmSecurityClient->EMSProvider->SetURLHost(FServer.Host());
+    dmSecurityClient->EMSProvider->SetURLPort(FServer.Port());
+    dmSecurityClient->BackendAuth->SetUserName(QStringLiteral("admin"));
+    dmSecurityClient->BackendAuth->SetPassword(QStringLiteral("demo"));
+    dmSecurityClient->BackendAuth->Login();
+    QVERIFY(dmSecurityClient->BackendAuth->LoggedIn());
+    FForm->SetDepartmentID(Department);
+    FForm->FDefLatitude = 49.25;
+    FForm->FDefLongitude = -122.98;
+  }
+
+  void cleanupTestCase()
+  {
+    SetNowForTesting({});
+    delete FForm;
+    delete dmCaptureClient;
+    delete dmTimeClockClient;
+    dmTimeClockClient = nullptr;
+    delete dmSecurityClient;
+    QSqlDatabase::removeDatabase(QStringLiteral("editor-fixture"));
+  }
+
+  void init()
+  {
+    // Each test works on a Monday of its own, weeks after the demo data.
+    TDateTime day = Date().AddDays(7 * (++FDays + 1));
+    while (day.ToQDate().dayOfWeek() != Qt::Monday)
+      day = day.AddDays(1);
+    FDay = day;
+    SetNowForTesting([day] { return At(day, 17, 0); });
+    FMessageBoxes = std::make_unique<TFakeDialogScope>();
+  }
+
+  void cleanup()
+  {
+    CloseDialogs();
+    if (FFrame)
+      FFrame->ResetPunchList();
+    FMessageBoxes.reset();
+  }
+
+  // ---- Approval
+
+  void enteringAndLeavingApprovalMode()
+  {
+    const qint64 out = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0));
+    const qint64 in = AddRecord(Brennan, QStringLiteral("I"), At(FDay, 8, 0), FDay);
+    const qint64 locked = AddRecord(Easton, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0), false,
+                                    QStringLiteral("F"));
+    Open();
+    QCOMPARE(FFrame->btnApprove->text(), QStringLiteral("Approve"));
+    QVERIFY(!FFrame->btnApproveAll->isVisible());
+
+    QTest::mouseClick(FFrame->btnApprove, Qt::LeftButton);
+    QCOMPARE(FFrame->btnApprove->text(), QStringLiteral("Back"));
+    QVERIFY(FFrame->EditMode());
+    QVERIFY(FFrame->ListView1()->EditMode());
+    QVERIFY(FFrame->btnApproveAll->isVisible());
+    QVERIFY(FFrame->btnUnapproveAll->isVisible());
+    for (QWidget *w : {static_cast<QWidget *>(FFrame->btnEditTimeClock), static_cast<QWidget *>(FFrame->btnTimeClockAdd),
+                       static_cast<QWidget *>(FFrame->btnRefresh), static_cast<QWidget *>(FFrame->lbTimeClockDate),
+                       static_cast<QWidget *>(FFrame->deTimeClockDate), FFrame->ToolBarFilter,
+                       static_cast<QWidget *>(FFrame->rgAll), static_cast<QWidget *>(FFrame->rgOUT)})
+      QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
+    // Only completed records carry a glyph; a record that may not be edited reads "Updated".
+    QVERIFY(FFrame->ItemCheckVisible(RowOf(out)));
+    QVERIFY(!FFrame->ItemCheckVisible(RowOf(in)));
+    QCOMPARE(FFrame->ItemButtonText(RowOf(locked)), QStringLiteral("Updated"));
+    QVERIFY(!FFrame->ItemCheckVisible(RowOf(locked)));
+
+    QTest::mouseClick(FFrame->btnApprove, Qt::LeftButton);
+    QCOMPARE(FFrame->btnApprove->text(), QStringLiteral("Approve"));
+    QVERIFY(!FFrame->EditMode());
+    QVERIFY(!FFrame->btnApproveAll->isVisible());
+    for (QWidget *w : {static_cast<QWidget *>(FFrame->btnEditTimeClock), static_cast<QWidget *>(FFrame->btnTimeClockAdd),
+                       static_cast<QWidget *>(FFrame->btnRefresh), static_cast<QWidget *>(FFrame->deTimeClockDate),
+                       FFrame->ToolBarFilter, static_cast<QWidget *>(FFrame->rgAll)})
+      QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
+    QVERIFY(!FFrame->ItemCheckVisible(RowOf(out)));
+  }
+
+  void glyphTapPostsTheApproval()
+  {
+    const qint64 out = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0));
+    const qint64 locked = AddRecord(Easton, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0), false,
+                                    QStringLiteral("F"));
+    Open();
+    QTest::mouseClick(FFrame->btnApprove, Qt::LeftButton);
+    TapCheck(out);
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QVERIFY(Only(Abbott).Approved);
+    QVERIFY(FFrame->ItemChecked(RowOf(out)));
+    TapCheck(out);
+    QVERIFY(!Only(Abbott).Approved);
+    QVERIFY(!FFrame->ItemChecked(RowOf(out)));
+    // A record that may not be edited is left as it is.
+    TapCheck(locked);
+    QVERIFY(!Only(Easton).Approved);
+    QVERIFY(!FFrame->ItemChecked(RowOf(locked)));
+    // Back on the list, the rows show what was posted.
+    QTest::mouseClick(FFrame->btnApprove, Qt::LeftButton);
+    QVERIFY(!FFrame->ItemDetail(RowOf(out)).contains(QStringLiteral("Approved")));
+  }
+
+  void approveAll_data()
+  {
+    QTest::addColumn<bool>("approve");
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("approve all, yes") << true << true;
+    QTest::newRow("approve all, no") << true << false;
+    QTest::newRow("unapprove all, yes") << false << true;
+    QTest::newRow("unapprove all, no") << false << false;
+  }
+
+  void approveAll()
+  {
+    QFETCH(bool, approve);
+    QFETCH(bool, yes);
+    // Completed records, half of them already in the wanted state, and records approve-all leaves alone.
+    const bool before = !approve;
+    AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0), before);
+    AddRecord(Easton, QStringLiteral("O"), At(FDay, 6, 0), At(FDay, 14, 0), approve);
+    AddRecord(Brennan, QStringLiteral("I"), At(FDay, 8, 0), FDay, before);
+    AddRecord(7, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0), before, QStringLiteral("F"));
+    Open();
+    QTest::mouseClick(FFrame->btnApprove, Qt::LeftButton);
+    QTest::mouseClick(approve ? FFrame->btnApproveAll : FFrame->btnUnapproveAll, Qt::LeftButton);
+    QCOMPARE(FFrame->ApproveAll(), approve);
+    QCOMPARE(DialogText(), (approve ? QStringLiteral("Approve All") : QStringLiteral("UnApprove All")) +
+                               QStringLiteral(" Completed Time Records For Date: ") +
+                               QLocale().toString(FDay.ToQDate(), QLocale::ShortFormat) + QStringLiteral("?"));
+    Answer(yes);
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QCOMPARE(Only(Abbott).Approved, yes ? approve : before);
+    QCOMPARE(Only(Easton).Approved, approve);
+    QCOMPARE(Only(Brennan).Approved, before);
+    QCOMPARE(Only(7).Approved, before);
+    // Every glyph shows its own record's state.
+    for (int row = 0; row < FFrame->ItemCount(); ++row)
+      if (FFrame->ItemCheckVisible(row))
+        QCOMPARE(FFrame->ItemChecked(row), yes ? approve : FFrame->ItemText(row) == EmployeeName(Easton) ? approve : before);
+  }
+
+  void employeeWithTwoCompletedRecordsKeepsBothApproved()
+  {
+    AddRecord(Abbott, QStringLiteral("O"), At(FDay, 6, 0), At(FDay, 10, 0));
+    AddRecord(Abbott, QStringLiteral("O"), At(FDay, 10, 30), At(FDay, 16, 15));
+    Open();
+    QTest::mouseClick(FFrame->btnApprove, Qt::LeftButton);
+    QTest::mouseClick(FFrame->btnApproveAll, Qt::LeftButton);
+    Answer(true);
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    const QList<TStored> records = Stored(Abbott);
+    QCOMPARE(records.size(), 2);
+    QVERIFY(records[0].Approved);
+    QVERIFY(records[1].Approved);
+    for (const TStored &r : records)
+      QVERIFY(FFrame->ItemChecked(RowOf(r.Id)));
+  }
+
+  // ---- Record editor
+
+  void addAWorkedRecord()
+  {
+    Open();
+    QTest::mouseClick(FFrame->btnTimeClockAdd, Qt::LeftButton);
+    QVERIFY(EditorShown());
+    QVERIFY(!FFrame->Layout1->isVisible());
+    QVERIFY(dmTimeClockClient->EdittingTimeRec());
+    QCOMPARE(Editor()->dtpTimeClockEdit->date(), FDay.ToQDate());
+    ChooseEmployee(Abbott);
+    Editor()->teStartTime->setTime(QTime(7, 0));
+    Editor()->teEndTime->setTime(QTime(15, 30));
+    TapOverride();
+    TypeBreakMinutes(30);
+    Save();
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QVERIFY2(MessageBoxes().isEmpty(), qPrintable(MessageBoxes().join(u'|')));
+    const TStored r = Only(Abbott);
+    QCOMPARE(r.Status, QStringLiteral("O"));
+    QCOMPARE(r.Start, At(FDay, 7, 0));
+    QCOMPARE(r.End, At(FDay, 15, 30));
+    QVERIFY(r.BreakOverride);
+    QCOMPARE(r.BreakMinsOR, 30);
+    QCOMPARE(r.Reg, 8.0);
+    // The server gives a new record the employee's cost centre and shift.
+    QCOMPARE((QPair<int, int>{r.CostCenter, r.Shift}), EmployeeCostCenterAndShift(Abbott));
+    VerifyClosedOn(r.Id);
+  }
+
+  void addAnAbsenceRecord()
+  {
+    Open();
+    QTest::mouseClick(FFrame->btnTimeClockAdd, Qt::LeftButton);
+    ChooseEmployee(Brennan);
+    Editor()->teStartTime->setTime(QTime(0, 0));
+    Editor()->teEndTime->setTime(QTime(0, 0));
+    QComboBox *codes = Editor()->cbAbsenteeCode;
+    codes->setCurrentIndex(codes->findText(QStringLiteral("Sick")));
+    emit codes->activated(codes->currentIndex());
+    Save();
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    const TStored r = Only(Brennan);
+    QCOMPARE(r.Status, QStringLiteral("N"));
+    QCOMPARE(r.AbsenteeCode, 1);
+    QCOMPARE(r.Absentee, 10.0);
+    VerifyClosedOn(r.Id);
+  }
+
+  void addWithoutEmployeeIsRefused()
+  {
+    Open();
+    QTest::mouseClick(FFrame->btnTimeClockAdd, Qt::LeftButton);
+    Save();
+    QCOMPARE(DialogText(), QStringLiteral("** Employee is Required! *** - Update Rejected!"));
+    CloseDialogs();
+    QVERIFY(EditorShown());
+    // Delete on a record never saved cancels it: no question, nothing posted.
+    QTest::mouseClick(Editor()->btnTimeClockDelete, Qt::LeftButton);
+    QVERIFY(!DialogShown());
+    QVERIFY(!EditorShown());
+    QVERIFY(!dmTimeClockClient->EdittingTimeRec());
+    QCOMPARE(dmTimeClockClient->FDMTTimeClock->State(), dsBrowse);
+    QCOMPARE(FFrame->ItemCount(), 0);
+  }
+
+  void editARecord()
+  {
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0));
+    AddRecord(Brennan, QStringLiteral("O"), At(FDay, 6, 0), At(FDay, 16, 0));
+    Open();
+    EditRecord(id);
+    QVERIFY(!Editor()->RectAddEmployee->isVisible());
+    QCOMPARE(Editor()->lbEmpName->text(), EmployeeName(Abbott));
+    QCOMPARE(Editor()->teEndTime->time(), QTime(15, 0));
+    Editor()->teEndTime->setTime(QTime(16, 0));
+    Save();
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QVERIFY2(MessageBoxes().isEmpty(), qPrintable(MessageBoxes().join(u'|')));
+    const TStored r = Only(Abbott);
+    QCOMPARE(r.End, At(FDay, 16, 0));
+    QCOMPARE(r.Reg, 8.0);
+    VerifyClosedOn(id);
+  }
+
+  void saveRefusedByTheChecks_data()
+  {
+    QTest::addColumn<bool>("overnight");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("start after end") << true << QStringLiteral("** Start Time Cannot Be > EndTime - ** Update Rejected **");
+    QTest::newRow("absentee hours without a code")
+        << false
+        << QStringLiteral("** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of 8.00 ** "
+                          "\r\nEmployee: %1; Date %2\r\n\r\n** Update Rejected **");
+  }
+
+  void saveRefusedByTheChecks()
+  {
+    QFETCH(bool, overnight);
+    QFETCH(QString, message);
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 16, 0));
+    Open();
+    EditRecord(id);
+    if (overnight) {
+      // The box passes a start after the end with Next Day; the stored end stays on the day.
+      Editor()->teStartTime->setTime(QTime(22, 0));
+      Editor()->teEndTime->setTime(QTime(6, 0));
+      Editor()->chkNextDay->setChecked(true);
+    } else {
+      // Break minutes typed by hand count only when posted: the post finds the day short.
+      TapOverride();
+      TypeBreakMinutes(120);
+      message = message.arg(EmployeeName(Abbott), QLocale().toString(FDay.ToQDate(), QStringLiteral("M/d/yyyy")));
+    }
+    Save();
+    QCOMPARE(MessageBoxes(), QStringList{message});
+    QCOMPARE((*FMessageBoxes)->Shown[0].Type, TMsgDlgType::mtError);
+    QVERIFY(!DialogShown());
+    // Nothing is stored; the editor stays open on the record being edited.
+    QVERIFY(EditorShown());
+    QCOMPARE(dmTimeClockClient->FDMTTimeClock->State(), dsEdit);
+    QCOMPARE(Only(Abbott).Start, At(FDay, 7, 0));
+    QCOMPARE(Only(Abbott).End, At(FDay, 16, 0));
+    QVERIFY(!Only(Abbott).BreakOverride);
+  }
+
+  void cancelAfterChangesPostsNothing()
+  {
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0));
+    Open();
+    EditRecord(id);
+    Editor()->teStartTime->setTime(QTime(6, 0));
+    Editor()->chkApproved->click();
+    QTest::mouseClick(Editor()->btnCancelTimeRec, Qt::LeftButton);
+    QVERIFY(!EditorShown());
+    QVERIFY(FFrame->Layout1->isVisible());
+    QVERIFY(!dmTimeClockClient->EdittingTimeRec());
+    TMemTable *table = dmTimeClockClient->FDMTTimeClock;
+    QCOMPARE(table->State(), dsBrowse);
+    QCOMPARE(table->ChangeCount(), 0);
+    QCOMPARE(table->FieldByName(QStringLiteral("StartTime"))->AsDateTime(), At(FDay, 7, 0));
+    const TStored r = Only(Abbott);
+    QCOMPARE(r.Start, At(FDay, 7, 0));
+    QVERIFY(!r.Approved);
+    QCOMPARE(FFrame->ItemTag(FFrame->ItemIndex()), int(id));
+  }
+
+  void deleteFromTheEditor_data()
+  {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("no") << false;
+    QTest::newRow("yes") << true;
+  }
+
+  void deleteFromTheEditor()
+  {
+    QFETCH(bool, yes);
+    AddRecord(Brennan, QStringLiteral("O"), At(FDay, 6, 0), At(FDay, 16, 0));
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0));
+    Open();
+    EditRecord(id);
+    QTest::mouseClick(Editor()->btnTimeClockDelete, Qt::LeftButton);
+    QCOMPARE(DialogText(), QStringLiteral("Delete Time Record For Employee: ") + EmployeeName(Abbott) +
+                               QStringLiteral("?"));
+    Answer(yes);
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QCOMPARE(Only(Brennan).Status, QStringLiteral("O"));
+    if (!yes) {
+      QCOMPARE(Only(Abbott).Status, QStringLiteral("O"));
+      QVERIFY(EditorShown());
+      return;
+    }
+    // The server takes the deletion request as a deletion; the list is reloaded without it.
+    QVERIFY(Stored(Abbott).isEmpty());
+    QVERIFY(!EditorShown());
+    QVERIFY(FFrame->Layout1->isVisible());
+    QVERIFY(!dmTimeClockClient->EdittingTimeRec());
+    QCOMPARE(RowOf(id), -1);
+    QCOMPARE(FFrame->ItemCount(), 1);
+    QCOMPARE(FFrame->ItemIndex(), 0);
+  }
+
+  void deleteRefusedByTheChecksKeepsTheRecord()
+  {
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0));
+    Open();
+    EditRecord(id);
+    Editor()->teStartTime->setTime(QTime(22, 0));
+    Editor()->teEndTime->setTime(QTime(6, 0));
+    QTest::mouseClick(Editor()->btnTimeClockDelete, Qt::LeftButton);
+    Answer(true);
+    QCOMPARE(MessageBoxes(), QStringList{QStringLiteral("** Start Time Cannot Be > EndTime - ** Update Rejected **")});
+    // The record is as it was before the delete: a later save cannot post the deletion.
+    TMemTable *table = dmTimeClockClient->FDMTTimeClock;
+    QVERIFY(EditorShown());
+    QCOMPARE(table->State(), dsEdit);
+    QCOMPARE(table->FieldByName(QStringLiteral("Status"))->AsString(), QStringLiteral("I"));
+    QCOMPARE(table->FieldByName(QStringLiteral("StartTime"))->AsDateTime(), At(FDay, 22, 0));
+    QCOMPARE(Only(Abbott).Status, QStringLiteral("O"));
+    CloseDialogs();
+    QTest::mouseClick(Editor()->btnCancelTimeRec, Qt::LeftButton);
+    QCOMPARE(Only(Abbott).Status, QStringLiteral("O"));
+  }
+
+  void editButtonOpensOnlyAnEditableRecord()
+  {
+    AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0), false, QStringLiteral("F"));
+    Open();
+    QCOMPARE(FFrame->ItemCount(), 1);
+    QTest::mouseClick(FFrame->btnEditTimeClock, Qt::LeftButton);
+    QVERIFY(!EditorShown());
+    QVERIFY(FFrame->Layout1->isVisible());
+    // An empty list opens nothing either.
+    QTest::mouseClick(FFrame->rgIN, Qt::LeftButton, {}, QPoint(8, FFrame->rgIN->height() / 2));
+    QCOMPARE(FFrame->ItemCount(), 0);
+    QTest::mouseClick(FFrame->btnEditTimeClock, Qt::LeftButton);
+    QVERIFY(!EditorShown());
+    QVERIFY(!dmTimeClockClient->EdittingTimeRec());
+  }
+};
+
+QTEST_MAIN(TestPunchListEditor)
+#include "tst_PunchListEditor.moc"
