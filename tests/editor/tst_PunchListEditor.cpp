@@ -266,7 +266,7 @@ private slots:
     AppPaths::SetDataDir(FDataDir.path());
     QVERIFY2(FServer.Start(), qPrintable(FServer.ErrorString()));
     new TdmSecurityClient;
-    dmTimeClockClient = new TdmTimeClockClient;
+    dmTimeClockClient = new TdmTimeClockClient(dmSecurityClient->EMSProvider, dmSecurityClient->BackendAuth);
     new TdmCaptureClient;
     FForm = new TfrmKestrowClient;
     FForm->resize(600, 900);
@@ -380,6 +380,19 @@ private slots:
     // Back on the list, the rows show what was posted.
     QTest::mouseClick(FFrame->btnApprove, Qt::LeftButton);
     QVERIFY(!FFrame->ItemDetail(RowOf(out)).contains(QStringLiteral("Approved")));
+  }
+
+  void failedSendIsShownOnApproval()
+  {
+    const qint64 out = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0));
+    Open();
+    QTest::mouseClick(FFrame->btnApprove, Qt::LeftButton);
+    dmSecurityClient->BackendAuth->Logout();
+    TapCheck(out);
+    dmSecurityClient->BackendAuth->Login();
+    QVERIFY(DialogText().startsWith(QStringLiteral("An Error Occured Updating the Time Record - ")));
+    CloseDialogs();
+    QVERIFY(!Only(Abbott).Approved);
   }
 
   void approveAll_data()
@@ -562,6 +575,27 @@ private slots:
     QCOMPARE(Only(Abbott).Start, At(FDay, 7, 0));
     QCOMPARE(Only(Abbott).End, At(FDay, 16, 0));
     QVERIFY(!Only(Abbott).BreakOverride);
+  }
+
+  void failedSendIsShownOnSave()
+  {
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0));
+    Open();
+    EditRecord(id);
+    Editor()->teEndTime->setTime(QTime(16, 0));
+    // The session has ended on the server: the send is refused.
+    dmSecurityClient->BackendAuth->Logout();
+    Save();
+    dmSecurityClient->BackendAuth->Login();
+    QVERIFY(DialogText().startsWith(QStringLiteral("An Error Occurred Processing Time Record!\r\n")));
+    CloseDialogs();
+    QCOMPARE(Only(Abbott).End, At(FDay, 15, 0));
+    QVERIFY(EditorShown());
+    // Saved again once the server answers.
+    Save();
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QCOMPARE(Only(Abbott).End, At(FDay, 16, 0));
+    VerifyClosedOn(id);
   }
 
   void cancelAfterChangesPostsNothing()
