@@ -676,6 +676,28 @@ private slots:
     QCOMPARE(Only(Abbott).Status, QStringLiteral("O"));
   }
 
+  void logoutLeavesTheEditorAndTheApprovalMode()
+  {
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0));
+    Open();
+    EditRecord(id);
+    Editor()->teEndTime->setTime(QTime(16, 0));
+    FFrame->ResetPunchList();
+    QVERIFY(!EditorShown());
+    QVERIFY(!dmTimeClockClient->EdittingTimeRec());
+    QCOMPARE(dmTimeClockClient->FDMTTimeClock->State(), dsBrowse);
+    QCOMPARE(Only(Abbott).End, At(FDay, 15, 0));
+
+    QTest::mouseClick(FFrame->btnApprove, Qt::LeftButton);
+    QVERIFY(FFrame->EditMode());
+    FFrame->ResetPunchList();
+    QVERIFY(!FFrame->EditMode());
+    QVERIFY(!FFrame->ListView1()->EditMode());
+    QCOMPARE(FFrame->btnApprove->text(), QStringLiteral("Approve"));
+    QVERIFY(!FFrame->btnApproveAll->isVisible());
+    QVERIFY(FFrame->deTimeClockDate->isVisible());
+  }
+
   void editButtonOpensOnlyAnEditableRecord()
   {
     AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0), false, QStringLiteral("F"));
