@@ -2,7 +2,7 @@
 // a running qvx-server: the check glyphs, approve-all, and adding, editing, cancelling and deleting
 // records through the editor.
 #include "FakeDialogService.h"
-#include "TestServer.h"
+#include "PunchListSession.h"
 
 #include "app/Frames.Wait.h"
 #include "app/KestrowClient.h"
@@ -33,8 +33,6 @@
 
 namespace {
 
-const QString Company = QStringLiteral("CV_CORVETH");
-constexpr int Department = 10;
 // Demo employees of the department: 1 works the worked example's rules; 5 too, with nights.
 constexpr int Abbott = 1;
 constexpr int Brennan = 2;
@@ -58,12 +56,9 @@ struct TStored {
 
 } // namespace
 
-class TestPunchListEditor : public QObject {
+class TestPunchListEditor : public QObject, public TPunchListSession {
   Q_OBJECT
 
-  QTemporaryDir FDataDir;
-  TTestServer FServer;
-  TfrmKestrowClient *FForm = nullptr;
   TTimeClockFrame *FFrame = nullptr;
   std::unique_ptr<TFakeDialogScope> FMessageBoxes;
   TDateTime FDay;
@@ -71,37 +66,20 @@ class TestPunchListEditor : public QObject {
 
   // ---- Server data
 
-  QSqlDatabase Db()
-  {
-    const QString name = QStringLiteral("editor-fixture");
-    if (QSqlDatabase::contains(name))
-      return QSqlDatabase::database(name);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(QDir(FServer.DataDir()).filePath(Company + QStringLiteral(".sqlite")));
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open())
-      qFatal("cannot open the server's database");
-    return db;
-  }
-
   // A stored record of the test's day; an end of 0 means none.
   qint64 AddRecord(int empID, const QString &status, TDateTime start, TDateTime end, bool approved = false,
                    const QString &accrual = QStringLiteral("T"))
   {
-    QSqlQuery q(Db());
-    q.prepare(QStringLiteral(
-        "INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, TIME_CLOCK_DATE, ET_ACCRUAL_FLAG, CalcStartTime, "
-        "CalcEndTime, EMP_TIME_ID, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, ABSENTEE_CODE_ID, ABSENTEE_HRS, "
-        "TimeRecApproved, BreakOverride, NEXT_DAY, REG_HRS, OT_HRS, DT_HRS, CalcBreakMins, BreakMins, BreakMinsOR) "
-        "SELECT ?, ?, ?, ?, ?, ?, ?, ?, 0, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, 0, 0, ?, 0, 0, ?, 0, 0, 0, 0, 0 "
-        "FROM EMPLOYEES WHERE EMP_ID = ?"));
     const double hours = status == QLatin1String("O") ? (end.Ms() - start.Ms()) / 3600000.0 : 0;
-    for (const QVariant &v : QVariantList{empID, status, start.Ms(), end.Ms(), FDay.Ms(), accrual, start.Ms(), end.Ms(),
-                                          approved ? 1 : 0, qint64(hours * 10000), empID})
-      q.addBindValue(v);
-    if (!q.exec())
-      qFatal("%s", qPrintable(q.lastError().text()));
-    return q.lastInsertId().toLongLong();
+    return Exec(
+        QStringLiteral(
+            "INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, TIME_CLOCK_DATE, ET_ACCRUAL_FLAG, CalcStartTime, "
+            "CalcEndTime, EMP_TIME_ID, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, ABSENTEE_CODE_ID, ABSENTEE_HRS, "
+            "TimeRecApproved, BreakOverride, NEXT_DAY, REG_HRS, OT_HRS, DT_HRS, CalcBreakMins, BreakMins, BreakMinsOR) "
+            "SELECT ?, ?, ?, ?, ?, ?, ?, ?, 0, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, 0, 0, ?, 0, 0, ?, 0, 0, 0, 0, 0 "
+            "FROM EMPLOYEES WHERE EMP_ID = ?"),
+        {empID, status, start.Ms(), end.Ms(), FDay.Ms(), accrual, start.Ms(), end.Ms(), approved ? 1 : 0,
+         qint64(hours * 10000), empID});
   }
 
   QList<TStored> Stored(int empID)
@@ -151,15 +129,6 @@ class TestPunchListEditor : public QObject {
     return {q.value(0).toInt(), q.value(1).toInt()};
   }
 
-  QString EmployeeName(int empID)
-  {
-    QSqlQuery q(Db());
-    q.prepare(QStringLiteral("SELECT EmpName FROM EMPLOYEES WHERE EMP_ID = ?"));
-    q.addBindValue(empID);
-    q.exec();
-    return q.next() ? q.value(0).toString() : QString();
-  }
-
   // ---- The screen
 
   void Open()
@@ -176,14 +145,6 @@ class TestPunchListEditor : public QObject {
     QCOMPARE(FFrame->ShownDate(), FDay);
   }
 
-  TWaitFrame *Dialog() const { return FForm->FWaitFrame ? FForm->FWaitFrame->Frame() : nullptr; }
-  bool DialogShown() const { return FForm->FWaitFrame && FForm->FWaitFrame->Visible(); }
-  QString DialogText() const { return DialogShown() ? Dialog()->MessageText() : QString(); }
-  void CloseDialogs()
-  {
-    for (int i = 0; i < 10 && DialogShown(); ++i)
-      (Dialog()->btnOK->isVisibleTo(Dialog()) ? Dialog()->btnOK : Dialog()->btnNo)->click();
-  }
   void Answer(bool yes)
   {
     QVERIFY(DialogShown());
@@ -263,42 +224,10 @@ private slots:
   void initTestCase()
   {
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    AppPaths::SetDataDir(FDataDir.path());
-    QVERIFY2(FServer.Start(), qPrintable(FServer.ErrorString()));
-    new TdmSecurityClient;
-    dmTimeClockClient = new TdmTimeClockClient(dmSecurityClient->EMSProvider, dmSecurityClient->BackendAuth);
-    new TdmCaptureClient;
-    FForm = new TfrmKestrowClient;
-    FForm->resize(600, 900);
-    FForm->show();
-    FForm->ConfigCancelActionExecute();
-    QApplication::setActiveWindow(FForm);
-    QVERIFY(QTest::qWaitForWindowActive(FForm));
-
-    Global::Database = Company;
-    Global::IPAddress = FServer.Host();
-    Global::PortNumber = FServer.Port();
-    dmSecurityClient->EMSProvider->SetURLHost(FServer.Host());
-    dmSecurityClient->EMSProvider->SetURLPort(FServer.Port());
-    dmSecurityClient->BackendAuth->SetUserName(QStringLiteral("admin"));
-    dmSecurityClient->BackendAuth->SetPassword(QStringLiteral("demo"));
-    dmSecurityClient->BackendAuth->Login();
-    QVERIFY(dmSecurityClient->BackendAuth->LoggedIn());
-    FForm->SetDepartmentID(Department);
-    FForm->FDefLatitude = 49.25;
-    FForm->FDefLongitude = -122.98;
+    const QString error = StartSession();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
   }
-
-  void cleanupTestCase()
-  {
-    SetNowForTesting({});
-    delete FForm;
-    delete dmCaptureClient;
-    delete dmTimeClockClient;
-    dmTimeClockClient = nullptr;
-    delete dmSecurityClient;
-    QSqlDatabase::removeDatabase(QStringLiteral("editor-fixture"));
-  }
+  void cleanupTestCase() { StopSession(); }
 
   void init()
   {

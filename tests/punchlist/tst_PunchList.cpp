@@ -15,7 +15,7 @@
 #include "timeclock/Frames.TimeClock.h"
 #include "timeclock/TimeClockClientdm.h"
 
-#include "TestServer.h"
+#include "PunchListSession.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -32,8 +32,6 @@
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
-const QString Company = QStringLiteral("CV_CORVETH");
-constexpr int Department = 10;
 constexpr int OtherDepartmentEmployee = 13; // seeded in the yard's department
 constexpr int ApostropheEmployee = 100;
 
@@ -56,55 +54,15 @@ struct TRecord {
 
 } // namespace
 
-class TestPunchList : public QObject {
+class TestPunchList : public QObject, public TPunchListSession {
   Q_OBJECT
 
-  QTemporaryDir FDataDir;
-  TTestServer FServer;
-  TfrmKestrowClient *FForm = nullptr;
   TTimeClockFrame *FFrame = nullptr;
   TDateTime FFirstDay;
   int FDays = 0;
   TDateTime FDay;
 
   // ---- Server data
-
-  QSqlDatabase Db()
-  {
-    const QString name = QStringLiteral("punchlist-fixture");
-    if (QSqlDatabase::contains(name))
-      return QSqlDatabase::database(name);
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(QDir(FServer.DataDir()).filePath(Company + QStringLiteral(".sqlite")));
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
-    if (!db.open())
-      qFatal("cannot open the server's database");
-    return db;
-  }
-
-  void Exec(const QString &sql, const QVariantList &values = {})
-  {
-    QSqlQuery q(Db());
-    q.prepare(sql);
-    for (const QVariant &v : values)
-      q.addBindValue(v);
-    if (!q.exec())
-      qFatal("%s: %s", qPrintable(sql), qPrintable(q.lastError().text()));
-    ServerDataChanged();
-  }
-
-  // The server keeps load answers until a post reaches the database; an empty post tells it that the
-  // fixture changed the data behind its back.
-  void ServerDataChanged()
-  {
-    TMemTable table;
-    table.AddField(QStringLiteral("TIME_CLOCK_ID"), ftInteger);
-    table.SetServerTableName(QStringLiteral("qryTimeClock"));
-    table.Open();
-    TEmsFireDacClient client(dmSecurityClient->EMSProvider, dmSecurityClient->BackendAuth,
-                             QStringLiteral("TimeClock/PostTimeClock?Database=") + Company);
-    client.PostUpdates(table);
-  }
 
   // A stored time record of the demo department; times are times of the test's day (0: not set).
   qint64 AddRecord(int empID, const QString &status, TDateTime start, TDateTime end, TDateTime day,
@@ -190,15 +148,6 @@ class TestPunchList : public QObject {
     FFrame = TTimeClockFrame::OpenPunchList(FForm);
   }
 
-  TWaitFrame *Dialog() const { return FForm->FWaitFrame ? FForm->FWaitFrame->Frame() : nullptr; }
-  bool DialogShown() const { return FForm->FWaitFrame && FForm->FWaitFrame->Visible(); }
-  QString DialogText() const { return DialogShown() ? Dialog()->MessageText() : QString(); }
-  // Closes every open message, answering questions with No.
-  void CloseDialogs()
-  {
-    for (int i = 0; i < 10 && DialogShown(); ++i)
-      (Dialog()->btnOK->isVisibleTo(Dialog()) ? Dialog()->btnOK : Dialog()->btnNo)->click();
-  }
   void Press(QPushButton *button)
   {
     QVERIFY(DialogShown());
@@ -223,15 +172,6 @@ class TestPunchList : public QObject {
     return -1;
   }
 
-  QString EmployeeName(int empID)
-  {
-    QSqlQuery q(Db());
-    q.prepare(QStringLiteral("SELECT EmpName FROM EMPLOYEES WHERE EMP_ID = ?"));
-    q.addBindValue(empID);
-    q.exec();
-    return q.next() ? q.value(0).toString() : QString();
-  }
-
   // A tap on the radio's indicator, where a radio button takes its clicks.
   static void Choose(QRadioButton *radio)
   {
@@ -249,37 +189,13 @@ class TestPunchList : public QObject {
 private slots:
   void initTestCase()
   {
-    AppPaths::SetDataDir(FDataDir.path());
-    QVERIFY2(FServer.Start(), qPrintable(FServer.ErrorString()));
+    const QString error = StartSession();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
     // The first free Monday a week or more ahead: the demo data covers the last few days only.
     TDateTime day = Date().AddDays(7);
     while (day.ToQDate().dayOfWeek() != Qt::Monday)
       day = day.AddDays(1);
     FFirstDay = day;
-
-    new TdmSecurityClient;
-    dmTimeClockClient = new TdmTimeClockClient(dmSecurityClient->EMSProvider, dmSecurityClient->BackendAuth);
-    new TdmCaptureClient;
-    FForm = new TfrmKestrowClient;
-    FForm->resize(600, 900);
-    FForm->show();
-    // Without a configured host the configuration screen opens first; the test logs in itself.
-    FForm->ConfigCancelActionExecute();
-    QApplication::setActiveWindow(FForm);
-    QVERIFY(QTest::qWaitForWindowActive(FForm));
-
-    Global::Database = Company;
-    Global::IPAddress = FServer.Host();
-    Global::PortNumber = FServer.Port();
-    dmSecurityClient->EMSProvider->SetURLHost(FServer.Host());
-    dmSecurityClient->EMSProvider->SetURLPort(FServer.Port());
-    dmSecurityClient->BackendAuth->SetUserName(QStringLiteral("admin"));
-    dmSecurityClient->BackendAuth->SetPassword(QStringLiteral("demo"));
-    dmSecurityClient->BackendAuth->Login();
-    QVERIFY(dmSecurityClient->BackendAuth->LoggedIn());
-    FForm->SetDepartmentID(Department);
-    FForm->FDefLatitude = 49.25;
-    FForm->FDefLongitude = -122.98;
 
     Exec(QStringLiteral(
              "INSERT INTO EMPLOYEES (EMP_ID, EMP_NO, EmpName, DEPARTMENT_ID, COST_CENTER_ID, SHIFT_CNTL_ID, "
@@ -288,16 +204,7 @@ private slots:
          {ApostropheEmployee, Department});
   }
 
-  void cleanupTestCase()
-  {
-    SetNowForTesting({});
-    delete FForm;
-    delete dmCaptureClient;
-    delete dmTimeClockClient;
-    dmTimeClockClient = nullptr;
-    delete dmSecurityClient;
-    QSqlDatabase::removeDatabase(QStringLiteral("punchlist-fixture"));
-  }
+  void cleanupTestCase() { StopSession(); }
 
   void init()
   {
