@@ -11,6 +11,7 @@
 #include "session/Frames.Login.h"
 #include "session/SecurityClientdm.h"
 
+#include "FakeDialogService.h"
 #include "RecordingProxy.h"
 #include "ShellTestSupport.h"
 #include "TestServer.h"
@@ -21,6 +22,7 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QToolButton>
 #include <QtTest>
 
 // The login screen, the session and the device registration, driven through the real main form
@@ -182,6 +184,18 @@ private slots:
     QTest::keyClick(Login()->edUsername, Qt::Key_Return);
     QTRY_VERIFY(Login()->edPassword->hasFocus());
     QVERIFY(FProxy->RequestsTo(QStringLiteral("users/login")).isEmpty());
+  }
+
+  void configurationAndVersionFromTheLoginScreen()
+  {
+    TFakeDialogScope dialogs;
+    FStore->SetPassword(std::nullopt);
+    StartForm();
+    QTest::mouseClick(Login()->LogoImage, Qt::LeftButton);
+    QCOMPARE(dialogs->Shown.size(), 1);
+    QVERIFY(dialogs->Shown[0].Message.contains(QStringLiteral("Version: ") + GetAppVersion()));
+    QTest::mouseClick(Login()->btnConfig, Qt::LeftButton);
+    QVERIFY(FForm->FConfigFrame && FForm->FConfigFrame->Visible());
   }
 
   void savedCredentialsLogInAtOnceAndRegisterTheDevice()
@@ -399,7 +413,11 @@ private slots:
     QVERIFY(FProxy->RequestsTo(QStringLiteral("users/_logout")).isEmpty());
 
     FForm->LogoutAction->trigger();
+    // The busy flag belongs to a login in progress: logging out leaves it alone.
+    Auth()->SetTag(1);
     Answer(&TWaitFrame::btnYes);
+    QCOMPARE(Auth()->Tag(), 1);
+    Auth()->SetTag(0);
     QVERIFY(!FForm->LoggedIn());
     QCOMPARE(FForm->Username(), QString());
     QCOMPARE(FForm->Password(), QString());
