@@ -78,10 +78,15 @@ TTimeClockEditFrame::TTimeClockEditFrame(QWidget *parent) : QWidget(parent)
   setAutoFillBackground(true);
   BuildControls();
   FBinding = std::make_unique<TMemTableListener>(TimeTable());
-  FBinding->OnFieldChanged = [this](TField *) { UpdateBoundControls(); };
-  FBinding->OnCurrentChanged = [this] { UpdateBoundControls(); };
-  FBinding->OnStateChanged = [this] { UpdateBoundControls(); };
-  FBinding->OnDataChanged = [this] { UpdateBoundControls(); };
+  // The controls follow the record while the editor is shown; opening it shows them afresh.
+  auto follow = [this] {
+    if (!isHidden())
+      UpdateBoundControls();
+  };
+  FBinding->OnFieldChanged = [follow](TField *) { follow(); };
+  FBinding->OnCurrentChanged = follow;
+  FBinding->OnStateChanged = follow;
+  FBinding->OnDataChanged = follow;
 }
 
 TTimeClockEditFrame::~TTimeClockEditFrame() = default;

@@ -324,6 +324,22 @@ private slots:
     QVERIFY(!Only(Abbott).Approved);
   }
 
+  void failedSendIsShownOnApproveAll()
+  {
+    AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0));
+    AddRecord(Easton, QStringLiteral("O"), At(FDay, 6, 0), At(FDay, 14, 0));
+    Open();
+    QTest::mouseClick(FFrame->btnApprove, Qt::LeftButton);
+    QTest::mouseClick(FFrame->btnApproveAll, Qt::LeftButton);
+    dmSecurityClient->BackendAuth->Logout();
+    Answer(true);
+    dmSecurityClient->BackendAuth->Login();
+    QVERIFY(DialogText().startsWith(QStringLiteral("An Error Occured Updating the Time Record - ")));
+    CloseDialogs();
+    QVERIFY(!Only(Abbott).Approved);
+    QVERIFY(!Only(Easton).Approved);
+  }
+
   void approveAll_data()
   {
     QTest::addColumn<bool>("approve");
