@@ -1,0 +1,152 @@
+// Start of the program to its login screen shown, and its resident memory then, before any web view
+// is used (goals: 300 ms or less; 120 MB or less).
+//
+// Each run starts this program again as a new process (offscreen), which sets up the application the
+// way main.cpp does, against a qvx-server with demo data on a loopback port and a data folder of its
+// own, and reports once the login frame has been painted. The time is taken here, from the start of
+// the process to that report, so it includes loading the libraries; the memory is the new process's
+// VmRSS at that moment.
+//
+//   bench_Startup [runs]
+
+#include "TestServer.h"
+
+#include "app/KestrowClient.h"
+#include "framework/device/AppPaths.h"
+#include "framework/device/DesktopDeviceWidgets.h"
+#include "framework/device/Orientation.h"
+#include "framework/ui/WidgetDialogService.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+constexpr double GoalMs = 300;
+constexpr double GoalMB = 120;
+
+qint64 ResidentKb()
+{
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly))
+    return -1;
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith("VmRSS:"))
+      return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+  return -1;
+}
+
+// Reports on standard output once the login frame has been painted, then ends the program.
+class TLoginShown : public QObject {
+public:
+  bool eventFilter(QObject *watched, QEvent *event) override
+  {
+    if (!FDone && event->type() == QEvent::Paint && watched->objectName() == QLatin1String("LoginFrame")) {
+      FDone = true;
+      QTimer::singleShot(0, [] {
+        std::printf("shown %lld\n", static_cast<long long>(ResidentKb()));
+        std::fflush(stdout);
+        QCoreApplication::quit();
+      });
+    }
+    return false;
+  }
+
+private:
+  bool FDone = false;
+};
+
+// The program's start, as main.cpp does it.
+int Child(int argc, char **argv, const QString &dataDir)
+{
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("QVXTimeClock"));
+  QApplication::setApplicationDisplayName(QStringLiteral("QVX Time Clock"));
+  QApplication::setOrganizationName(QStringLiteral("QVX"));
+  AppPaths::SetDataDir(dataDir);
+  TLoginShown shown;
+  app.installEventFilter(&shown);
+
+  SetDialogService(std::make_unique<TWidgetDialogService>());
+  InstallDesktopDeviceServices();
+  OrientationService().SetSupportedOrientations(soPortrait);
+
+  TfrmKestrowClient form;
+  frmKestrowClient = &form;
+  form.show();
+  const int rc = app.exec();
+  frmKestrowClient = nullptr;
+  return rc;
+}
+
+double Median(std::vector<double> v)
+{
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  if (argc >= 3 && qstrcmp(argv[1], "--child") == 0)
+    return Child(argc, argv, QString::fromLocal8Bit(argv[2]));
+
+  QCoreApplication app(argc, argv);
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  TTestServer server;
+  if (!server.Start()) {
+    std::fprintf(stderr, "qvx-server did not start: %s\n", qPrintable(server.ErrorString()));
+    return 1;
+  }
+
+  std::vector<double> times, megabytes;
+  for (int run = 0; run < runs; ++run) {
+    QTemporaryDir data;
+    QFile config(data.filePath(QStringLiteral("Config.ini")));
+    if (!config.open(QIODevice::WriteOnly))
+      return 1;
+    config.write(QStringLiteral("[Data]\nIPAddress=%1\nPortNumber=%2\nDatabase=CV_CORVETH\n")
+                     .arg(server.Host())
+                     .arg(server.Port())
+                     .toUtf8());
+    config.close();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QElapsedTimer timer;
+    timer.start();
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), data.path()});
+    QByteArray line;
+    while (!line.endsWith('\n') && child.waitForReadyRead(20000))
+      line += child.readLine();
+    const double ms = timer.nsecsElapsed() / 1e6;
+    child.waitForFinished(10000);
+    if (!line.startsWith("shown ")) {
+      std::fprintf(stderr, "run %d: the login screen was not shown\n", run + 1);
+      return 1;
+    }
+    times.push_back(ms);
+    megabytes.push_back(line.mid(6).trimmed().toDouble() * 1024 / 1e6); // VmRSS is in KiB
+  }
+
+  const double ms = Median(times);
+  const double mb = Median(megabytes);
+  std::printf("start to login screen shown, %d runs: median %.0f ms (min %.0f, max %.0f)\n", runs, ms,
+              *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()));
+  std::printf("  ratio to the goal of %.0f ms: %.2f (%s)\n", GoalMs, ms / GoalMs, ms <= GoalMs ? "met" : "missed");
+  std::printf("resident memory at the login screen: median %.1f MB\n", mb);
+  std::printf("  ratio to the goal of %.0f MB: %.2f (%s)\n", GoalMB, mb / GoalMB, mb <= GoalMB ? "met" : "missed");
+  return 0;
+}
