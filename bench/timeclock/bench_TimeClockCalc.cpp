@@ -8,6 +8,10 @@
 
 #include <QCoreApplication>
 
+#include <cstdio>
+#include <map>
+#include <string>
+
 namespace {
 
 TTestRow Record(int id, int employee, int startHour, int endHour)
@@ -63,6 +67,7 @@ void BM_CalcTimeRecValuesOverDay(benchmark::State &state)
   state.SetComplexityN(state.range(0));
 }
 BENCHMARK(BM_CalcTimeRecValuesOverDay)
+    ->Arg(500)
     ->Arg(1000)
     ->Arg(2000)
     ->Arg(4000)
@@ -99,13 +104,45 @@ BENCHMARK(BM_RecalculateAndPostDay)
     ->Unit(benchmark::kMillisecond)
     ->Complexity();
 
+// The usual table, then the 2,000-record day against its goal (50 ms or less) and the time per
+// record at each size, which stays level when the recalculation is linear.
+class TGoalReporter : public benchmark::ConsoleReporter {
+public:
+  void ReportRuns(const std::vector<Run> &runs) override
+  {
+    ConsoleReporter::ReportRuns(runs);
+    for (const Run &run : runs) {
+      const std::string name = run.benchmark_name();
+      const std::string prefix = "BM_CalcTimeRecValuesOverDay/";
+      if (run.run_type == Run::RT_Iteration && name.rfind(prefix, 0) == 0)
+        FDay[std::stoi(name.substr(prefix.size()))] = run.GetAdjustedRealTime(); // in ms, the unit asked
+    }
+  }
+
+  void Finalize() override
+  {
+    ConsoleReporter::Finalize();
+    if (FDay.count(2000)) {
+      const double ms = FDay[2000];
+      std::printf("\nrecalculating a 2,000-record day: %.2f ms; ratio to the goal of 50 ms: %.2f (%s)\n", ms,
+                  ms / 50, ms <= 50 ? "met" : "missed");
+    }
+    for (const auto &[records, ms] : FDay)
+      std::printf("  %d records: %.2f ms, %.2f us per record\n", records, ms, ms * 1000 / records);
+  }
+
+private:
+  std::map<int, double> FDay;
+};
+
 } // namespace
 
 int main(int argc, char **argv)
 {
   QCoreApplication app(argc, argv);
   benchmark::Initialize(&argc, argv);
-  benchmark::RunSpecifiedBenchmarks();
+  TGoalReporter reporter;
+  benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   return 0;
 }
