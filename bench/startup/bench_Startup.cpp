@@ -1,8 +1,8 @@
 // Start of the program to its login screen shown, and its resident memory then, before any web view
 // is used (goals: 300 ms or less; 120 MB or less).
 //
-// Each run starts this program again as a new process (offscreen), which sets up the application the
-// way main.cpp does, against a qvx-server with demo data on a loopback port and a data folder of its
+// Each run starts this program again as a new process (offscreen), which runs the program's own
+// main() against a qvx-server with demo data on a loopback port and a data folder of its
 // own, and reports once the login frame has been painted. The time is taken here, from the start of
 // the process to that report, so it includes loading the libraries; the memory is the new process's
 // VmRSS at that moment.
@@ -11,13 +11,7 @@
 
 #include "TestServer.h"
 
-#include "app/KestrowClient.h"
-#include "framework/device/AppPaths.h"
-#include "framework/device/DesktopDeviceWidgets.h"
-#include "framework/device/Orientation.h"
-#include "framework/ui/WidgetDialogService.h"
-
-#include <QApplication>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -27,6 +21,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+int QvxTimeClockMain(int argc, char *argv[]); // the program's main(), src/app/main.cpp
 
 namespace {
 
@@ -64,27 +60,12 @@ private:
   bool FDone = false;
 };
 
-// The program's start, as main.cpp does it.
-int Child(int argc, char **argv, const QString &dataDir)
+// Runs as the application object is made, before main() goes on.
+void WatchForLogin()
 {
-  QApplication app(argc, argv);
-  QApplication::setApplicationName(QStringLiteral("QVXTimeClock"));
-  QApplication::setApplicationDisplayName(QStringLiteral("QVX Time Clock"));
-  QApplication::setOrganizationName(QStringLiteral("QVX"));
-  AppPaths::SetDataDir(dataDir);
-  TLoginShown shown;
-  app.installEventFilter(&shown);
-
-  SetDialogService(std::make_unique<TWidgetDialogService>());
-  InstallDesktopDeviceServices();
-  OrientationService().SetSupportedOrientations(soPortrait);
-
-  TfrmKestrowClient form;
-  frmKestrowClient = &form;
-  form.show();
-  const int rc = app.exec();
-  frmKestrowClient = nullptr;
-  return rc;
+  auto *shown = new TLoginShown;
+  shown->setParent(QCoreApplication::instance());
+  QCoreApplication::instance()->installEventFilter(shown);
 }
 
 double Median(std::vector<double> v)
@@ -97,8 +78,11 @@ double Median(std::vector<double> v)
 
 int main(int argc, char **argv)
 {
-  if (argc >= 3 && qstrcmp(argv[1], "--child") == 0)
-    return Child(argc, argv, QString::fromLocal8Bit(argv[2]));
+  if (argc >= 2 && qstrcmp(argv[1], "--child") == 0) {
+    qAddPreRoutine(WatchForLogin);
+    argv[1] = argv[0];
+    return QvxTimeClockMain(argc - 1, argv + 1);
+  }
 
   QCoreApplication app(argc, argv);
   const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
@@ -124,17 +108,17 @@ int main(int argc, char **argv)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     QElapsedTimer timer;
     timer.start();
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--child"), data.path()});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), QStringLiteral("--data-dir"), data.path()});
     QByteArray line;
     while (!line.endsWith('\n') && child.waitForReadyRead(20000))
       line += child.readLine();
     const double ms = timer.nsecsElapsed() / 1e6;
     child.waitForFinished(10000);
     if (!line.startsWith("shown ")) {
-      std::fprintf(stderr, "run %d: the login screen was not shown\n", run + 1);
+      std::fprintf(stderr, "run %d: the login screen was not shown\n%s", run + 1, child.readAllStandardError().constData());
       return 1;
     }
     times.push_back(ms);
