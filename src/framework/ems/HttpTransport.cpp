@@ -1,6 +1,7 @@
 #include "HttpTransport.h"
 
 #include <QCoreApplication>
+#include <QHostAddress>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -10,6 +11,14 @@
 #include <chrono>
 #include <future>
 #include <mutex>
+
+#ifdef Q_OS_LINUX
+#include <arpa/inet.h>
+#include <dirent.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#endif
 
 struct THttpTransport::TOperation {
   THttpRequest Request;
@@ -45,6 +54,56 @@ QString TimeoutText(const THttpRequest &request)
 {
   return QStringLiteral("No answer from the server at %1 within %2 seconds")
       .arg(HostText(request.Url), Seconds(request.TimeoutMs));
+}
+
+// Qt's HTTP client leaves Nagle's algorithm on and writes a request body in pieces of 16 KB, so the
+// last piece of a larger body (a delta of the time table is about 18 KB) waits for the server's
+// delayed acknowledgement: 40 ms on Linux, up to 200 ms on a Windows server, on every such post.
+// Qt has no option for the sockets of its HTTP client, so once the server has answered, Nagle is
+// turned off on this process's connections to its port (by address too, when the host is one).
+void NoDelayOnConnectionsTo(const QUrl &url)
+{
+#ifdef Q_OS_LINUX
+  const quint16 port = quint16(url.port(80));
+  const QHostAddress host(url.host());
+  DIR *fds = opendir("/proc/self/fd");
+  if (!fds)
+    return;
+  while (const dirent *entry = readdir(fds)) {
+    bool ok = false;
+    const int fd = QByteArray(entry->d_name).toInt(&ok);
+    if (!ok)
+      continue;
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    if (getpeername(fd, reinterpret_cast<sockaddr *>(&peer), &length) != 0)
+      continue; // not a connected socket
+    QHostAddress address;
+    quint16 peerPort = 0;
+    if (peer.ss_family == AF_INET) {
+      const auto *in = reinterpret_cast<const sockaddr_in *>(&peer);
+      address.setAddress(ntohl(in->sin_addr.s_addr));
+      peerPort = ntohs(in->sin_port);
+    } else if (peer.ss_family == AF_INET6) {
+      const auto *in6 = reinterpret_cast<const sockaddr_in6 *>(&peer);
+      address.setAddress(in6->sin6_addr.s6_addr);
+      peerPort = ntohs(in6->sin6_port);
+    } else {
+      continue;
+    }
+    int type = 0;
+    socklen_t typeLength = sizeof type;
+    if (peerPort != port || getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_STREAM)
+      continue;
+    if (!host.isNull() && !address.isEqual(host, QHostAddress::ConvertV4MappedToIPv4))
+      continue;
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+  }
+  closedir(fds);
+#else
+  Q_UNUSED(url);
+#endif
 }
 
 // Errors below the HTTP layer: the status (if any) cannot be trusted and the body may be cut short.
@@ -183,8 +242,10 @@ void THttpTransport::Start(const std::shared_ptr<TOperation> &operation)
       operation->Fail(ErrorText(error, *reply, request));
     else if (!status.isValid())
       operation->Fail(QStringLiteral("The server at %1 did not answer in HTTP").arg(HostText(request.Url)));
-    else
+    else {
+      NoDelayOnConnectionsTo(request.Url);
       operation->Resolve({status.toInt(), reply->rawHeader("Content-Type"), reply->readAll()});
+    }
   });
   deadline->start(request.TimeoutMs);
 }
