@@ -45,13 +45,6 @@ TField *TimeField(const char *name)
   return TimeTable()->FieldByName(QLatin1String(name));
 }
 
-QString ErrorText(const std::exception &e)
-{
-  if (const auto *error = dynamic_cast<const Exception *>(&e))
-    return error->Message();
-  return QString::fromUtf8(e.what());
-}
-
 QWidget *NewBar(QWidget *parent, const QString &name, int height = 0)
 {
   auto *bar = new QWidget(parent);
@@ -548,7 +541,7 @@ void TTimeClockFrame::OpenDataSets()
     dm->LoadAbsenteeCodes();
   } catch (const std::exception &e) {
     // The lookups after the failed one are not loaded; the screen is set up all the same.
-    ShowMessage(QStringLiteral("An Error Occured: ") + ErrorText(e));
+    ShowMessage(QStringLiteral("An Error Occured: ") + ExceptionMessage(e));
   }
   FillCombo(cbCostCenter, QStringLiteral("COST_CENTER_ID"));
   FillCombo(cbShift, QStringLiteral("SHIFT_CNTL_ID"));
@@ -601,7 +594,7 @@ void TTimeClockFrame::RefreshData(TDateTime FromDate, TDateTime ToDate)
   } catch (const EAbort &) {
     throw;
   } catch (const std::exception &e) {
-    ShowMessage(QStringLiteral("** An Error Occurred Finding Time Records! - ") + ErrorText(e));
+    ShowMessage(QStringLiteral("** An Error Occurred Finding Time Records! - ") + ExceptionMessage(e));
     // The operation that asked for the records ends here, without a further message.
     Abort();
   }
@@ -818,7 +811,7 @@ void TTimeClockFrame::Guarded(const std::function<void()> &operation)
     operation();
   } catch (const EAbort &) {
   } catch (const std::exception &e) {
-    ShowMessage(ErrorText(e));
+    ShowMessage(ExceptionMessage(e));
   }
 }
 
@@ -1003,7 +996,7 @@ QString TTimeClockFrame::UpdateTimeClock()
       ListView1UpdateObjects(ItemIndex());
     return dmTimeClockClient->LastPostError();
   } catch (const std::exception &e) {
-    return ErrorText(e);
+    return ExceptionMessage(e);
   }
 }
 
@@ -1041,7 +1034,7 @@ QString TTimeClockFrame::InsertTimeClock(int EmpID, int EmpTimeID, const QString
     }
     return sendError;
   } catch (const std::exception &e) {
-    return ErrorText(e);
+    return ExceptionMessage(e);
   }
 }
 
@@ -1076,7 +1069,7 @@ QString TTimeClockFrame::DeleteTimeClock()
       LocateListViewItem(id);
     return sendError;
   } catch (const std::exception &e) {
-    return ErrorText(e);
+    return ExceptionMessage(e);
   }
 }
 
@@ -1360,7 +1353,7 @@ void TTimeClockFrame::SetRecordApproved(bool approved)
   } catch (const std::exception &e) {
     if (table->State() == dsEdit || table->State() == dsInsert)
       table->Cancel();
-    ShowMessage(UpdateFailure + ErrorText(e));
+    ShowMessage(UpdateFailure + ExceptionMessage(e));
     return;
   }
   if (!dmTimeClockClient->LastPostError().isEmpty())
@@ -1437,7 +1430,7 @@ void TTimeClockFrame::btnRecalcClick()
     } catch (const EAbort &) {
       throw;
     } catch (const std::exception &e) {
-      ShowFailure(ErrorText(e));
+      ShowFailure(ExceptionMessage(e));
       Abort();
     }
     if (!dmTimeClockClient->LastPostError().isEmpty()) {

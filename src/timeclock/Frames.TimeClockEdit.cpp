@@ -56,13 +56,6 @@ void SetButtonColour(QPushButton *button, const QColor &colour)
   button->setAutoFillBackground(true);
 }
 
-QString ErrorText(const std::exception &e)
-{
-  if (const auto *error = dynamic_cast<const Exception *>(&e))
-    return error->Message();
-  return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 void TClickFirstCheckBox::nextCheckState()
@@ -522,5 +515,5 @@ void TTimeClockEditFrame::ShowError(const std::exception &e)
 {
   if (dynamic_cast<const EAbort *>(&e))
     return;
-  frmKestrowClient->ShowMessageDlg(ErrorText(e), 1, 0);
+  frmKestrowClient->ShowMessageDlg(ExceptionMessage(e), 1, 0);
 }

@@ -68,13 +68,6 @@ const std::initializer_list<TFieldDef> &EmployeeRuleFields()
   return defs;
 }
 
-QString ErrorText(const std::exception &e)
-{
-  if (auto *ex = dynamic_cast<const Exception *>(&e))
-    return ex->Message();
-  return QString::fromUtf8(e.what());
-}
-
 } // namespace
 
 // The time table's fields, looked up once: the rules read them for every record.
@@ -665,7 +658,7 @@ void TdmTimeClockClient::FDMTTimeClockAfterPost(TMemTable *, TRowId PostedRow)
   } catch (const std::exception &e) {
     if (insideRedistribution)
       throw;
-    RecordPostFailure(ErrorText(e));
+    RecordPostFailure(ExceptionMessage(e));
   } catch (...) {
     if (insideRedistribution)
       throw;
