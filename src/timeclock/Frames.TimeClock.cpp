@@ -28,9 +28,6 @@
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
-const QString StatusIn = QStringLiteral("I");
-const QString StatusOut = QStringLiteral("O");
-const QString StatusNone = QStringLiteral("N");
 const QString ScanFailure = QStringLiteral("An Error Occurred Processing Time Record!");
 const QString UpdateFailure = QStringLiteral("An Error Occured Updating the Time Record - ");
 const QString TargetGone = QStringLiteral(
@@ -872,9 +869,9 @@ void TTimeClockFrame::ProcessScan(const QString &ScanData)
     table->SetFilter(employeeDay);
     QString result;
     if (SelectListView(name)) {
-      const bool open = table->Locate(QStringLiteral("Status"), StatusIn) ||
-                        table->Locate(QStringLiteral("Status"), StatusNone);
-      if (!open && table->Locate(QStringLiteral("Status"), StatusOut))
+      const bool open = table->Locate(QStringLiteral("Status"), TimeRecStatus::In) ||
+                        table->Locate(QStringLiteral("Status"), TimeRecStatus::NoTimes);
+      if (!open && table->Locate(QStringLiteral("Status"), TimeRecStatus::Out))
         AskBackIn(ItemText(ItemIndex()), scannedEmpID);
       else
         result = UpdateTimeClock();
@@ -882,7 +879,7 @@ void TTimeClockFrame::ProcessScan(const QString &ScanData)
       result = InsertTimeClock(scannedEmpID, 0, savedFilter);
     } else {
       std::vector<TFilterTerm> notOut = employeeDay;
-      notOut.push_back({QStringLiteral("Status"), TFilterOp::NotEqual, StatusOut});
+      notOut.push_back({QStringLiteral("Status"), TFilterOp::NotEqual, TimeRecStatus::Out});
       table->SetFilter(notOut);
       if (table->IsEmpty())
         AskBackIn(name, scannedEmpID);
@@ -963,8 +960,8 @@ int TTimeClockFrame::CompletedEmpTimeID(int empID)
   bool open = false;
   for (table->First(); !table->Eof(); table->Next()) {
     const QString status = TimeField("Status")->AsString();
-    open = open || status == StatusIn;
-    if (status == StatusOut && empTimeID < 0)
+    open = open || status == TimeRecStatus::In;
+    if (status == TimeRecStatus::Out && empTimeID < 0)
       empTimeID = TimeField("EMP_TIME_ID")->AsInteger();
   }
   table->SetFilter(savedFilter);
@@ -983,11 +980,11 @@ QString TTimeClockFrame::UpdateTimeClock()
     TimeField("USER_LOGIN_ID")->SetAsInteger(Form()->UserLoginID());
     FClockedTimeClockID = TimeField("TIME_CLOCK_ID")->AsInteger();
     if (!dmTimeClockClient->EdittingTimeRec()) {
-      if (TimeField("Status")->AsString() == StatusIn) {
-        TimeField("Status")->SetAsString(StatusOut);
+      if (TimeField("Status")->AsString() == TimeRecStatus::In) {
+        TimeField("Status")->SetAsString(TimeRecStatus::Out);
         TimeField("CalcEndTime")->SetAsDateTime(ClockTime());
       } else {
-        TimeField("Status")->SetAsString(StatusIn);
+        TimeField("Status")->SetAsString(TimeRecStatus::In);
         TimeField("CalcStartTime")->SetAsDateTime(ClockTime());
       }
     }
@@ -1013,7 +1010,7 @@ QString TTimeClockFrame::InsertTimeClock(int EmpID, int EmpTimeID, const QString
     if (!table->Active())
       table->Open();
     table->Insert();
-    TimeField("Status")->SetAsString(StatusIn);
+    TimeField("Status")->SetAsString(TimeRecStatus::In);
     TimeField("TIME_CLOCK_DATE")->SetAsDateTime(ShownDate());
     TimeField("CalcStartTime")->SetAsDateTime(t);
     TimeField("CalcEndTime")->SetAsDateTime(ShownDate());
@@ -1050,7 +1047,7 @@ QString TTimeClockFrame::DeleteTimeClock()
     try {
       TimeField("USER_LOGIN_ID")->SetAsInteger(Form()->UserLoginID());
       TimeField("EMP_TIME_ID")->SetAsInteger(0);
-      TimeField("Status")->SetAsString(QStringLiteral("D"));
+      TimeField("Status")->SetAsString(TimeRecStatus::Deleted);
       table->Post();
     } catch (...) {
       // A refused deletion must not stay in the row, where a later save would post it.
@@ -1100,7 +1097,7 @@ void TTimeClockFrame::ListView1ItemClickEx(int ItemIndex, bool onButton, bool on
     AskBackIn(name, FEmpID);
     return;
   }
-  const QString verb = TimeField("Status")->AsString() == StatusIn ? QStringLiteral("Clock Out ")
+  const QString verb = TimeField("Status")->AsString() == TimeRecStatus::In ? QStringLiteral("Clock Out ")
                                                                    : QStringLiteral("Clock In ");
   Form()->ShowMessageDlg(verb + QStringLiteral(" Employee: ") + name + QStringLiteral("?"), 0, 4,
                          RecordTarget());
@@ -1421,7 +1418,7 @@ void TTimeClockFrame::btnRecalcClick()
       continue;
     // A record without times keeps its absentee code and hours.
     const QString status = TimeField("Status")->AsString();
-    if (status != StatusIn && status != StatusOut)
+    if (status != TimeRecStatus::In && status != TimeRecStatus::Out)
       continue;
     table->Edit();
     TimeField("EndTime")->SetAsDateTime(TimeField("EndTime")->AsDateTime());

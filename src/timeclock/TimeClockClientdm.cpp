@@ -12,10 +12,6 @@ TdmTimeClockClient *dmTimeClockClient = nullptr;
 
 namespace {
 
-const QString StatusIn = QStringLiteral("I");
-const QString StatusOut = QStringLiteral("O");
-const QString StatusNone = QStringLiteral("N");
-const QString StatusDeleted = QStringLiteral("D");
 const QString CrLf = QStringLiteral("\r\n");
 
 struct TFieldDef {
@@ -385,7 +381,7 @@ void TdmTimeClockClient::FDMTTimeClockCalcFields(TMemTable *)
   const TDateTime start = F->StartTime->AsDateTime();
   const QString startText = FormatDateTimePattern(
       start.DateOf() == FTimeClockDate ? QStringLiteral("hh:nn") : QStringLiteral("mm/dd/yyyy hh:nn"), start);
-  if (s == StatusOut) {
+  if (s == TimeRecStatus::Out) {
     const double total = F->REG_HRS->AsFloat() + F->OT_HRS->AsFloat() + F->DT_HRS->AsFloat();
     F->TotalHrs->SetAsFloat(total);
     const QString flag = F->ET_ACCRUAL_FLAG->AsString();
@@ -397,7 +393,7 @@ void TdmTimeClockClient::FDMTTimeClockCalcFields(TMemTable *)
     if (F->TimeRecApproved->AsBoolean())
       details += QStringLiteral("; Approved");
     F->Details->SetAsString(details);
-  } else if (s == StatusNone || s == StatusDeleted) {
+  } else if (s == TimeRecStatus::NoTimes || s == TimeRecStatus::Deleted) {
     F->StatusDesc->SetAsString(QStringLiteral("OUT"));
     F->Details->SetAsString(QString());
   } else {
@@ -438,7 +434,7 @@ void TdmTimeClockClient::FDMTTimeClockNewRecord(TMemTable *)
   F->BreakOverride->SetAsBoolean(false);
   F->TimeRecApproved->SetAsString(QStringLiteral("F"));
   F->EMP_TIME_ID->SetAsInteger(0);
-  F->Status->SetAsString(StatusIn);
+  F->Status->SetAsString(TimeRecStatus::In);
   F->SaveRegHrs->SetAsFloat(0);
   F->SaveOTHrs->SetAsFloat(0);
   F->SaveDTHrs->SetAsFloat(0);
@@ -469,13 +465,13 @@ void TdmTimeClockClient::FDMTTimeClockStartTimeChange(TField *)
   FDayRecalcInProgress = false;
   F->TimeRecApproved->SetAsBoolean(false);
   if (s == e && s == d) {
-    F->Status->SetAsString(StatusNone);
+    F->Status->SetAsString(TimeRecStatus::NoTimes);
     ResetTimeRecValues();
   } else if (s > e || s == d || e == d) {
-    F->Status->SetAsString(StatusIn);
+    F->Status->SetAsString(TimeRecStatus::In);
     ResetTimeRecValues();
   } else {
-    F->Status->SetAsString(StatusOut);
+    F->Status->SetAsString(TimeRecStatus::Out);
     CalcTimeRecValues(true);
   }
 }
@@ -549,7 +545,7 @@ void TdmTimeClockClient::CalcTimeRecValues(bool ReCalcBreakMins)
   F->RawHrs->SetAsFloat(HoursBetween(F->StartTime->AsDateTime(), F->EndTime->AsDateTime()));
 
   int k = 0;
-  if (F->Status->AsString() == StatusOut) {
+  if (F->Status->AsString() == TimeRecStatus::Out) {
     if (F->BreakOverride->AsBoolean()) {
       k = F->CalcBreakMins->AsInteger();
     } else {
@@ -588,22 +584,22 @@ void TdmTimeClockClient::FDMTTimeClockBeforePost(TMemTable *)
   F->PROCESS_REC->SetAsBoolean(true);
 
   if (F->ABSENTEE_CODE_ID->AsInteger() != 0 && F->ABSENTEE_HRS->AsFloat() == 0 &&
-      F->Status->AsString() != StatusNone)
+      F->Status->AsString() != TimeRecStatus::NoTimes)
     F->ABSENTEE_CODE_ID->SetAsInteger(0);
 
   TakeStoredHoursSnapshot();
 
-  F->RawHrs->SetAsFloat(F->Status->AsString() != StatusOut
+  F->RawHrs->SetAsFloat(F->Status->AsString() != TimeRecStatus::Out
                             ? 0.0
                             : HoursBetween(F->StartTime->AsDateTime(), F->EndTime->AsDateTime()));
 
   if (F->BreakOverride->AsBoolean() && F->BreakMinsOR->AsInteger() != F->CalcBreakMins->AsInteger())
     F->BreakMinsOR->SetAsInteger(F->CalcBreakMins->AsInteger());
 
-  if (F->Status->AsString() == StatusDeleted)
+  if (F->Status->AsString() == TimeRecStatus::Deleted)
     ResetTimeRecValues();
 
-  if (F->Status->AsString() == StatusNone &&
+  if (F->Status->AsString() == TimeRecStatus::NoTimes &&
       (F->TimeRecApproved->AsBoolean() || F->ABSENTEE_CODE_ID->AsInteger() != 0))
     F->ABSENTEE_HRS->SetAsFloat(F->HOURS_PER_DAY->AsFloat());
 
@@ -613,7 +609,7 @@ void TdmTimeClockClient::FDMTTimeClockBeforePost(TMemTable *)
         F->CalcEndTime->AsDateTime().TimeOfDayMs() != F->TIME_CLOCK_DATE->AsDateTime().TimeOfDayMs()) {
       RejectPost(QStringLiteral("** Start Time Cannot Be > EndTime - ** Update Rejected **"));
     } else if (F->ABSENTEE_CODE_ID->AsInteger() == 0 && F->ABSENTEE_HRS->AsFloat() != 0 &&
-               (status == StatusOut || status == StatusNone)) {
+               (status == TimeRecStatus::Out || status == TimeRecStatus::NoTimes)) {
       RejectPost(
           QStringLiteral(
               "** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of ") +
@@ -650,7 +646,7 @@ void TdmTimeClockClient::FDMTTimeClockAfterPost(TMemTable *, TRowId PostedRow)
     FDMTTimeClock->CommitUpdates();
 
     if (FDayRecalcInProgress || PostedRowDayCount(PostedRow) < 2) {
-      if (F->Posted.Status == StatusDeleted && FDMTTimeClock->GotoRow(PostedRow))
+      if (F->Posted.Status == TimeRecStatus::Deleted && FDMTTimeClock->GotoRow(PostedRow))
         CalcTimeRecValues(true);
       return;
     }
@@ -790,7 +786,7 @@ void TdmTimeClockClient::RedistributeDay()
       approved = F->TimeRecApproved->AsBoolean();
     }
 
-    t->SetFilter({empId, empName, {QStringLiteral("Status"), TFilterOp::Equal, StatusOut}, date});
+    t->SetFilter({empId, empName, {QStringLiteral("Status"), TFilterOp::Equal, TimeRecStatus::Out}, date});
     t->First();
     const double worked = F->TotalRawHrs->AsFloat() - F->TotalBreakMins->AsInteger() / 60.0;
     const double olot = F->OLOT->AsFloat();

@@ -11,6 +11,15 @@
 #include "framework/data/DateTime.h"
 #include "framework/data/MemTable.h"
 
+// A time record's Status: clocked in, clocked out, no times yet (start and end still on the date),
+// and the delete request the server carries out.
+namespace TimeRecStatus {
+inline const QString In = QStringLiteral("I");
+inline const QString Out = QStringLiteral("O");
+inline const QString NoTimes = QStringLiteral("N");
+inline const QString Deleted = QStringLiteral("D");
+} // namespace TimeRecStatus
+
 class TBackendAuth;
 class TEmsFireDacClient;
 class TEmsProvider;
