@@ -6,6 +6,8 @@
 #include "framework/SysUtils.h"
 #include "framework/ems/EmsFireDacClient.h"
 
+#include <span>
+
 using namespace TimeClockRules;
 
 TdmTimeClockClient *dmTimeClockClient = nullptr;
@@ -22,7 +24,7 @@ struct TFieldDef {
   const char *DisplayFormat = nullptr;
 };
 
-void AddFields(TMemTable *table, std::initializer_list<TFieldDef> defs)
+void AddFields(TMemTable *table, std::span<const TFieldDef> defs)
 {
   for (const TFieldDef &def : defs) {
     TField *field = table->AddField(QString::fromLatin1(def.Name), def.Type, def.Size, def.Kind);
@@ -30,39 +32,41 @@ void AddFields(TMemTable *table, std::initializer_list<TFieldDef> defs)
       field->SetDisplayFormat(QString::fromLatin1(def.DisplayFormat));
   }
 }
+void AddFields(TMemTable *table, std::initializer_list<TFieldDef> defs)
+{
+  AddFields(table, std::span(defs.begin(), defs.size()));
+}
 
 // The employee's hour rules, carried by the employee table and copied into every time record.
-const std::initializer_list<TFieldDef> &EmployeeRuleFields()
-{
-  static const std::initializer_list<TFieldDef> defs = {
-      {"BREAK_1_PAID", ftString, 1},
-      {"BREAK_1_MINIMUM_HRS", ftFloat},
-      {"BREAK_1_MINUTES", ftInteger},
-      {"BREAK_1_START_HRS_INTO_SHIFT", ftFloat},
-      {"LUNCH_PAID", ftString, 1},
-      {"LUNCH_MINIMUM_HRS", ftFloat},
-      {"LUNCH_MINUTES", ftInteger},
-      {"LUNCH_START_HRS_INTO_SHIFT", ftFloat},
-      {"BREAK_2_PAID", ftString, 1},
-      {"BREAK_2_MINIMUM_HRS", ftFloat},
-      {"BREAK_2_MINUTES", ftInteger},
-      {"BREAK_2_START_HRS_INTO_SHIFT", ftFloat},
-      {"OLOT", ftFloat},
-      {"OLDT", ftFloat},
-      {"OLWeekOT", ftFloat},
-      {"OLWeekDT", ftFloat},
-      {"HOURS_PER_DAY", ftFloat},
-      {"WORK_MONDAY", ftString, 1},
-      {"WORK_TUESDAY", ftString, 1},
-      {"WORK_WEDNESDAY", ftString, 1},
-      {"WORK_THURSDAY", ftString, 1},
-      {"WORK_FRIDAY", ftString, 1},
-      {"WORK_SATURDAY", ftString, 1},
-      {"WORK_SUNDAY", ftString, 1},
-      {"SHIFT_TYPE", ftString, 1},
-  };
-  return defs;
-}
+// The break rules: first break, lunch, second break, each with its code, minimum, minutes and start.
+const TFieldDef BreakRuleFields[3][4] = {
+    {{"BREAK_1_PAID", ftString, 1},
+     {"BREAK_1_MINIMUM_HRS", ftFloat},
+     {"BREAK_1_MINUTES", ftInteger},
+     {"BREAK_1_START_HRS_INTO_SHIFT", ftFloat}},
+    {{"LUNCH_PAID", ftString, 1},
+     {"LUNCH_MINIMUM_HRS", ftFloat},
+     {"LUNCH_MINUTES", ftInteger},
+     {"LUNCH_START_HRS_INTO_SHIFT", ftFloat}},
+    {{"BREAK_2_PAID", ftString, 1},
+     {"BREAK_2_MINIMUM_HRS", ftFloat},
+     {"BREAK_2_MINUTES", ftInteger},
+     {"BREAK_2_START_HRS_INTO_SHIFT", ftFloat}},
+};
+const TFieldDef OvertimeLimitFields[] = {
+    {"OLOT", ftFloat},
+    {"OLDT", ftFloat},
+    {"OLWeekOT", ftFloat},
+    {"OLWeekDT", ftFloat},
+};
+// Monday to Sunday.
+const TFieldDef WorkDayFields[7] = {
+    {"WORK_MONDAY", ftString, 1},   {"WORK_TUESDAY", ftString, 1}, {"WORK_WEDNESDAY", ftString, 1},
+    {"WORK_THURSDAY", ftString, 1}, {"WORK_FRIDAY", ftString, 1},  {"WORK_SATURDAY", ftString, 1},
+    {"WORK_SUNDAY", ftString, 1},
+};
+const TFieldDef HoursPerDayField = {"HOURS_PER_DAY", ftFloat};
+const TFieldDef ShiftTypeField = {"SHIFT_TYPE", ftString, 1};
 
 } // namespace
 
@@ -107,18 +111,11 @@ struct TdmTimeClockClient::TTimeClockFields {
         TotalBreakMins(t->AggregateByName(QStringLiteral("TotalBreakMins"))),
         TotalRawHrs(t->AggregateByName(QStringLiteral("TotalRawHrs")))
   {
-    static const char *const ruleNames[3][4] = {
-        {"BREAK_1_PAID", "BREAK_1_MINIMUM_HRS", "BREAK_1_MINUTES", "BREAK_1_START_HRS_INTO_SHIFT"},
-        {"LUNCH_PAID", "LUNCH_MINIMUM_HRS", "LUNCH_MINUTES", "LUNCH_START_HRS_INTO_SHIFT"},
-        {"BREAK_2_PAID", "BREAK_2_MINIMUM_HRS", "BREAK_2_MINUTES", "BREAK_2_START_HRS_INTO_SHIFT"},
-    };
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 4; ++j)
-        BreakRules[i][j] = t->FieldByName(QString::fromLatin1(ruleNames[i][j]));
-    static const char *const dayNames[7] = {"WORK_MONDAY", "WORK_TUESDAY",  "WORK_WEDNESDAY", "WORK_THURSDAY",
-                                            "WORK_FRIDAY", "WORK_SATURDAY", "WORK_SUNDAY"};
+        BreakRules[i][j] = t->FieldByName(QString::fromLatin1(BreakRuleFields[i][j].Name));
     for (int i = 0; i < 7; ++i)
-      WorkDays[i] = t->FieldByName(QString::fromLatin1(dayNames[i]));
+      WorkDays[i] = t->FieldByName(QString::fromLatin1(WorkDayFields[i].Name));
   }
 
   TField *EMP_ID, *EmpName, *Status, *StartTime, *EndTime, *StatusDesc, *BreakMins, *TimeRecApproved, *EMP_NO,
@@ -226,7 +223,12 @@ void TdmTimeClockClient::CreateLookupTables()
                            {"PICTURE_COUNT", ftInteger},
                            {"EmpName", ftString, 50},
                            {"EMP_NO", ftInteger}});
-  AddFields(FDMTEmployee, EmployeeRuleFields());
+  for (const auto &rule : BreakRuleFields)
+    AddFields(FDMTEmployee, rule);
+  AddFields(FDMTEmployee, OvertimeLimitFields);
+  AddFields(FDMTEmployee, {HoursPerDayField});
+  AddFields(FDMTEmployee, WorkDayFields);
+  AddFields(FDMTEmployee, {ShiftTypeField});
   FDMTEmployee->SetIndexFieldNames(QStringLiteral("EmpName"));
 
   AddFields(FDMTCostCenters, {{"COST_CENTER_ID", ftInteger}, {"Description", ftString, 50}});
@@ -291,22 +293,11 @@ void TdmTimeClockClient::CreateTimeClockFields()
                    {"BreakMinsOR", ftInteger, 0, fkData, "0"},
                    {"BreakOverride", ftBoolean},
                    {"PAY_GROUP_ID", ftInteger},
-                   {"LUNCH_PAID", ftString, 1},
-                   {"LUNCH_MINIMUM_HRS", ftFloat},
-                   {"LUNCH_MINUTES", ftInteger},
-                   {"LUNCH_START_HRS_INTO_SHIFT", ftFloat},
-                   {"BREAK_1_PAID", ftString, 1},
-                   {"BREAK_1_MINIMUM_HRS", ftFloat},
-                   {"BREAK_1_MINUTES", ftInteger},
-                   {"BREAK_1_START_HRS_INTO_SHIFT", ftFloat},
-                   {"BREAK_2_PAID", ftString, 1},
-                   {"BREAK_2_MINIMUM_HRS", ftFloat},
-                   {"BREAK_2_MINUTES", ftInteger},
-                   {"BREAK_2_START_HRS_INTO_SHIFT", ftFloat},
-                   {"OLOT", ftFloat},
-                   {"OLDT", ftFloat},
-                   {"OLWeekOT", ftFloat},
-                   {"OLWeekDT", ftFloat},
+               });
+  for (const auto &rule : BreakRuleFields)
+    AddFields(t, rule);
+  AddFields(t, OvertimeLimitFields);
+  AddFields(t, {
                    {"OTHrs", ftFloat, 0, fkCalculated},
                    {"DTHrs", ftFloat, 0, fkCalculated},
                    {"OT_HRS", ftBCD, 0, fkData, "0.00"},
@@ -315,15 +306,11 @@ void TdmTimeClockClient::CreateTimeClockFields()
                    {"AbsenteeCode", ftString, 35, fkLookup},
                    {"ABSENTEE_HRS", ftFloat, 0, fkData, "0.00"},
                    {"ABSENTEE_CODE_ID", ftInteger},
-                   {"HOURS_PER_DAY", ftFloat},
-                   {"WORK_MONDAY", ftString, 1},
-                   {"WORK_TUESDAY", ftString, 1},
-                   {"WORK_WEDNESDAY", ftString, 1},
-                   {"WORK_THURSDAY", ftString, 1},
-                   {"WORK_FRIDAY", ftString, 1},
-                   {"WORK_SATURDAY", ftString, 1},
-                   {"WORK_SUNDAY", ftString, 1},
-                   {"SHIFT_TYPE", ftString, 1},
+                   HoursPerDayField,
+               });
+  AddFields(t, WorkDayFields);
+  AddFields(t, {
+                   ShiftTypeField,
                    {"NEXT_DAY", ftBoolean},
                    {"PROCESS_REC", ftBoolean},
                    {"TotalHrs", ftFloat, 0, fkCalculated},
