@@ -32,26 +32,10 @@ TFDValue Text(const char *text) { return QString::fromUtf8(text); }
 
 TTestRow Employee(int id, const char *name, double hoursPerDay = 8)
 {
-  return {{"EMP_ID", qint64(id)},
-          {"EMP_NO", qint64(100 + id)},
-          {"EmpName", Text(name)},
-          {"BREAK_1_PAID", Text("D")},
-          {"BREAK_1_MINIMUM_HRS", 4.0},
-          {"BREAK_1_MINUTES", qint64(15)},
-          {"BREAK_1_START_HRS_INTO_SHIFT", 0.0},
-          {"LUNCH_PAID", Text("D")},
-          {"LUNCH_MINIMUM_HRS", 6.0},
-          {"LUNCH_MINUTES", qint64(30)},
-          {"LUNCH_START_HRS_INTO_SHIFT", 0.0},
-          {"BREAK_2_PAID", Text("P")},
-          {"BREAK_2_MINIMUM_HRS", 8.0},
-          {"BREAK_2_MINUTES", qint64(15)},
-          {"BREAK_2_START_HRS_INTO_SHIFT", 7.0},
-          {"OLOT", 8.0},
-          {"OLDT", 12.0},
-          {"HOURS_PER_DAY", hoursPerDay},
-          {"SHIFT_TYPE", Text("I")},
-          {"WORK_MONDAY", Text("T")}};
+  return MergeRows(ExampleRules(hoursPerDay), {{"EMP_ID", qint64(id)},
+                                                {"EMP_NO", qint64(100 + id)},
+                                                {"EmpName", Text(name)},
+                                                {"WORK_MONDAY", Text("T")}});
 }
 
 TTestRow Record(int id, const TTestRow &employee, const char *status, TDateTime start, TDateTime end,

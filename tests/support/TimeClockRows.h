@@ -19,6 +19,31 @@ inline TTestRow MergeRows(TTestRow base, const TTestRow &extra)
   return base;
 }
 
+// The hour rules of the worked examples: first break "D" 4 h 15 min, lunch "D" 6 h 30 min, second
+// break "P" between 7 and 8 h 15 min, overtime above 8 h, double time above 12 h, Monday to Friday.
+inline TTestRow ExampleRules(double hoursPerDay = 8)
+{
+  const auto text = [](const char *value) { return TFDValue(QString::fromLatin1(value)); };
+  return {
+      {"BREAK_1_PAID", text("D")},
+      {"BREAK_1_MINIMUM_HRS", 4.0},
+      {"BREAK_1_MINUTES", qint64(15)},
+      {"BREAK_1_START_HRS_INTO_SHIFT", 0.0},
+      {"LUNCH_PAID", text("D")},
+      {"LUNCH_MINIMUM_HRS", 6.0},
+      {"LUNCH_MINUTES", qint64(30)},
+      {"LUNCH_START_HRS_INTO_SHIFT", 0.0},
+      {"BREAK_2_PAID", text("P")},
+      {"BREAK_2_MINIMUM_HRS", 8.0},
+      {"BREAK_2_MINUTES", qint64(15)},
+      {"BREAK_2_START_HRS_INTO_SHIFT", 7.0},
+      {"OLOT", 8.0},
+      {"OLDT", 12.0},
+      {"HOURS_PER_DAY", hoursPerDay},
+      {"SHIFT_TYPE", text("I")},
+  };
+}
+
 // The wire table of a memory table's data fields holding `rows`, as a load would receive it.
 inline TFDTable TestWireTable(const TMemTable &table, const QList<TTestRow> &rows)
 {

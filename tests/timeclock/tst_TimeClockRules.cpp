@@ -28,33 +28,13 @@ TFDValue Text(const char *text)
   return QString::fromUtf8(text);
 }
 
-// The employee of the worked examples: first break "D" 4 h 15 min, lunch "D" 6 h 30 min, second
-// break "P" between 7 and 8 h 15 min, overtime above 8 h, double time above 12 h, 8 hours a day,
-// Monday to Friday.
+// The employee of the worked examples, 8 hours a day.
 TTestRow ExampleEmployee()
 {
-  return {
-      {"EMP_ID", qint64(7)},
-      {"EMP_NO", qint64(107)},
-      {"EmpName", Text("Dana Reyes")},
-      {"BREAK_1_PAID", Text("D")},
-      {"BREAK_1_MINIMUM_HRS", 4.0},
-      {"BREAK_1_MINUTES", qint64(15)},
-      {"BREAK_1_START_HRS_INTO_SHIFT", 0.0},
-      {"LUNCH_PAID", Text("D")},
-      {"LUNCH_MINIMUM_HRS", 6.0},
-      {"LUNCH_MINUTES", qint64(30)},
-      {"LUNCH_START_HRS_INTO_SHIFT", 0.0},
-      {"BREAK_2_PAID", Text("P")},
-      {"BREAK_2_MINIMUM_HRS", 8.0},
-      {"BREAK_2_MINUTES", qint64(15)},
-      {"BREAK_2_START_HRS_INTO_SHIFT", 7.0},
-      {"OLOT", 8.0},
-      {"OLDT", 12.0},
-      {"HOURS_PER_DAY", 8.0},
-      {"SHIFT_TYPE", Text("I")},
-      {"ET_ACCRUAL_FLAG", Text("T")},
-  };
+  return MergeRows(ExampleRules(), {{"EMP_ID", qint64(7)},
+                                    {"EMP_NO", qint64(107)},
+                                    {"EmpName", Text("Dana Reyes")},
+                                    {"ET_ACCRUAL_FLAG", Text("T")}});
 }
 
 // A stored completed record of the example employee.
