@@ -9,8 +9,6 @@
 #include "RecordingProxy.h"
 #include "TestServer.h"
 
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QtTest>
 
 using TLookup = TdmCaptureClient::TLookup;
@@ -26,21 +24,7 @@ private:
   std::unique_ptr<TdmSecurityClient> FSecurity;
   std::unique_ptr<TdmCaptureClient> FCapture;
 
-  QVariant ServerValue(const QString &sql)
-  {
-    QVariant value;
-    {
-      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-      db.setDatabaseName(FServer.DataDir() + QStringLiteral("/CV_CORVETH.sqlite"));
-      if (db.open()) {
-        QSqlQuery q(db);
-        if (q.exec(sql) && q.next())
-          value = q.value(0);
-      }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    return value;
-  }
+  QVariant ServerValue(const QString &sql) { return FServer.DatabaseValue(sql); }
   TRecordingProxy::TRequest LastRequest() const { return FProxy->Requests().last(); }
 
 private slots:

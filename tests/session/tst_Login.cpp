@@ -19,9 +19,6 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QToolButton>
 #include <QtTest>
 
@@ -74,29 +71,12 @@ private:
   // Runs SQL on the server's file of `database`.
   void ServerSql(const QString &sql, const QString &database = QStringLiteral("CV_CORVETH"))
   {
-    {
-      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test"));
-      db.setDatabaseName(FServer.DataDir() + QLatin1Char('/') + database + QStringLiteral(".sqlite"));
-      QVERIFY(db.open());
-      QSqlQuery q(db);
-      QVERIFY2(q.exec(sql), qPrintable(q.lastError().text()));
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("test"));
+    const QString error = FServer.DatabaseExec(sql, database);
+    QVERIFY2(error.isEmpty(), qPrintable(error));
   }
   QVariant ServerValue(const QString &sql, const QString &database = QStringLiteral("CV_CORVETH"))
   {
-    QVariant value;
-    {
-      QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test"));
-      db.setDatabaseName(FServer.DataDir() + QLatin1Char('/') + database + QStringLiteral(".sqlite"));
-      if (db.open()) {
-        QSqlQuery q(db);
-        if (q.exec(sql) && q.next())
-          value = q.value(0);
-      }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("test"));
-    return value;
+    return FServer.DatabaseValue(sql, database);
   }
   void LogInAs(const QString &user)
   {

@@ -4,6 +4,9 @@
 #include <QFile>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 
 #include <csignal>
 #include <sys/prctl.h>
@@ -111,4 +114,46 @@ QString TTestServer::Log() const
   if (!file.open(QIODevice::ReadOnly))
     return QString();
   return QString::fromUtf8(file.readAll());
+}
+
+namespace {
+
+// Runs `sql` on its own connection to the file, which is closed again before it returns.
+template <typename TRead>
+void WithDatabase(const QString &path, const QString &sql, TRead read)
+{
+  const QString connection = QStringLiteral("qvx-test-server-file");
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(path);
+    QSqlQuery q(db);
+    if (!db.open())
+      read(nullptr, QStringLiteral("Cannot open %1: %2").arg(path, db.lastError().text()));
+    else if (!q.exec(sql))
+      read(nullptr, QStringLiteral("%1 failed: %2").arg(sql, q.lastError().text()));
+    else
+      read(&q, QString());
+  }
+  QSqlDatabase::removeDatabase(connection);
+}
+
+} // namespace
+
+QVariant TTestServer::DatabaseValue(const QString &sql, const QString &database) const
+{
+  QVariant value;
+  WithDatabase(FDataDir + QLatin1Char('/') + database + QStringLiteral(".sqlite"), sql,
+               [&](QSqlQuery *q, const QString &) {
+                 if (q && q->next())
+                   value = q->value(0);
+               });
+  return value;
+}
+
+QString TTestServer::DatabaseExec(const QString &sql, const QString &database) const
+{
+  QString error;
+  WithDatabase(FDataDir + QLatin1Char('/') + database + QStringLiteral(".sqlite"), sql,
+               [&](QSqlQuery *, const QString &text) { error = text; });
+  return error;
 }

@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QVariant>
 
 // Runs qvx-server as a child process on a free loopback port, with its databases in a fresh
 // temporary folder (or a given one), for integration tests. Link `qvx_test_server`.
@@ -35,6 +36,12 @@ public:
   QString LogPath() const;
   QString Log() const; // what the server wrote to standard error so far
   QString ErrorString() const { return FError; }
+
+  // Straight to the server's file of `database`, behind the server's back: the first value of the
+  // first row (invalid when there is none or the statement fails), and a statement's error text
+  // (empty when it ran).
+  QVariant DatabaseValue(const QString &sql, const QString &database = QStringLiteral("CV_CORVETH")) const;
+  QString DatabaseExec(const QString &sql, const QString &database = QStringLiteral("CV_CORVETH")) const;
 
   // The qvx-server program: $QVX_SERVER_EXE, else the one built with the tests.
   static QString Executable();
