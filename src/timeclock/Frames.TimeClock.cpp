@@ -1098,7 +1098,7 @@ void TTimeClockFrame::ListView1ItemClickEx(int ItemIndex, bool onButton, bool on
     return;
   }
   const QString verb = TimeField("Status")->AsString() == TimeRecStatus::In ? QStringLiteral("Clock Out ")
-                                                                   : QStringLiteral("Clock In ");
+                                                                            : QStringLiteral("Clock In ");
   Form()->ShowMessageDlg(verb + QStringLiteral(" Employee: ") + name + QStringLiteral("?"), 0, 4,
                          RecordTarget());
 }

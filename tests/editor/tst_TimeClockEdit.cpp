@@ -33,9 +33,9 @@ TFDValue Text(const char *text) { return QString::fromUtf8(text); }
 TTestRow Employee(int id, const char *name, double hoursPerDay = 8)
 {
   return MergeRows(ExampleRules(hoursPerDay), {{"EMP_ID", qint64(id)},
-                                                {"EMP_NO", qint64(100 + id)},
-                                                {"EmpName", Text(name)},
-                                                {"WORK_MONDAY", Text("T")}});
+                                               {"EMP_NO", qint64(100 + id)},
+                                               {"EmpName", Text(name)},
+                                               {"WORK_MONDAY", Text("T")}});
 }
 
 TTestRow Record(int id, const TTestRow &employee, const char *status, TDateTime start, TDateTime end,
