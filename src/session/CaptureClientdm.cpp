@@ -11,22 +11,10 @@ TdmCaptureClient *dmCaptureClient = nullptr;
 
 namespace {
 
-struct TFieldDef {
-  const char *Name;
-  TFieldType Type;
-  int Size = 0;
-  TFieldKind Kind = fkData;
-  const char *DisplayFormat = nullptr;
-};
-
 TMemTable *NewTable(const char *name, std::initializer_list<TFieldDef> fields)
 {
   auto *table = new TMemTable(QString::fromLatin1(name));
-  for (const TFieldDef &def : fields) {
-    TField *field = table->AddField(QString::fromLatin1(def.Name), def.Type, def.Size, def.Kind);
-    if (def.DisplayFormat)
-      field->SetDisplayFormat(QString::fromLatin1(def.DisplayFormat));
-  }
+  table->AddFields(fields);
   return table;
 }
 

@@ -22,11 +22,6 @@ TdmSecurityClient::TdmSecurityClient(QObject *parent)
   EMSProvider->SetApiVersion(QStringLiteral("1"));
   EMSProvider->SetURLBasePath(QStringLiteral("RADServer11/EMSServer.dll"));
 
-  struct TFieldDef {
-    const char *Name;
-    TFieldType Type;
-    int Size;
-  };
   static const TFieldDef fields[] = {
       {"USER_LOGIN_ID", ftInteger, 0},    {"NAME", ftString, 10},
       {"USERPASSWORD", ftString, 10},     {"DEPARTMENT_ID", ftInteger, 0},
@@ -38,8 +33,7 @@ TdmSecurityClient::TdmSecurityClient(QObject *parent)
       {"AppVersion", ftString, 255},      {"CompanyEMSID", ftString, 255},
       {"CompanyBaseURL", ftString, 255},
   };
-  for (const TFieldDef &f : fields)
-    FDMTSecurity->AddField(QString::fromLatin1(f.Name), f.Type, f.Size);
+  FDMTSecurity->AddFields(fields);
   FDMTSecurity->SetServerTableName(QStringLiteral("qrySecurity"));
   EMSFDClientSecurity->AddTable(FDMTSecurity);
 }

@@ -6,8 +6,6 @@
 #include "framework/SysUtils.h"
 #include "framework/ems/EmsFireDacClient.h"
 
-#include <span>
-
 using namespace TimeClockRules;
 
 TdmTimeClockClient *dmTimeClockClient = nullptr;
@@ -15,27 +13,6 @@ TdmTimeClockClient *dmTimeClockClient = nullptr;
 namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
-
-struct TFieldDef {
-  const char *Name;
-  TFieldType Type;
-  int Size = 0;
-  TFieldKind Kind = fkData;
-  const char *DisplayFormat = nullptr;
-};
-
-void AddFields(TMemTable *table, std::span<const TFieldDef> defs)
-{
-  for (const TFieldDef &def : defs) {
-    TField *field = table->AddField(QString::fromLatin1(def.Name), def.Type, def.Size, def.Kind);
-    if (def.DisplayFormat)
-      field->SetDisplayFormat(QString::fromLatin1(def.DisplayFormat));
-  }
-}
-void AddFields(TMemTable *table, std::initializer_list<TFieldDef> defs)
-{
-  AddFields(table, std::span(defs.begin(), defs.size()));
-}
 
 // The employee's hour rules, carried by the employee table and copied into every time record.
 // The break rules: first break, lunch, second break, each with its code, minimum, minutes and start.
@@ -219,39 +196,39 @@ void TdmTimeClockClient::DataModuleCreate()
 
 void TdmTimeClockClient::CreateLookupTables()
 {
-  AddFields(FDMTEmployee, {{"EMP_ID", ftInteger},
+  FDMTEmployee->AddFields({{"EMP_ID", ftInteger},
                            {"PICTURE_COUNT", ftInteger},
                            {"EmpName", ftString, 50},
                            {"EMP_NO", ftInteger}});
   for (const auto &rule : BreakRuleFields)
-    AddFields(FDMTEmployee, rule);
-  AddFields(FDMTEmployee, OvertimeLimitFields);
-  AddFields(FDMTEmployee, {HoursPerDayField});
-  AddFields(FDMTEmployee, WorkDayFields);
-  AddFields(FDMTEmployee, {ShiftTypeField});
+    FDMTEmployee->AddFields(rule);
+  FDMTEmployee->AddFields(OvertimeLimitFields);
+  FDMTEmployee->AddFields({HoursPerDayField});
+  FDMTEmployee->AddFields(WorkDayFields);
+  FDMTEmployee->AddFields({ShiftTypeField});
   FDMTEmployee->SetIndexFieldNames(QStringLiteral("EmpName"));
 
-  AddFields(FDMTCostCenters, {{"COST_CENTER_ID", ftInteger}, {"Description", ftString, 50}});
+  FDMTCostCenters->AddFields({{"COST_CENTER_ID", ftInteger}, {"Description", ftString, 50}});
   FDMTCostCenters->SetIndexFieldNames(QStringLiteral("Description"));
-  AddFields(FDMTShifts, {{"SHIFT_CNTL_ID", ftInteger}, {"Description", ftString, 50}});
+  FDMTShifts->AddFields({{"SHIFT_CNTL_ID", ftInteger}, {"Description", ftString, 50}});
   FDMTShifts->SetIndexFieldNames(QStringLiteral("Description"));
-  AddFields(FDMTPayGroups, {{"PAY_GROUP_ID", ftInteger}, {"Description", ftString, 30}});
+  FDMTPayGroups->AddFields({{"PAY_GROUP_ID", ftInteger}, {"Description", ftString, 30}});
   FDMTPayGroups->SetIndexFieldNames(QStringLiteral("Description"));
 
-  AddFields(FDMTPayPeriods, {{"PW_WEEK", ftInteger},
+  FDMTPayPeriods->AddFields({{"PW_WEEK", ftInteger},
                              {"Description", ftString, 30, fkCalculated},
                              {"PW_START", ftDateTime},
                              {"PW_END", ftDateTime}});
   FDMTPayPeriods->SetIndexFieldNames(QStringLiteral("PW_WEEK"));
 
-  AddFields(FDMTAbsenteeCodes, {{"ABS_DESC", ftString, 35},
+  FDMTAbsenteeCodes->AddFields({{"ABS_DESC", ftString, 35},
                                 {"ABSENTEE_CODE_ID", ftInteger},
                                 {"EARN_CODE_ID", ftInteger},
                                 {"PAID", ftString, 1},
                                 {"APPROVED", ftString, 1}});
   FDMTAbsenteeCodes->SetIndexFieldNames(QStringLiteral("ABS_DESC"));
 
-  AddFields(FDMTReporting, {{"USERNAME", ftString, 10},
+  FDMTReporting->AddFields({{"USERNAME", ftString, 10},
                             {"REPORT_NAME", ftString, 255},
                             {"SERVERNAME", ftString, 50},
                             {"DATABASENAME", ftString, 50},
@@ -268,62 +245,62 @@ void TdmTimeClockClient::CreateLookupTables()
 void TdmTimeClockClient::CreateTimeClockFields()
 {
   TMemTable *t = FDMTTimeClock;
-  AddFields(t, {
-                   {"EMP_ID", ftInteger},
-                   {"EmpName", ftString, 50},
-                   {"Status", ftString, 10},
-                   {"StartTime", ftDateTime, 0, fkData, "HH:MM"},
-                   {"EndTime", ftDateTime},
-                   {"StatusDesc", ftString, 11, fkCalculated},
-                   {"BreakMins", ftInteger, 0, fkData, "0"},
-                   {"TimeRecApproved", ftBoolean},
-                   {"RegHrs", ftFloat, 0, fkCalculated, "0.00"},
-                   {"TIME_CLOCK_ID", ftInteger},
-                   {"LATITUDE", ftFloat},
-                   {"LONGITUDE", ftFloat},
-                   {"EMP_NO", ftInteger},
-                   {"EMP_TIME_ID", ftInteger},
-                   {"Details", ftString, 50, fkCalculated},
-                   {"USER_LOGIN_ID", ftInteger},
-                   {"TIME_CLOCK_DATE", ftDateTime},
-                   {"ET_ACCRUAL_FLAG", ftString, 1},
-                   {"USERNAME", ftString, 10},
-                   {"SHIFT_CNTL_ID", ftInteger},
-                   {"COST_CENTER_ID", ftInteger},
-                   {"BreakMinsOR", ftInteger, 0, fkData, "0"},
-                   {"BreakOverride", ftBoolean},
-                   {"PAY_GROUP_ID", ftInteger},
-               });
+  t->AddFields({
+      {"EMP_ID", ftInteger},
+      {"EmpName", ftString, 50},
+      {"Status", ftString, 10},
+      {"StartTime", ftDateTime, 0, fkData, "HH:MM"},
+      {"EndTime", ftDateTime},
+      {"StatusDesc", ftString, 11, fkCalculated},
+      {"BreakMins", ftInteger, 0, fkData, "0"},
+      {"TimeRecApproved", ftBoolean},
+      {"RegHrs", ftFloat, 0, fkCalculated, "0.00"},
+      {"TIME_CLOCK_ID", ftInteger},
+      {"LATITUDE", ftFloat},
+      {"LONGITUDE", ftFloat},
+      {"EMP_NO", ftInteger},
+      {"EMP_TIME_ID", ftInteger},
+      {"Details", ftString, 50, fkCalculated},
+      {"USER_LOGIN_ID", ftInteger},
+      {"TIME_CLOCK_DATE", ftDateTime},
+      {"ET_ACCRUAL_FLAG", ftString, 1},
+      {"USERNAME", ftString, 10},
+      {"SHIFT_CNTL_ID", ftInteger},
+      {"COST_CENTER_ID", ftInteger},
+      {"BreakMinsOR", ftInteger, 0, fkData, "0"},
+      {"BreakOverride", ftBoolean},
+      {"PAY_GROUP_ID", ftInteger},
+  });
   for (const auto &rule : BreakRuleFields)
-    AddFields(t, rule);
-  AddFields(t, OvertimeLimitFields);
-  AddFields(t, {
-                   {"OTHrs", ftFloat, 0, fkCalculated},
-                   {"DTHrs", ftFloat, 0, fkCalculated},
-                   {"OT_HRS", ftBCD, 0, fkData, "0.00"},
-                   {"DT_HRS", ftBCD, 0, fkData, "0.00"},
-                   {"REG_HRS", ftBCD, 0, fkData, "0.00"},
-                   {"AbsenteeCode", ftString, 35, fkLookup},
-                   {"ABSENTEE_HRS", ftFloat, 0, fkData, "0.00"},
-                   {"ABSENTEE_CODE_ID", ftInteger},
-                   HoursPerDayField,
-               });
-  AddFields(t, WorkDayFields);
-  AddFields(t, {
-                   ShiftTypeField,
-                   {"NEXT_DAY", ftBoolean},
-                   {"PROCESS_REC", ftBoolean},
-                   {"TotalHrs", ftFloat, 0, fkCalculated},
-                   {"CalcStartTime", ftDateTime},
-                   {"CalcEndTime", ftDateTime},
-                   {"SaveRegHrs", ftBCD},
-                   {"SaveOTHrs", ftBCD},
-                   {"SaveDTHrs", ftBCD},
-                   {"SaveBreakMins", ftInteger},
-                   {"HistFlag", ftString, 1},
-                   {"CalcBreakMins", ftInteger},
-                   {"RawHrs", ftFloat},
-               });
+    t->AddFields(rule);
+  t->AddFields(OvertimeLimitFields);
+  t->AddFields({
+      {"OTHrs", ftFloat, 0, fkCalculated},
+      {"DTHrs", ftFloat, 0, fkCalculated},
+      {"OT_HRS", ftBCD, 0, fkData, "0.00"},
+      {"DT_HRS", ftBCD, 0, fkData, "0.00"},
+      {"REG_HRS", ftBCD, 0, fkData, "0.00"},
+      {"AbsenteeCode", ftString, 35, fkLookup},
+      {"ABSENTEE_HRS", ftFloat, 0, fkData, "0.00"},
+      {"ABSENTEE_CODE_ID", ftInteger},
+      HoursPerDayField,
+  });
+  t->AddFields(WorkDayFields);
+  t->AddFields({
+      ShiftTypeField,
+      {"NEXT_DAY", ftBoolean},
+      {"PROCESS_REC", ftBoolean},
+      {"TotalHrs", ftFloat, 0, fkCalculated},
+      {"CalcStartTime", ftDateTime},
+      {"CalcEndTime", ftDateTime},
+      {"SaveRegHrs", ftBCD},
+      {"SaveOTHrs", ftBCD},
+      {"SaveDTHrs", ftBCD},
+      {"SaveBreakMins", ftInteger},
+      {"HistFlag", ftString, 1},
+      {"CalcBreakMins", ftInteger},
+      {"RawHrs", ftFloat},
+  });
   t->FieldByName(QStringLiteral("EndTime"))->SetTag(1);
   // New records carry temporary negative keys until the server assigns the real ones.
   t->FieldByName(QStringLiteral("TIME_CLOCK_ID"))->SetAutoIncrement(true);

@@ -426,6 +426,15 @@ TField *TMemTable::AddField(const QString &name, TFieldType type, int size, TFie
   return FFields.back().get();
 }
 
+void TMemTable::AddFields(std::span<const TFieldDef> defs)
+{
+  for (const TFieldDef &def : defs) {
+    TField *field = AddField(QString::fromLatin1(def.Name), def.Type, def.Size, def.Kind);
+    if (def.DisplayFormat)
+      field->SetDisplayFormat(QString::fromLatin1(def.DisplayFormat));
+  }
+}
+
 TField *TMemTable::FindField(const QString &name) const
 {
   const int i = FFieldIndex.value(name.trimmed().toLower(), -1);

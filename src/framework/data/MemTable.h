@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -28,6 +29,15 @@ struct THashIndexes;
 
 enum TFieldKind { fkData, fkCalculated, fkLookup };
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields };
+
+// One field of a table's design, for TMemTable::AddFields.
+struct TFieldDef {
+  const char *Name;
+  TFieldType Type;
+  int Size = 0;
+  TFieldKind Kind = fkData;
+  const char *DisplayFormat = nullptr;
+};
 
 // A row's identity: unique within the table for its lifetime, kept through sorting and filtering.
 using TRowId = qint64;
@@ -239,6 +249,8 @@ public:
   // --- Design: fields, indexes and aggregates are added while the table is closed. ---
   // Types: ftString with size n cuts text to n characters; others ignore size.
   TField *AddField(const QString &name, TFieldType type, int size = 0, TFieldKind kind = fkData);
+  void AddFields(std::span<const TFieldDef> defs);
+  void AddFields(std::initializer_list<TFieldDef> defs) { AddFields(std::span(defs.begin(), defs.size())); }
   int FieldCount() const { return int(FFields.size()); }
   TField *Fields(int index) const { return FFields[size_t(index)].get(); }
   TField *FindField(const QString &name) const; // without regard to case; nullptr when absent
