@@ -69,18 +69,14 @@ class TestPunchList : public QObject, public TPunchListSession {
                    int empTimeID = 0, const QString &accrual = QStringLiteral("T"), int absenteeCode = 0,
                    double absenteeHrs = 0)
   {
-    Exec(QStringLiteral(
-             "INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, TIME_CLOCK_DATE, ET_ACCRUAL_FLAG, "
-             "CalcStartTime, CalcEndTime, EMP_TIME_ID, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, "
-             "ABSENTEE_CODE_ID, ABSENTEE_HRS, TimeRecApproved, BreakOverride, NEXT_DAY) "
-             "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, ?, ?, 0, 0, 0 "
-             "FROM EMPLOYEES WHERE EMP_ID = ?"),
-         {empID, status, start.Ms(), end.Ms(), day.Ms(), accrual, start.Ms(), end.Ms(), empTimeID,
-          absenteeCode, absenteeHrs, empID});
-    QSqlQuery q(Db());
-    q.exec(QStringLiteral("SELECT MAX(TIME_CLOCK_ID) FROM TIME_CLOCK"));
-    q.next();
-    return q.value(0).toLongLong();
+    return Exec(QStringLiteral(
+                    "INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, TIME_CLOCK_DATE, ET_ACCRUAL_FLAG, "
+                    "CalcStartTime, CalcEndTime, EMP_TIME_ID, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, "
+                    "ABSENTEE_CODE_ID, ABSENTEE_HRS, TimeRecApproved, BreakOverride, NEXT_DAY) "
+                    "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, ?, ?, 0, 0, 0 "
+                    "FROM EMPLOYEES WHERE EMP_ID = ?"),
+                {empID, status, start.Ms(), end.Ms(), day.Ms(), accrual, start.Ms(), end.Ms(), empTimeID,
+                 absenteeCode, absenteeHrs, empID});
   }
 
   QList<TRecord> Records(int empID, TDateTime day)
