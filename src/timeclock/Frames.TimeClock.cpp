@@ -619,11 +619,9 @@ void TTimeClockFrame::Timer2Timer()
   const TDateTime now = Now();
   lbTime->setText(now.ToQTime().toString(QStringLiteral("HH:mm:ss")));
   // After a logout the hidden list waits for the next login, which loads the day it starts on.
-  if (now.DateOf() != ShownDate() && !Form()->TimeClockAdmin() && dmSecurityClient->BackendAuth->LoggedIn()) {
-    dmTimeClockClient->SetTimeClockDate(now.DateOf());
+  // Setting up today's screen loads its records once.
+  if (now.DateOf() != ShownDate() && !Form()->TimeClockAdmin() && dmSecurityClient->BackendAuth->LoggedIn())
     OpenDataSets();
-    TimeClockRefreshActionExecute();
-  }
 }
 
 void TTimeClockFrame::deTimeClockDateChange()
