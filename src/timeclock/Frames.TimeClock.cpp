@@ -861,7 +861,9 @@ void TTimeClockFrame::ProcessScan(const QString &ScanData)
   const int scannedEmpID = FEmpID;
   FClockedTimeClockID = 0;
   try {
+    // The scanned employee's day: by the name alone a namesake's record would be clocked.
     const std::vector<TFilterTerm> employeeDay = {
+        {QStringLiteral("EMP_ID"), TFilterOp::Equal, qint64(scannedEmpID)},
         {QStringLiteral("EmpName"), TFilterOp::Equal, name},
         {QStringLiteral("TIME_CLOCK_DATE"), TFilterOp::Equal, ShownDate()}};
     table->SetFilter(employeeDay);

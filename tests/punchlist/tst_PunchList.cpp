@@ -374,6 +374,33 @@ private slots:
     QCOMPARE(FFrame->ItemText(FFrame->ItemIndex()), QStringLiteral("O'Brien, Pat"));
   }
 
+  void scanOfANamesakeClocksTheScannedEmployee()
+  {
+    // A second employee of the department under employee 1's name.
+    const int namesake = ApostropheEmployee + 1;
+    Exec(QStringLiteral("INSERT INTO EMPLOYEES (EMP_ID, EMP_NO, EmpName, DEPARTMENT_ID, COST_CENTER_ID, "
+                        "SHIFT_CNTL_ID, PAY_GROUP_ID, OLOT, OLDT, HOURS_PER_DAY, SHIFT_TYPE) "
+                        "SELECT ?, 1101, EmpName, DEPARTMENT_ID, COST_CENTER_ID, SHIFT_CNTL_ID, PAY_GROUP_ID, "
+                        "OLOT, OLDT, HOURS_PER_DAY, SHIFT_TYPE FROM EMPLOYEES WHERE EMP_ID = 1"),
+         {namesake});
+    const auto removeNamesake = qScopeGuard([&] {
+      Exec(QStringLiteral("DELETE FROM TIME_CLOCK WHERE EMP_ID = ?"), {namesake});
+      Exec(QStringLiteral("DELETE FROM EMPLOYEES WHERE EMP_ID = ?"), {namesake});
+    });
+    Open(true);
+    Scan(QStringLiteral("E-1"));
+    SetClock(At(FDay, 9, 0));
+    Scan(QStringLiteral("E-%1").arg(namesake));
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    const QList<TRecord> first = Records(1, FDay);
+    QCOMPARE(first.size(), 1);
+    QCOMPARE(first[0].Status, QStringLiteral("I"));
+    const QList<TRecord> second = Records(namesake, FDay);
+    QCOMPARE(second.size(), 1);
+    QCOMPARE(second[0].Status, QStringLiteral("I"));
+    QCOMPARE(second[0].Start, At(FDay, 9, 0));
+  }
+
   void administratorClocksAnEarlierDay()
   {
     Open(true);
