@@ -349,24 +349,7 @@ void TTimeClockEditFrame::cbEmployeesChange()
   TMemTable *table = TimeTable();
   if (!Editing(table) || !cbEmployees->hasFocus())
     return;
-  TMemTable *employees = dmTimeClockClient->FDMTEmployee;
-  employees->Locate(QStringLiteral("EmpName"), cbEmployees->currentText());
-  auto from = [employees](const char *name) { return employees->FieldByName(QLatin1String(name)); };
-  Field("EMP_ID")->SetAsInteger(from("EMP_ID")->AsInteger());
-  Field("EMP_NO")->SetAsInteger(from("EMP_NO")->AsInteger());
-  Field("EmpName")->SetAsString(from("EmpName")->AsString());
-  for (const char *group : {"BREAK_1", "LUNCH", "BREAK_2"}) {
-    const QString prefix = QLatin1String(group);
-    auto name = [&prefix](const char *suffix) { return prefix + QLatin1String(suffix); };
-    Field(name("_PAID"))->SetAsString(employees->FieldByName(name("_PAID"))->AsString());
-    Field(name("_MINIMUM_HRS"))->SetAsFloat(employees->FieldByName(name("_MINIMUM_HRS"))->AsFloat());
-    Field(name("_MINUTES"))->SetAsInteger(employees->FieldByName(name("_MINUTES"))->AsInteger());
-    Field(name("_START_HRS_INTO_SHIFT"))
-        ->SetAsFloat(employees->FieldByName(name("_START_HRS_INTO_SHIFT"))->AsFloat());
-  }
-  Field("OLOT")->SetAsFloat(from("OLOT")->AsFloat());
-  Field("OLDT")->SetAsFloat(from("OLDT")->AsFloat());
-  Field("HOURS_PER_DAY")->SetAsFloat(from("HOURS_PER_DAY")->AsFloat());
+  dmTimeClockClient->AssignEmployee(cbEmployees->currentText());
 }
 
 void TTimeClockEditFrame::chkBreakMinsORClick()

@@ -531,6 +531,34 @@ void TdmTimeClockClient::CalcTimeRecValues(bool ReCalcBreakMins)
     F->ABSENTEE_CODE_ID->SetAsInteger(0);
 }
 
+void TdmTimeClockClient::AssignEmployee(const QString &empName)
+{
+  FDMTEmployee->Locate(QStringLiteral("EmpName"), empName);
+  const auto copy = [this](const char *name) {
+    const QString fieldName = QString::fromLatin1(name);
+    TField *to = FDMTTimeClock->FieldByName(fieldName);
+    const TField *from = FDMTEmployee->FieldByName(fieldName);
+    switch (to->DataType()) {
+    case ftString:
+      to->SetAsString(from->AsString());
+      break;
+    case ftInteger:
+      to->SetAsInteger(from->AsInteger());
+      break;
+    default:
+      to->SetAsFloat(from->AsFloat());
+      break;
+    }
+  };
+  for (const char *name : {"EMP_ID", "EMP_NO", "EmpName"})
+    copy(name);
+  for (const auto &rule : BreakRuleFields)
+    for (const TFieldDef &def : rule)
+      copy(def.Name);
+  for (const char *name : {"OLOT", "OLDT", "HOURS_PER_DAY"})
+    copy(name);
+}
+
 // --- Before post: stamp, settle and check ---
 
 void TdmTimeClockClient::RejectPost(const QString &message)
