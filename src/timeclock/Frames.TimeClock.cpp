@@ -1373,7 +1373,7 @@ void TTimeClockFrame::btnApproveAllClick(QPushButton *Sender)
                          0, 7, target);
 }
 
-QString TTimeClockFrame::ApproveTimeClock(const QVariant &target)
+void TTimeClockFrame::ApproveTimeClock(const QVariant &target)
 {
   const QVariantMap map = target.toMap();
   const bool approve = map.value(QStringLiteral("ApproveAll"), FApproveAll).toBool();
@@ -1401,7 +1401,6 @@ QString TTimeClockFrame::ApproveTimeClock(const QVariant &target)
       throw Exception(UpdateFailure + dmTimeClockClient->LastPostError());
   }
   FListView1->viewport()->update();
-  return QString();
 }
 
 // ---- Recalculation

@@ -185,8 +185,9 @@ public:
   void ListView1ItemClickEx(int ItemIndex, bool onButton, bool onCheck = false);
   void ListView1EditModeChange();
   void btnApproveAllClick(QPushButton *Sender);
-  // Approves (or withdraws approval of) the listed completed records the question was asked about.
-  QString ApproveTimeClock(const QVariant &target);
+  // Approves (or withdraws approval of) the listed completed records the question was asked about;
+  // throws when the server does not take one.
+  void ApproveTimeClock(const QVariant &target);
   // Whether a row shows its check glyph in approval mode.
   bool ItemCheckVisible(int row) const;
   bool ItemChecked(int row) const;
