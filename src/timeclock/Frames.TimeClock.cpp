@@ -647,12 +647,13 @@ void TTimeClockFrame::cbCostCenterChange()
 void TTimeClockFrame::SetFilter()
 {
   QString text;
+  const auto status = [](const QString &code) { return QStringLiteral("STATUS = '%1' ").arg(code); };
   if (rgIN->isChecked())
-    text = QStringLiteral("STATUS = 'I' ");
+    text = status(TimeRecStatus::In);
   else if (rgOUT->isChecked())
-    text = QStringLiteral("STATUS = 'O' ");
+    text = status(TimeRecStatus::Out);
   else if (rgAbsent->isChecked())
-    text = QStringLiteral("STATUS = 'N' ");
+    text = status(TimeRecStatus::NoTimes);
   auto append = [&text](QComboBox *combo, const char *term) {
     if (combo->currentIndex() < 1)
       return;
