@@ -349,7 +349,7 @@ void TTimeClockEditFrame::cbEmployeesChange()
   TMemTable *table = TimeTable();
   if (!Editing(table) || !cbEmployees->hasFocus())
     return;
-  dmTimeClockClient->AssignEmployee(cbEmployees->currentText());
+  dmTimeClockClient->AssignEmployee(cbEmployees->currentData().toInt());
 }
 
 void TTimeClockEditFrame::chkBreakMinsORClick()

@@ -531,9 +531,10 @@ void TdmTimeClockClient::CalcTimeRecValues(bool ReCalcBreakMins)
     F->ABSENTEE_CODE_ID->SetAsInteger(0);
 }
 
-void TdmTimeClockClient::AssignEmployee(const QString &empName)
+void TdmTimeClockClient::AssignEmployee(qint32 empId)
 {
-  FDMTEmployee->Locate(QStringLiteral("EmpName"), empName);
+  // By the identifier: the name alone would take a namesake's rules.
+  FDMTEmployee->Locate(QStringLiteral("EMP_ID"), qint64(empId));
   const auto copy = [this](const char *name) {
     const QString fieldName = QString::fromLatin1(name);
     TField *to = FDMTTimeClock->FieldByName(fieldName);

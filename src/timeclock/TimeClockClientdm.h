@@ -94,10 +94,10 @@ public:
   double GetTotalHrsWorkedForDay();
   void ResetTimeRecValues();
   void CalcTimeRecValues(bool ReCalcBreakMins);
-  // Gives the current time record the first employee of that name (the current employee row when
-  // none has it): number, name, break rules, daily overtime limits and hours per day. The work
-  // days, shift type and weekly limits are not copied.
-  void AssignEmployee(const QString &empName);
+  // Gives the current time record the employee with that EMP_ID (the current employee row when there
+  // is none): number, name, break rules, daily overtime limits and hours per day. The work days,
+  // shift type and weekly limits are not copied.
+  void AssignEmployee(qint32 empId);
 
   // Sends the change log of the time table to the server; throws on any failure. The default sends
   // through the time-clock server client; tests put a fake server in its place.

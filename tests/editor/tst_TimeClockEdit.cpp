@@ -313,6 +313,19 @@ private slots:
     QVERIFY(F("SHIFT_TYPE")->IsNull());
   }
 
+  void employeeChoiceOfANamesakeCopiesTheirOwnRules()
+  {
+    LoadTestRows(*FDm->FDMTEmployee,
+                 {Employee(1, "Avery Bell"), Employee(2, "Casey Dunn", 6), Employee(3, "Casey Dunn", 4)});
+    Open(true);
+    FEdit->cbEmployees->setFocus();
+    QVERIFY(FEdit->cbEmployees->hasFocus());
+    FEdit->cbEmployees->setCurrentIndex(FEdit->cbEmployees->findData(3));
+    QCOMPARE(F("EMP_ID")->AsInteger(), 3);
+    QCOMPARE(F("EMP_NO")->AsInteger(), 103);
+    QCOMPARE(F("HOURS_PER_DAY")->AsFloat(), 4.0);
+  }
+
   void breakOverride()
   {
     Edit(11);
