@@ -820,7 +820,7 @@ TDateTime TTimeClockFrame::ShownDate() const
 
 TDateTime TTimeClockFrame::ClockTime() const
 {
-  return Global::RoundDownToMultiple(ShownDate().AddMs(Now().TimeOfDayMs()), TDateTime::MsPerMinute);
+  return TdmTimeClockClient::ClockTime(ShownDate(), Now());
 }
 
 void TTimeClockFrame::ListView1KeyUp(int Key, const QString &KeyChar)
@@ -862,30 +862,18 @@ void TTimeClockFrame::ProcessScan(const QString &ScanData)
   const int scannedEmpID = FEmpID;
   FClockedTimeClockID = 0;
   try {
-    // The scanned employee's day: by the name alone a namesake's record would be clocked.
-    const std::vector<TFilterTerm> employeeDay = {
-        {QStringLiteral("EMP_ID"), TFilterOp::Equal, qint64(scannedEmpID)},
-        {QStringLiteral("EmpName"), TFilterOp::Equal, name},
-        {QStringLiteral("TIME_CLOCK_DATE"), TFilterOp::Equal, ShownDate()}};
-    table->SetFilter(employeeDay);
+    // The list shows the employee's day with the record to clock selected.
     QString result;
-    if (SelectListView(name)) {
-      const bool open = table->Locate(QStringLiteral("Status"), TimeRecStatus::In) ||
-                        table->Locate(QStringLiteral("Status"), TimeRecStatus::NoTimes);
-      if (!open && table->Locate(QStringLiteral("Status"), TimeRecStatus::Out))
-        AskBackIn(ItemText(ItemIndex()), scannedEmpID);
-      else
-        result = UpdateTimeClock();
-    } else if (table->IsEmpty()) {
+    switch (dmTimeClockClient->LocateScannedRecord(scannedEmpID, name, ShownDate())) {
+    case TdmTimeClockClient::TScanAction::ClockInOut:
+      result = UpdateTimeClock();
+      break;
+    case TdmTimeClockClient::TScanAction::NewRecord:
       result = InsertTimeClock(scannedEmpID, 0, savedFilter);
-    } else {
-      std::vector<TFilterTerm> notOut = employeeDay;
-      notOut.push_back({QStringLiteral("Status"), TFilterOp::NotEqual, TimeRecStatus::Out});
-      table->SetFilter(notOut);
-      if (table->IsEmpty())
-        AskBackIn(name, scannedEmpID);
-      else
-        result = UpdateTimeClock();
+      break;
+    case TdmTimeClockClient::TScanAction::AskBackIn:
+      AskBackIn(name, scannedEmpID);
+      break;
     }
     ShowFailure(result);
   } catch (...) {
@@ -949,27 +937,6 @@ bool TTimeClockFrame::LocateTarget(const QVariant &target)
   return true;
 }
 
-int TTimeClockFrame::CompletedEmpTimeID(int empID)
-{
-  // The employee's own completed record of the shown day, whatever the list's filter shows.
-  TMemTable *table = TimeTable();
-  const QString savedFilter = table->Filter();
-  table->SetFilter(
-      std::vector<TFilterTerm>{{QStringLiteral("EMP_ID"), TFilterOp::Equal, qint64(empID)},
-                               {QStringLiteral("TIME_CLOCK_DATE"), TFilterOp::Equal, ShownDate()}});
-  int empTimeID = -1;
-  bool open = false;
-  for (table->First(); !table->Eof(); table->Next()) {
-    const QString status = TimeField("Status")->AsString();
-    open = open || status == TimeRecStatus::In;
-    if (status == TimeRecStatus::Out && empTimeID < 0)
-      empTimeID = TimeField("EMP_TIME_ID")->AsInteger();
-  }
-  table->SetFilter(savedFilter);
-  // -1: the day no longer has only completed records (or none at all).
-  return open ? -1 : empTimeID;
-}
-
 QString TTimeClockFrame::UpdateTimeClock()
 {
   try {
@@ -980,15 +947,7 @@ QString TTimeClockFrame::UpdateTimeClock()
       table->Edit();
     TimeField("USER_LOGIN_ID")->SetAsInteger(Form()->UserLoginID());
     FClockedTimeClockID = TimeField("TIME_CLOCK_ID")->AsInteger();
-    if (!dmTimeClockClient->EdittingTimeRec()) {
-      if (TimeField("Status")->AsString() == TimeRecStatus::In) {
-        TimeField("Status")->SetAsString(TimeRecStatus::Out);
-        TimeField("CalcEndTime")->SetAsDateTime(ClockTime());
-      } else {
-        TimeField("Status")->SetAsString(TimeRecStatus::In);
-        TimeField("CalcStartTime")->SetAsDateTime(ClockTime());
-      }
-    }
+    dmTimeClockClient->ClockCurrentRecord(ClockTime());
     table->Post();
     if (ItemIndex() >= 0)
       ListView1UpdateObjects(ItemIndex());
@@ -1132,7 +1091,9 @@ void TTimeClockFrame::SetInsertTimeClockRec(bool value, const QVariant &target)
     const int empID = map.value(QStringLiteral("EMP_ID")).toInt();
     const TDateTime date = TDateTime::FromMs(map.value(QStringLiteral("TIME_CLOCK_DATE")).toLongLong());
     const int empTimeID =
-        map.contains(QStringLiteral("EMP_ID")) && date == ShownDate() ? CompletedEmpTimeID(empID) : -1;
+        map.contains(QStringLiteral("EMP_ID")) && date == ShownDate()
+            ? dmTimeClockClient->CompletedEmpTimeID(empID, date)
+            : -1;
     if (empTimeID < 0) {
       ShowMessage(TargetGone);
       return;

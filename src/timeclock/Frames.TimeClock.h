@@ -229,7 +229,6 @@ private:
   void CloseScan(const QString &savedFilter, int scannedEmpID);
   QVariant RecordTarget() const;
   bool LocateTarget(const QVariant &target);
-  int CompletedEmpTimeID(int empID);
   void AskBackIn(const QString &name, int empID);
   void SyncListToTable();
   void SetApprovalMode(bool on);

@@ -560,6 +560,71 @@ void TdmTimeClockClient::AssignEmployee(qint32 empId)
     copy(name);
 }
 
+// --- Clocking ---
+
+TDateTime TdmTimeClockClient::ClockTime(TDateTime date, TDateTime now)
+{
+  // The shown date, not today: clocking on an earlier day stamps that day with the time of day.
+  return Global::RoundDownToMultiple(date.AddMs(now.TimeOfDayMs()), TDateTime::MsPerMinute);
+}
+
+TdmTimeClockClient::TScanAction TdmTimeClockClient::LocateScannedRecord(qint32 empId, const QString &empName,
+                                                                        TDateTime date)
+{
+  TMemTable *t = FDMTTimeClock;
+  t->SetFilter(std::vector<TFilterTerm>{{QStringLiteral("EMP_ID"), TFilterOp::Equal, qint64(empId)},
+                                        {QStringLiteral("EmpName"), TFilterOp::Equal, empName},
+                                        {QStringLiteral("TIME_CLOCK_DATE"), TFilterOp::Equal, date}});
+  if (t->IsEmpty())
+    return TScanAction::NewRecord;
+  const QString status = QStringLiteral("Status");
+  if (t->Locate(status, TimeRecStatus::In) || t->Locate(status, TimeRecStatus::NoTimes))
+    return TScanAction::ClockInOut;
+  for (t->First(); !t->Eof(); t->Next())
+    if (F->Status->AsString() != TimeRecStatus::Out)
+      return TScanAction::ClockInOut;
+  t->Locate(status, TimeRecStatus::Out);
+  return TScanAction::AskBackIn;
+}
+
+qint32 TdmTimeClockClient::CompletedEmpTimeID(qint32 empId, TDateTime date)
+{
+  TMemTable *t = FDMTTimeClock;
+  const QString savedFilter = t->Filter();
+  t->SetFilter(std::vector<TFilterTerm>{{QStringLiteral("EMP_ID"), TFilterOp::Equal, qint64(empId)},
+                                        {QStringLiteral("TIME_CLOCK_DATE"), TFilterOp::Equal, date}});
+  qint32 empTimeID = -1;
+  bool open = false;
+  for (t->First(); !t->Eof(); t->Next()) {
+    const QString status = F->Status->AsString();
+    open = open || status == TimeRecStatus::In;
+    if (status == TimeRecStatus::Out && empTimeID < 0)
+      empTimeID = F->EMP_TIME_ID->AsInteger();
+  }
+  t->SetFilter(savedFilter);
+  // The day no longer has only completed records (or none at all): nobody is to be clocked back in.
+  return open ? -1 : empTimeID;
+}
+
+void TdmTimeClockClient::ClockCurrentRecord(TDateTime at)
+{
+  TMemTable *t = FDMTTimeClock;
+  if (!t->Active())
+    t->Open();
+  if (t->State() != dsEdit && t->State() != dsInsert)
+    t->Edit();
+  // The editor's own changes are posted as they stand.
+  if (FEdittingTimeRec)
+    return;
+  if (F->Status->AsString() == TimeRecStatus::In) {
+    F->Status->SetAsString(TimeRecStatus::Out);
+    F->CalcEndTime->SetAsDateTime(at);
+  } else {
+    F->Status->SetAsString(TimeRecStatus::In);
+    t->FieldByName(QStringLiteral("CalcStartTime"))->SetAsDateTime(at);
+  }
+}
+
 // --- Before post: stamp, settle and check ---
 
 void TdmTimeClockClient::RejectPost(const QString &message)

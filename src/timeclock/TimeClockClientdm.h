@@ -99,6 +99,23 @@ public:
   // shift type and weekly limits are not copied.
   void AssignEmployee(qint32 empId);
 
+  // --- Clocking ---
+  // The clock time of a punch on `date`: that date plus now's time of day, truncated to the minute.
+  static TDateTime ClockTime(TDateTime date, TDateTime now);
+  // What a badge scan does for the scanned employee on a date.
+  enum class TScanAction { ClockInOut, NewRecord, AskBackIn };
+  // Filters the time table to the employee's records of the date (by EMP_ID and name, so that a
+  // namesake's day is never touched) and makes the record to clock current: the first clocked in,
+  // else the first without times, else the first not completed. With only completed records the
+  // employee is asked back in; without any a new record is started. The caller restores its filter.
+  TScanAction LocateScannedRecord(qint32 empId, const QString &empName, TDateTime date);
+  // The EMP_TIME_ID of the employee's first completed record of the date, whatever the filter
+  // shows; -1 when the day has a record clocked in or no completed record.
+  qint32 CompletedEmpTimeID(qint32 empId, TDateTime date);
+  // Clocks the current time record out at `at` when it is clocked in, else in. The record is put in
+  // edit and left unposted; while the record editor is open nothing is toggled.
+  void ClockCurrentRecord(TDateTime at);
+
   // Sends the change log of the time table to the server; throws on any failure. The default sends
   // through the time-clock server client; tests put a fake server in its place.
   using TSendChanges = std::function<void(TMemTable *table)>;
