@@ -137,6 +137,21 @@ bool Exactly(double a, double b)
   return a == b;
 }
 
+// Records of a scan: "EMP_ID Status" on Monday, "EMP_ID Status tue" on Tuesday; TIME_CLOCK_ID and
+// EMP_TIME_ID count from 1.
+QList<TTestRow> ScanRecords(const QStringList &records)
+{
+  QList<TTestRow> rows;
+  for (const QString &record : records) {
+    const QStringList parts = record.split(QLatin1Char(' '));
+    const qint64 id = rows.size() + 1;
+    const QDate date = parts.size() > 2 ? Monday.addDays(1) : Monday;
+    rows << Completed(int(id), date, 7, 0, 11, 0,
+                      {{"EMP_ID", qint64(parts[0].toInt())}, {"Status", TFDValue(parts[1])}, {"EMP_TIME_ID", id}});
+  }
+  return rows;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TTestRow)
@@ -943,6 +958,113 @@ private slots:
     QCOMPARE(m.server.SentIds(), (QList<qint64>{2, 1, 2}));
     m.Go(3);
     QCOMPARE(m.Float("REG_HRS"), 1.0);
+  }
+
+  // --- Clocking ---
+
+  void clockTime_data()
+  {
+    QTest::addColumn<QDate>("today");
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<QTime>("expected");
+    // The shown date keeps its own day whatever day today is.
+    QTest::newRow("seconds dropped") << Saturday << QTime(13, 47, 59, 999) << QTime(13, 47);
+    QTest::newRow("whole minute kept") << Monday << QTime(8, 0) << QTime(8, 0);
+    QTest::newRow("end of day") << Sunday << QTime(23, 59, 59, 500) << QTime(23, 59);
+    QTest::newRow("midnight") << Sunday << QTime(0, 0) << QTime(0, 0);
+  }
+  void clockTime()
+  {
+    QFETCH(QDate, today);
+    QFETCH(QTime, now);
+    QFETCH(QTime, expected);
+    const TDateTime clock = TdmTimeClockClient::ClockTime(At(Monday), TDateTime::FromQDate(today, now));
+    QVERIFY(clock == TDateTime::FromQDate(Monday, expected));
+  }
+
+  // Records "EMP_ID Status [tue]" with TIME_CLOCK_ID and EMP_TIME_ID 1, 2, ... in order; every
+  // record carries the same name, so EMP_ID 8 is the scanned employee's namesake.
+  void scanDecision_data()
+  {
+    using A = TdmTimeClockClient::TScanAction;
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<int>("action");
+    QTest::addColumn<int>("current"); // TIME_CLOCK_ID made current; 0: none asked for
+    QTest::newRow("no record") << QStringList{} << int(A::NewRecord) << 0;
+    QTest::newRow("only a namesake's") << QStringList{"8 I"} << int(A::NewRecord) << 0;
+    QTest::newRow("only another day") << QStringList{"7 I tue"} << int(A::NewRecord) << 0;
+    QTest::newRow("clocked in after completed") << QStringList{"7 O", "7 I"} << int(A::ClockInOut) << 2;
+    QTest::newRow("clocked in before no times") << QStringList{"7 N", "7 I"} << int(A::ClockInOut) << 2;
+    QTest::newRow("no times") << QStringList{"7 O", "7 N"} << int(A::ClockInOut) << 2;
+    QTest::newRow("other status") << QStringList{"7 O", "7 D"} << int(A::ClockInOut) << 2;
+    QTest::newRow("only completed") << QStringList{"7 O", "7 O"} << int(A::AskBackIn) << 1;
+    QTest::newRow("namesake clocked in") << QStringList{"8 I", "7 O"} << int(A::AskBackIn) << 2;
+  }
+  void scanDecision()
+  {
+    QFETCH(QStringList, records);
+    QFETCH(int, action);
+    QFETCH(int, current);
+    TModule m;
+    m.Load(ScanRecords(records));
+    const auto result = m.dm.LocateScannedRecord(7, QStringLiteral("Dana Reyes"), At(Monday));
+    QCOMPARE(int(result), action);
+    if (current > 0)
+      QCOMPARE(m.Int("TIME_CLOCK_ID"), current);
+  }
+
+  void completedEmpTimeID_data()
+  {
+    QTest::addColumn<QStringList>("records");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("no record") << QStringList{} << -1;
+    QTest::newRow("first completed") << QStringList{"7 N", "7 O", "7 O"} << 2;
+    QTest::newRow("still clocked in") << QStringList{"7 O", "7 I"} << -1;
+    QTest::newRow("namesake's completed") << QStringList{"8 O"} << -1;
+    QTest::newRow("namesake clocked in") << QStringList{"8 I", "7 O"} << 2;
+    QTest::newRow("completed another day") << QStringList{"7 O tue"} << -1;
+  }
+  void completedEmpTimeID()
+  {
+    QFETCH(QStringList, records);
+    QFETCH(int, expected);
+    TModule m;
+    m.Load(ScanRecords(records));
+    // The list's filter hides the completed records; the answer must not depend on it.
+    m.t->SetFilter(QStringLiteral("STATUS = 'I'"));
+    QCOMPARE(m.dm.CompletedEmpTimeID(7, At(Monday)), expected);
+    QCOMPARE(m.t->Filter(), QStringLiteral("STATUS = 'I'"));
+  }
+
+  void clockCurrentRecord_data()
+  {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("editorOpen");
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<QString>("stamped"); // the field given the clock time; empty: none
+    QTest::newRow("clock out") << "I" << false << "O" << "CalcEndTime";
+    QTest::newRow("clock in") << "N" << false << "I" << "CalcStartTime";
+    QTest::newRow("back in") << "O" << false << "I" << "CalcStartTime";
+    QTest::newRow("editor open") << "I" << true << "I" << "";
+  }
+  void clockCurrentRecord()
+  {
+    QFETCH(QString, status);
+    QFETCH(bool, editorOpen);
+    QFETCH(QString, expected);
+    QFETCH(QString, stamped);
+    TModule m;
+    m.Load({Completed(1, Monday, 7, 0, 11, 0, {{"Status", TFDValue(status)}})});
+    m.Go(1);
+    m.dm.SetEdittingTimeRec(editorOpen);
+    const TDateTime at = At(Monday, 15, 42);
+    m.dm.ClockCurrentRecord(at);
+    QCOMPARE(m.t->State(), dsEdit);
+    QCOMPARE(m.Str("Status"), expected);
+    for (const char *name : {"CalcStartTime", "CalcEndTime"}) {
+      const bool isStamped = stamped == QLatin1String(name);
+      QCOMPARE(m[name]->AsDateTime() == at, isStamped);
+    }
   }
 };
 
