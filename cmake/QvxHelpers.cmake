@@ -27,3 +27,29 @@ function(qvx_add_subfolders)
     endif()
   endforeach()
 endfunction()
+
+# qvx_add_module(<name> [SOURCES <files...>] [LIBS <targets...>]
+#                [UI_SOURCES <files...>] [UI_LIBS <targets...>])
+# A module of the program, in its own folder: qvx_<name> holds its data modules and rules and has no
+# Widgets (it links qvx_common and LIBS); qvx_<name>_ui holds its frames (it links qvx_<name>,
+# qvx_framework_ui and UI_LIBS). A module without one of the two gets no target for it. qvx_program
+# links the frames of every module added before src/app.
+function(qvx_add_module name)
+  cmake_parse_arguments(M "" "" "SOURCES;LIBS;UI_SOURCES;UI_LIBS" ${ARGN})
+  if(M_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "qvx_add_module(${name}): unknown arguments ${M_UNPARSED_ARGUMENTS}")
+  endif()
+  if(M_SOURCES)
+    add_library(qvx_${name} STATIC ${M_SOURCES})
+    target_link_libraries(qvx_${name} PUBLIC qvx_common ${M_LIBS})
+    set_property(GLOBAL APPEND PROPERTY QVX_MODULE_TARGETS qvx_${name})
+  endif()
+  if(M_UI_SOURCES)
+    add_library(qvx_${name}_ui STATIC ${M_UI_SOURCES})
+    target_link_libraries(qvx_${name}_ui PUBLIC qvx_common qvx_framework_ui ${M_UI_LIBS})
+    if(M_SOURCES)
+      target_link_libraries(qvx_${name}_ui PUBLIC qvx_${name})
+    endif()
+    set_property(GLOBAL APPEND PROPERTY QVX_MODULE_TARGETS qvx_${name}_ui)
+  endif()
+endfunction()

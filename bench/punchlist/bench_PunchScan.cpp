@@ -14,6 +14,7 @@
 #include "TestServer.h"
 
 #include "app/KestrowClient.h"
+#include "app/ProgramModules.h"
 #include "common/Global.h"
 #include "framework/SysUtils.h"
 #include "framework/device/AppPaths.h"
@@ -97,12 +98,8 @@ int RunSize(int argc, char **argv, int records, int scans)
   Global::IPAddress = server.Host();
   Global::PortNumber = server.Port();
   // The data modules and the main form, made as the program makes them.
-  TdmSecurityClient securityClient;
-  dmSecurityClient = &securityClient;
-  TdmTimeClockClient timeClockClient(securityClient.EMSProvider, securityClient.BackendAuth);
-  dmTimeClockClient = &timeClockClient;
-  TdmCaptureClient captureClient;
-  dmCaptureClient = &captureClient;
+  TProgramModules modules;
+  TdmSecurityClient &securityClient = *modules.SecurityClient();
   int rc = 0;
   {
     TfrmKestrowClient form;

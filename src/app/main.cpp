@@ -1,13 +1,11 @@
 #include "app/KestrowClient.h"
+#include "app/ProgramModules.h"
 #include "framework/device/AppPaths.h"
 #include "framework/device/DesktopDeviceWidgets.h"
 #include "framework/device/KeychainCredentialStore.h"
 #include "framework/device/Orientation.h"
 #include "framework/ui/WidgetDialogService.h"
-#include "session/CaptureClientdm.h"
-#include "session/SecurityClientdm.h"
 #include "timeclock/Frames.TimeClock.h"
-#include "timeclock/TimeClockClientdm.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -34,14 +32,8 @@ int main(int argc, char *argv[])
   TCredentialStores::Set(std::make_unique<TKeychainCredentialStore>());
   OrientationService().SetSupportedOrientations(soPortrait);
 
-  // The data modules live as long as the program and come before the main form, in this order:
-  // dmSecurityClient, dmTimeClockClient, dmCaptureClient.
-  TdmSecurityClient securityClient;
-  dmSecurityClient = &securityClient;
-  TdmTimeClockClient timeClockClient(securityClient.EMSProvider, securityClient.BackendAuth);
-  dmTimeClockClient = &timeClockClient;
-  TdmCaptureClient captureClient;
-  dmCaptureClient = &captureClient;
+  // The data modules live as long as the program and come before the main form.
+  TProgramModules modules;
 
   int rc = 0;
   {

@@ -4,6 +4,7 @@
 
 #include "app/Frames.Wait.h"
 #include "app/KestrowClient.h"
+#include "app/ProgramModules.h"
 #include "common/Global.h"
 #include "framework/SysUtils.h"
 #include "framework/data/MemTable.h"
@@ -24,6 +25,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+
 // The program as the punch-list tests drive it: qvx-server with its demo data, the data modules and
 // the main form logged in to the demo company for department 10, the server's database for the
 // fixtures, and the overlay dialog. Link `qvx_test_server` and Qt6::Sql.
@@ -35,6 +38,7 @@ public:
 protected:
   QTemporaryDir FDataDir;
   TTestServer FServer;
+  std::unique_ptr<TProgramModules> FModules;
   TfrmKestrowClient *FForm = nullptr;
 
   // Empty when the session stands, else why it does not.
@@ -43,9 +47,7 @@ protected:
     AppPaths::SetDataDir(FDataDir.path());
     if (!FServer.Start())
       return FServer.ErrorString();
-    new TdmSecurityClient;
-    dmTimeClockClient = new TdmTimeClockClient(dmSecurityClient->EMSProvider, dmSecurityClient->BackendAuth);
-    new TdmCaptureClient;
+    FModules = std::make_unique<TProgramModules>();
     FForm = new TfrmKestrowClient;
     FForm->resize(600, 900);
     FForm->show();
@@ -76,10 +78,7 @@ protected:
     SetNowForTesting({});
     delete FForm;
     FForm = nullptr;
-    delete dmCaptureClient;
-    delete dmTimeClockClient;
-    dmTimeClockClient = nullptr;
-    delete dmSecurityClient;
+    FModules.reset();
     QSqlDatabase::removeDatabase(ConnectionName());
   }
 

@@ -1,0 +1,25 @@
+#include "ProgramModules.h"
+
+#include "session/CaptureClientdm.h"
+#include "session/SecurityClientdm.h"
+#include "timeclock/TimeClockClientdm.h"
+
+TProgramModules::TProgramModules()
+{
+  FSecurityClient = std::make_unique<TdmSecurityClient>();
+  dmSecurityClient = FSecurityClient.get();
+  FTimeClockClient = std::make_unique<TdmTimeClockClient>(FSecurityClient->EMSProvider, FSecurityClient->BackendAuth);
+  dmTimeClockClient = FTimeClockClient.get();
+  FCaptureClient = std::make_unique<TdmCaptureClient>();
+  dmCaptureClient = FCaptureClient.get();
+}
+
+TProgramModules::~TProgramModules()
+{
+  // The security and capture modules clear their globals themselves.
+  FCaptureClient.reset();
+  if (dmTimeClockClient == FTimeClockClient.get())
+    dmTimeClockClient = nullptr;
+  FTimeClockClient.reset();
+  FSecurityClient.reset();
+}
