@@ -55,6 +55,12 @@ constexpr int ImageMap = 3;
 constexpr int ImageSecondLogo = 9;
 constexpr int ImageTestSystem = 14;
 
+// The dialog types without buttons, which their caller hides.
+bool IsWorkingDialog(int dialogType)
+{
+  return dialogType != 0 && dialogType != 1 && dialogType != 3;
+}
+
 QString DialogCaption(int dialogType)
 {
   switch (dialogType) {
@@ -418,6 +424,21 @@ void TfrmKestrowClient::MultiView1StartHiding()
   FocusPunchList();
 }
 
+void TfrmKestrowClient::ScreenClosed()
+{
+  // Whatever had the focus on the closed screen, the badge scanner's keystrokes must not fall to the
+  // next control in line (the date): once the punch list is on top again, its list takes the focus.
+  IPunchList *punchList = PunchList();
+  if (!punchList || !FTimeClockFrame->Visible())
+    return;
+  for (const TFrameInfoBase *over : std::initializer_list<const TFrameInfoBase *>{FLoginFrame, FConfigFrame, FWaitFrame})
+    if (over && over->Visible())
+      return;
+  QWidget *list = punchList->ListView1();
+  if (list && list->isVisible() && list->isEnabled() && list->focusPolicy() != Qt::NoFocus)
+    list->setFocus();
+}
+
 void TfrmKestrowClient::FocusPunchList()
 {
   // The badge scanner types into whatever has the focus: for users who only clock, that is the list.
@@ -671,8 +692,8 @@ bool TfrmKestrowClient::DetectInternetAsync()
 
 void TfrmKestrowClient::ConfigActionExecute()
 {
-  if (!FConfigFrame)
-    FConfigFrame = FrameStand1->NewFrame<TConfigFrame>(ClientArea);
+  if (!FConfigFrame) // beside the login screen, so that it opens above it
+    FConfigFrame = FrameStand1->NewFrame<TConfigFrame>(centralWidget());
   TConfigFrame *frame = FConfigFrame->Frame();
   frame->edIPAddress->setText(Global::IPAddress);
   frame->edPortNumber->setText(QString::number(Global::PortNumber));
@@ -702,9 +723,12 @@ void TfrmKestrowClient::ConfigSaveActionExecute()
   if (!FConfigFrame)
     return;
   const TConfigFrame::TCandidate candidate = FConfigFrame->Frame()->Candidate();
-  // The candidate server is probed; nothing in memory changes unless it answers.
+  // The candidate server is probed; nothing in memory changes unless it answers, not even what is
+  // known of the configured host, which the next login would otherwise probe again.
+  const QFuture<bool> configuredHost = Global::HostFuture;
   SetHostConnected(HostProbe::DetectInternetAsync(candidate.IPAddress, candidate.PortNumber));
   if (!FHostConnected) {
+    Global::HostFuture = configuredHost;
     ShowMessageDlg(QStringLiteral("** Cannot Connect To Host **"), 1, 0);
     return;
   }
@@ -736,6 +760,7 @@ void TfrmKestrowClient::ConfigCancelActionExecute()
 {
   if (FConfigFrame)
     FConfigFrame->Hide(0);
+  ScreenClosed();
 }
 
 // ---- Overlay dialog and dispatcher
@@ -754,8 +779,12 @@ void TfrmKestrowClient::ShowMessageDlg(const QString &sMessage, int DialogType, 
 
 void TfrmKestrowClient::OpenMessageDlg(const TPendingMessage &message)
 {
-  if (!FWaitFrame)
-    FWaitFrame = FrameStand1->NewFrame<TWaitFrame>(ClientArea);
+  if (!FWaitFrame) {
+    // Under the window itself, above the client widget that holds every screen, so that no screen,
+    // wherever it is hosted, can cover it.
+    FWaitFrame = FrameStand1->NewFrame<TWaitFrame>(this);
+    FrameStand1->SetTopMost(FWaitFrame);
+  }
   TWaitFrame *dialog = FWaitFrame->Frame();
   dialog->btnOK->setVisible(message.DialogType == 1);
   const QColor text = IsDarkInterfaceStyle() ? QColor(Qt::white) : QColor(Qt::black);
@@ -785,15 +814,28 @@ void TfrmKestrowClient::AnswerMessageDlg(int msgType, QVariant target)
     Guarded(this, [&] { SetMsgResult(dialog->ButtonPressed()); });
   });
   ShowNextMessage();
+  ScreenClosed();
 }
 
 void TfrmKestrowClient::HideMessageDlg()
 {
-  if (!FWaitFrame || FQuestionPending)
+  if (!FWaitFrame)
     return;
+  if (FQuestionPending) {
+    // The question stays; a "Working..." queued behind it is dropped, or it would open after the
+    // answer with no button and no one left to hide it.
+    for (qsizetype i = FMessageQueue.size() - 1; i >= 0; --i) {
+      if (IsWorkingDialog(FMessageQueue[i].DialogType)) {
+        FMessageQueue.removeAt(i);
+        break;
+      }
+    }
+    return;
+  }
   FWaitFrame->Frame()->OnClick = nullptr;
   FWaitFrame->Hide(0);
   ShowNextMessage();
+  ScreenClosed();
 }
 
 void TfrmKestrowClient::ShowNextMessage()

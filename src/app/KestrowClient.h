@@ -168,7 +168,8 @@ public:
   // about, handed back with the answer. A message that arrives while a question waits is queued and
   // shown after the answer.
   void ShowMessageDlg(const QString &sMessage, int DialogType, int ThisMsgType, const QVariant &target = {});
-  // Hides a "Working..." dialog; a question that waits for its answer stays.
+  // Hides a "Working..." dialog; a question that waits for its answer stays, and a "Working..."
+  // queued behind it is dropped.
   void HideMessageDlg();
   int MsgType() const { return FMsgType; }
   void SetMsgType(int value) { FMsgType = value; }
@@ -233,6 +234,7 @@ private:
   void MultiView1StartShowing();
   void MultiView1StartHiding();
   void FocusPunchList();
+  void ScreenClosed();
   void UpdateKBBounds();
   void RestorePosition();
   void StoreSeverity(int severity);

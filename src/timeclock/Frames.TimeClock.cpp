@@ -366,6 +366,9 @@ void TTimeClockFrame::BuildControls()
   deTimeClockDate = new QDateEdit(ToolBar5);
   deTimeClockDate->setObjectName(QStringLiteral("deTimeClockDate"));
   deTimeClockDate->setCalendarPopup(true);
+  // Never in the focus chain: when a focused control goes away, the scanner's next keystrokes must not
+  // land in the date; only a tap on it gives it the keyboard.
+  deTimeClockDate->setFocusPolicy(Qt::ClickFocus);
   deTimeClockDate->setAlignment(Qt::AlignCenter);
   SetFontSize(deTimeClockDate, 20);
   connect(deTimeClockDate, &QDateEdit::dateChanged, this,

@@ -265,6 +265,7 @@ private slots:
     QVERIFY(f.Shown());
     QCOMPARE(login.count(), 0);
     QVERIFY(!f.Form->HostConnected());
+    QCOMPARE(Global::HostFuture.result(), true); // the stored host still counts as reachable
     QCOMPARE(ReadConfigIni(), before);
     QCOMPARE(Global::Database, QStringLiteral("CV_CORVETH"));
     QCOMPARE(Global::Testing, false);

@@ -269,6 +269,20 @@ private slots:
     QCOMPARE(f.Dialog()->MessageText(), QStringLiteral("q"));
   }
 
+  void workingQueuedBehindAQuestionIsDropped()
+  {
+    TDialogFixture f;
+    f.Form.ShowMessageDlg(QStringLiteral("q"), 0, 4, 1);
+    f.Form.ShowMessageDlg(QStringLiteral("Working..."), 2, 0);
+    f.Form.ShowMessageDlg(QStringLiteral("note"), 1, 0);
+    f.Form.HideMessageDlg(); // the work is done before the question is answered
+    QCOMPARE(f.Dialog()->MessageText(), QStringLiteral("q"));
+    f.Press("btnNo");
+    QCOMPARE(f.Dialog()->MessageText(), QStringLiteral("note"));
+    f.Press("btnOK");
+    QVERIFY(!f.DialogShown());
+  }
+
   void scannerKeepsTheFocus()
   {
     TDialogFixture f;

@@ -10,6 +10,8 @@ void TFrameInfoBase::Show()
   TFrameStand::FillParent(FFrame);
   FFrame->raise();
   FFrame->show();
+  if (FStand)
+    FStand->KeepTopMostOnTop();
 }
 
 void TFrameInfoBase::Hide(int delayMs, std::function<void()> then)
@@ -34,8 +36,15 @@ void TFrameStand::FillParent(QWidget *frame)
     frame->setGeometry(frame->parentWidget()->rect());
 }
 
+void TFrameStand::KeepTopMostOnTop()
+{
+  if (FTopMost && FTopMost->Visible())
+    FTopMost->FrameWidget()->raise();
+}
+
 void TFrameStand::Adopt(QWidget *frame, QWidget *parent, std::unique_ptr<TFrameInfoBase> info)
 {
+  info->FStand = this;
   frame->hide();
   frame->setProperty("qvxFillParent", true);
   FillParent(frame);

@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+class TFrameStand;
+
 // A hosted screen: the frame plus its show and hide operations. Created once by a TFrameStand and kept
 // for the life of the stand; the frame itself belongs to its parent widget.
 class TFrameInfoBase {
@@ -16,7 +18,8 @@ public:
   QWidget *FrameWidget() const { return FFrame.data(); }
   // Shown by its stand (and not hidden since), whether or not its window is on screen yet.
   bool Visible() const { return FFrame && !FFrame->isHidden(); }
-  // Aligns the frame to fill its parent, puts it on top and shows it.
+  // Aligns the frame to fill its parent, puts it on top and shows it; the stand's top-most frame, while
+  // shown, stays above it.
   void Show();
   // Hides the frame after delayMs and then runs `then` on the main thread. The frames have no hide
   // animations, so with a delay of 0 both happen at once, within this call.
@@ -26,7 +29,9 @@ protected:
   explicit TFrameInfoBase(QWidget *frame) : FFrame(frame) {}
 
 private:
+  friend class TFrameStand;
   QPointer<QWidget> FFrame;
+  TFrameStand *FStand = nullptr;
 };
 
 template <class T> class TFrameInfo : public TFrameInfoBase {
@@ -53,6 +58,12 @@ public:
 
   static void FillParent(QWidget *frame);
 
+  // The frame that no other frame of this stand may cover while it is shown (the overlay dialog). It
+  // is only raised among its siblings, so it belongs under the window itself.
+  void SetTopMost(TFrameInfoBase *info) { FTopMost = info; }
+  TFrameInfoBase *TopMost() const { return FTopMost; }
+  void KeepTopMostOnTop();
+
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -60,4 +71,5 @@ private:
   void Adopt(QWidget *frame, QWidget *parent, std::unique_ptr<TFrameInfoBase> info);
 
   std::vector<std::unique_ptr<TFrameInfoBase>> FInfos;
+  TFrameInfoBase *FTopMost = nullptr;
 };
