@@ -854,8 +854,11 @@ void TTimeClockFrame::ProcessScan(const QString &ScanData)
   FEmpID = empID;
 
   // The capture module's employee lookup: "Capture/Employee" with Database and EMP_ID.
-  if (!dmCaptureClient->Lookup(TdmCaptureClient::TLookup::Employee, QString::number(FEmpID)))
+  if (!dmCaptureClient->Lookup(TdmCaptureClient::TLookup::Employee, QString::number(FEmpID))) {
+    // Said out loud: the employee at the scanner would otherwise believe the punch counted.
+    ShowFailure(QStringLiteral("No employee has the badge number %1.").arg(FEmpID));
     return;
+  }
   TMemTable *employee = dmCaptureClient->FDMTEmployee;
   const QString name = employee->FieldByName(QStringLiteral("EmpName"))->AsString();
 

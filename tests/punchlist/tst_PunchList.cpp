@@ -339,7 +339,8 @@ private slots:
     QTest::newRow("not a badge") << "X-1" << QString();
     QTest::newRow("identifier not a number") << "E-1A"
                                              << "'1A' is not a valid integer value";
-    QTest::newRow("unknown employee") << "E-999" << QString();
+    QTest::newRow("unknown employee")
+        << "E-999" << QStringLiteral("An Error Occurred Processing Time Record!\r\nNo employee has the badge number 999.");
     QTest::newRow("employee of another department")
         << QStringLiteral("E-%1").arg(OtherDepartmentEmployee)
         << QStringLiteral(
