@@ -148,8 +148,12 @@ std::vector<TServerColumn> TimeClockColumns()
   Append(c, {t("OT_HRS"), t("DT_HRS"), t("REG_HRS"), t("ABSENTEE_HRS"), t("ABSENTEE_CODE_ID"),
              Col(QStringLiteral("e.HOURS_PER_DAY"), K::Float)});
   Append(c, WorkDays(e));
+  // The break minutes in effect: the override's when there is one, else the computed ones.
+  const TServerColumn calcBreakMins =
+      Named(QStringLiteral("CalcBreakMins"),
+            QStringLiteral("CASE WHEN t.BreakOverride <> 0 THEN t.BreakMinsOR ELSE t.BreakMins END"), K::Integer);
   Append(c, {t("NEXT_DAY"), t("PROCESS_REC"), t("CalcStartTime"), t("CalcEndTime"), t("SaveRegHrs"),
-             t("SaveOTHrs"), t("SaveDTHrs"), t("SaveBreakMins"), t("HistFlag"), t("CalcBreakMins"), t("RawHrs")});
+             t("SaveOTHrs"), t("SaveDTHrs"), t("SaveBreakMins"), t("HistFlag"), calcBreakMins, t("RawHrs")});
   return c;
 }
 

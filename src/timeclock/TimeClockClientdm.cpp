@@ -491,6 +491,7 @@ void TdmTimeClockClient::ResetTimeRecValues()
   F->BreakMins->SetAsInteger(0);
   F->BreakMinsOR->SetAsInteger(0);
   F->BreakOverride->SetAsBoolean(false);
+  F->CalcBreakMins->SetAsInteger(0);
   F->REG_HRS->SetAsFloat(0);
   F->OT_HRS->SetAsFloat(0);
   F->DT_HRS->SetAsFloat(0);
@@ -517,6 +518,9 @@ void TdmTimeClockClient::CalcTimeRecValues(bool ReCalcBreakMins)
       F->BreakMins->SetAsInteger(k);
     }
   }
+  // The break minutes in effect, which the day's totals add up: the override's, else the computed.
+  if (!F->BreakOverride->AsBoolean() && F->CalcBreakMins->AsInteger() != F->BreakMins->AsInteger())
+    F->CalcBreakMins->SetAsInteger(F->BreakMins->AsInteger());
 
   const THourSplit split =
       SplitHours(F->RawHrs->AsFloat() - k / 60.0, F->OLOT->AsFloat(), F->OLDT->AsFloat());
@@ -832,30 +836,39 @@ void TdmTimeClockClient::RedistributeDay()
     const TFilterTerm empName(QStringLiteral("EmpName"), TFilterOp::Equal, posted.EmpName);
     const TFilterTerm date(QStringLiteral("TIME_CLOCK_DATE"), TFilterOp::Equal, posted.Date);
 
-    // The day's absentee code and approval come from its first record with a code; without one the
-    // posted record's own approval stands for the day.
+    // The day's absentee code comes from its first record with a code. The approval is the posted
+    // record's: approving one record must not be withdrawn by the record of an absence.
     t->SetFilter(
         {empId, empName, date, {QStringLiteral("ABSENTEE_CODE_ID"), TFilterOp::NotEqual, qint64(0)}});
     qint32 code = 0;
-    bool approved = posted.Approved;
+    const bool approved = posted.Approved;
     if (!t->IsEmpty()) {
       t->First();
       code = F->ABSENTEE_CODE_ID->AsInteger();
-      approved = F->TimeRecApproved->AsBoolean();
     }
 
     t->SetFilter({empId, empName, {QStringLiteral("Status"), TFilterOp::Equal, TimeRecStatus::Out}, date});
     t->First();
-    const double worked = F->TotalRawHrs->AsFloat() - F->TotalBreakMins->AsInteger() / 60.0;
+    const double rawHours = F->TotalRawHrs->AsFloat();
     const double olot = F->OLOT->AsFloat();
     const double hoursPerDay = F->HOURS_PER_DAY->AsFloat();
-    double remaining = olot != 0 && HoursGreater(worked, olot) ? olot : worked;
-    if (HoursAtLeast(worked, hoursPerDay))
-      code = 0;
 
     std::vector<TRowId> rows;
     for (int row = 0; row < t->RecordCount(); ++row)
       rows.push_back(t->ViewRowId(row));
+
+    // The day's breaks are taken once, by the last record, as from one record of the day's hours.
+    // Minutes an earlier record got while it stood alone do not count; an override with minutes on
+    // the last record stands for the day, the zero override an earlier run left on it does not.
+    if (!rows.empty() && !t->GotoRow(rows.back()))
+      throw Exception(QStringLiteral("A record of the day left the selection during the recalculation"));
+    const bool breakOverride = F->BreakOverride->AsBoolean() && F->CalcBreakMins->AsInteger() != 0;
+    const int dayBreakMins =
+        breakOverride ? F->CalcBreakMins->AsInteger() : CalcBreakMinutes(QuarterHours(rawHours));
+    const double worked = rawHours - dayBreakMins / 60.0;
+    double remaining = olot != 0 && HoursGreater(worked, olot) ? olot : worked;
+    if (HoursAtLeast(worked, hoursPerDay))
+      code = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
       if (!t->GotoRow(rows[i]))
         throw Exception(QStringLiteral("A record of the day left the selection during the recalculation"));
@@ -867,12 +880,20 @@ void TdmTimeClockClient::RedistributeDay()
         F->CalcBreakMins->SetAsInteger(0);
         F->BreakMinsOR->SetAsInteger(0);
         F->BreakOverride->SetAsBoolean(true);
+        F->CalcBreakMins->SetAsInteger(0);
         F->ABSENTEE_HRS->SetAsFloat(0);
         F->OT_HRS->SetAsFloat(0);
         F->DT_HRS->SetAsFloat(0);
         hours = F->RawHrs->AsFloat();
       } else {
-        hours = F->RawHrs->AsFloat() - F->CalcBreakMins->AsInteger() / 60.0;
+        if (!breakOverride) {
+          F->BreakOverride->SetAsBoolean(false);
+          if (F->BreakMinsOR->AsInteger() != 0)
+            F->BreakMinsOR->SetAsInteger(0);
+          F->BreakMins->SetAsInteger(dayBreakMins);
+          F->CalcBreakMins->SetAsInteger(dayBreakMins);
+        }
+        hours = F->RawHrs->AsFloat() - dayBreakMins / 60.0;
       }
       if (HoursGreater(remaining, 0)) {
         if (HoursGreater(hours, remaining)) {

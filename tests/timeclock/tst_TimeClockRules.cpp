@@ -254,6 +254,7 @@ private slots:
       QCOMPARE(m.Str("Status"), QStringLiteral("O"));
       QCOMPARE(m.Float("RawHrs"), raw);
       QCOMPARE(m.Int("BreakMins"), breakMins);
+      QCOMPARE(m.Int("CalcBreakMins"), breakMins); // in effect, as the day's totals add them up
       QVERIFY(Exactly(m.Float("REG_HRS"), reg));
       QVERIFY(Exactly(m.Float("OT_HRS"), ot));
       QVERIFY(Exactly(m.Float("DT_HRS"), dt));
@@ -402,7 +403,7 @@ private slots:
       // Reset: no hours, no breaks, no override, no absence.
       for (const char *name : {"REG_HRS", "OT_HRS", "DT_HRS", "ABSENTEE_HRS"})
         QCOMPARE(m.Float(name), 0.0);
-      for (const char *name : {"BreakMins", "BreakMinsOR", "EMP_TIME_ID", "ABSENTEE_CODE_ID"})
+      for (const char *name : {"BreakMins", "BreakMinsOR", "CalcBreakMins", "EMP_TIME_ID", "ABSENTEE_CODE_ID"})
         QCOMPARE(m.Int(name), 0);
       QVERIFY(!m.Bool("BreakOverride"));
     }
@@ -592,6 +593,7 @@ private slots:
     m["BreakMinsOR"]->SetAsInteger(20); // recalculates with the override
     // 8.62 - 20 min = 8.29: 8 regular, 0.29 overtime -> 0.25.
     QCOMPARE(m.Int("BreakMins"), 45);
+    QCOMPARE(m.Int("CalcBreakMins"), 20);
     QCOMPARE(m.Float("REG_HRS"), 8.0);
     QCOMPARE(m.Float("OT_HRS"), 0.25);
     QCOMPARE(m.Float("ABSENTEE_HRS"), 0.0);
@@ -725,21 +727,25 @@ private slots:
     QTest::addColumn<QList<double>>("ot");
     QTest::addColumn<double>("lastAbsentee");
 
+    // The examples' employees: one whose only break is a lunch of 30 minutes, one without breaks.
+    const TTestRow lunchOnly{{"BREAK_1_PAID", Text("")}, {"BREAK_2_PAID", Text("")}};
+    const TTestRow noBreaks = MergeRows(lunchOnly, {{"LUNCH_PAID", Text("")}});
+    const TTestRow obrien = MergeRows(noBreaks, {{"EmpName", Text("Pat O'Brien")}});
     QTest::newRow("overtime on the last record")
-        << QList<TTestRow>{Completed(1, Monday, 6, 0, 10, 0),
-                           Completed(2, Monday, 10, 30, 16, 15, {{"CalcBreakMins", qint64(30)}})}
+        << QList<TTestRow>{Completed(1, Monday, 6, 0, 10, 0, lunchOnly),
+                           Completed(2, Monday, 10, 30, 16, 15, MergeRows(lunchOnly, {{"CalcBreakMins", qint64(30)}}))}
         << QList<double>{4, 4} << QList<double>{0, 1.25} << 0.0;
-    QTest::newRow("short day") << QList<TTestRow>{Completed(1, Monday, 7, 0, 11, 0),
-                                                  Completed(2, Monday, 11, 30, 14, 30)}
+    QTest::newRow("short day") << QList<TTestRow>{Completed(1, Monday, 7, 0, 11, 0, noBreaks),
+                                                  Completed(2, Monday, 11, 30, 14, 30, noBreaks)}
                                << QList<double>{4, 3} << QList<double>{0, 0} << 1.0;
     QTest::newRow("apostrophe in the name")
-        << QList<TTestRow>{Completed(1, Monday, 7, 0, 11, 0, {{"EmpName", Text("Pat O'Brien")}}),
-                           Completed(2, Monday, 11, 30, 14, 30, {{"EmpName", Text("Pat O'Brien")}})}
+        << QList<TTestRow>{Completed(1, Monday, 7, 0, 11, 0, obrien), Completed(2, Monday, 11, 30, 14, 30, obrien)}
         << QList<double>{4, 3} << QList<double>{0, 0} << 1.0;
+    // The single completed record carries the day's break as it would alone: 4 - 0.25 hours.
     QTest::newRow("completed and absent: one record")
         << QList<TTestRow>{Completed(1, Monday, 7, 0, 11, 0),
                            Completed(2, Monday, 0, 0, 0, 0, {{"Status", Text("N")}, {"RawHrs", 0.0}})}
-        << QList<double>{4} << QList<double>{0} << 4.0;
+        << QList<double>{3.75} << QList<double>{0} << 4.25;
   }
   void redistribution()
   {
@@ -786,16 +792,18 @@ private slots:
     m.t->Post();
     m.Go(1);
     QCOMPARE(m.Int("ABSENTEE_CODE_ID"), 0);
-    QVERIFY(m.Bool("TimeRecApproved"));
+    QVERIFY(!m.Bool("TimeRecApproved"));
     QVERIFY(m.Bool("BreakOverride"));
     QCOMPARE(m.Int("BreakMinsOR"), 0);
     QCOMPARE(m.Int("CalcBreakMins"), 0);
     QCOMPARE(m.Float("REG_HRS"), 4.0);
     m.Go(2);
     QCOMPARE(m.Int("ABSENTEE_CODE_ID"), 5);
-    QVERIFY(m.Bool("TimeRecApproved"));
-    QCOMPARE(m.Float("REG_HRS"), 2.75); // 6.75 hours worked: 4 + 2.75
-    QCOMPARE(m.Float("ABSENTEE_HRS"), 1.25);
+    QVERIFY(!m.Bool("TimeRecApproved"));
+    // 7 hours less the day's 45 break minutes, taken once: 4 + 2.25.
+    QCOMPARE(m.Int("CalcBreakMins"), 45);
+    QCOMPARE(m.Float("REG_HRS"), 2.25);
+    QCOMPARE(m.Float("ABSENTEE_HRS"), 1.75);
   }
 
   void oneRecordIsNotRedistributed()
@@ -825,21 +833,27 @@ private slots:
   {
     QTest::addColumn<bool>("approve");
     QTest::addColumn<qint64>("code");
+    QTest::addColumn<bool>("absenceApproved");
     QTest::addColumn<bool>("expected");
-    QTest::newRow("approving one record approves the day") << true << qint64(0) << true;
-    QTest::newRow("unapproving one unapproves the day") << false << qint64(0) << false;
-    QTest::newRow("the absentee record's approval rules") << true << qint64(5) << false;
+    QTest::newRow("approving one record approves the day") << true << qint64(0) << false << true;
+    QTest::newRow("unapproving one unapproves the day") << false << qint64(0) << false << false;
+    QTest::newRow("approving beside an unapproved absence") << true << qint64(5) << false << true;
+    QTest::newRow("unapproving beside an approved absence") << false << qint64(5) << true << false;
   }
   void approvalIsCarriedOver()
   {
     QFETCH(bool, approve);
     QFETCH(qint64, code);
+    QFETCH(bool, absenceApproved);
     QFETCH(bool, expected);
     TModule m;
     m.Load({Completed(1, Monday, 7, 0, 11, 0, {{"TimeRecApproved", !approve}}),
             Completed(2, Monday, 11, 30, 14, 30, {{"TimeRecApproved", !approve}}),
             Completed(3, Monday, 0, 0, 0, 0,
-                      {{"Status", Text("N")}, {"ABSENTEE_CODE_ID", code}, {"ABSENTEE_HRS", 8.0}})});
+                      {{"Status", Text("N")},
+                       {"ABSENTEE_CODE_ID", code},
+                       {"ABSENTEE_HRS", 8.0},
+                       {"TimeRecApproved", absenceApproved}})});
     m.Go(2);
     m.t->Edit();
     m["TimeRecApproved"]->SetAsBoolean(approve);
@@ -862,6 +876,66 @@ private slots:
     m.Go(2);
     QCOMPARE(m.Float("REG_HRS"), 1.0);
     QCOMPARE(m.Float("ABSENTEE_HRS"), 0.0);
+  }
+
+  // A day clocked in pieces, each record clocked in and then out as a badge scan does, gets the
+  // day's breaks once, on its last record, as the same hours in one record would.
+  void splitDay_data()
+  {
+    QTest::addColumn<QStringList>("spans");
+    QTest::addColumn<QList<double>>("reg");
+    QTest::addColumn<QList<double>>("ot");
+    QTest::addColumn<int>("breakMins"); // the last record's; the others carry none
+    QTest::addColumn<double>("absentee");
+    QTest::newRow("one record") << QStringList{"07:00-15:30"} << QList<double>{7.75} << QList<double>{0} << 45
+                                << 0.25;
+    QTest::newRow("two records") << QStringList{"07:00-11:00", "11:30-16:00"} << QList<double>{4, 3.75}
+                                 << QList<double>{0, 0} << 45 << 0.25;
+    QTest::newRow("three records") << QStringList{"07:00-10:00", "10:30-13:00", "13:30-16:30"}
+                                   << QList<double>{3, 2.5, 2.25} << QList<double>{0, 0, 0} << 45 << 0.25;
+    QTest::newRow("one record, overtime") << QStringList{"06:00-17:00"} << QList<double>{8} << QList<double>{2.25}
+                                          << 45 << 0.0;
+    QTest::newRow("two records, overtime") << QStringList{"06:00-10:00", "10:30-17:30"} << QList<double>{4, 4}
+                                           << QList<double>{0, 2.25} << 45 << 0.0;
+    QTest::newRow("three records, overtime")
+        << QStringList{"06:00-09:00", "09:30-13:00", "13:30-18:00"} << QList<double>{3, 3.5, 1.5}
+        << QList<double>{0, 0, 2.25} << 45 << 0.0;
+    QTest::newRow("one record, short") << QStringList{"08:00-12:00"} << QList<double>{3.75} << QList<double>{0}
+                                       << 15 << 4.25;
+    QTest::newRow("two records, short") << QStringList{"08:00-10:00", "10:30-12:30"} << QList<double>{2, 1.75}
+                                        << QList<double>{0, 0} << 15 << 4.25;
+  }
+  void splitDay()
+  {
+    QFETCH(QStringList, spans);
+    QFETCH(QList<double>, reg);
+    QFETCH(QList<double>, ot);
+    QFETCH(int, breakMins);
+    QFETCH(double, absentee);
+    const auto at = [](const QString &time) {
+      return TDateTime::FromQDate(Monday, QTime::fromString(time, QStringLiteral("HH:mm")));
+    };
+    TModule m;
+    for (const QString &span : spans) {
+      const TDateTime start = at(span.section(QLatin1Char('-'), 0, 0));
+      m.InsertRecord(Monday);
+      m.SetTimes(start, At(Monday));
+      m.t->Post();
+      QVERIFY(m.t->Locate(QStringLiteral("StartTime"), start));
+      m.t->Edit();
+      m["EndTime"]->SetAsDateTime(at(span.section(QLatin1Char('-'), 1, 1)));
+      m.t->Post();
+    }
+    for (qsizetype i = 0; i < spans.size(); ++i) {
+      QVERIFY(m.t->Locate(QStringLiteral("StartTime"), at(spans[i].left(5))));
+      const bool last = i + 1 == spans.size();
+      QCOMPARE(m.Str("Status"), QStringLiteral("O"));
+      QVERIFY2(Exactly(m.Float("REG_HRS"), reg[i]), qPrintable(QString::number(m.Float("REG_HRS"))));
+      QVERIFY2(Exactly(m.Float("OT_HRS"), ot[i]), qPrintable(QString::number(m.Float("OT_HRS"))));
+      QCOMPARE(m.Int("CalcBreakMins"), last ? breakMins : 0);
+      QCOMPARE(m.Float("ABSENTEE_HRS") + 1, (last ? absentee : 0) + 1);
+    }
+    QCOMPARE(m.dm.LastPostError(), QString());
   }
 
   void failedSendIsReported()

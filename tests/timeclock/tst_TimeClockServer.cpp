@@ -50,7 +50,7 @@ TDateTime At(QDate date, int hour = 0, int minute = 0)
 struct THours {
   QString Status;
   double Reg, OT, DT, Absentee, Raw;
-  int BreakMins;
+  int BreakMins, CalcBreakMins;
   bool operator==(const THours &) const = default;
 };
 THours HoursOf(TMemTable *t)
@@ -58,7 +58,7 @@ THours HoursOf(TMemTable *t)
   auto f = [t](const char *name) { return t->FieldByName(QLatin1String(name)); };
   return {f("Status")->AsString(),    f("REG_HRS")->AsFloat(),      f("OT_HRS")->AsFloat(),
           f("DT_HRS")->AsFloat(),     f("ABSENTEE_HRS")->AsFloat(), f("RawHrs")->AsFloat(),
-          f("BreakMins")->AsInteger()};
+          f("BreakMins")->AsInteger(), f("CalcBreakMins")->AsInteger()};
 }
 
 } // namespace
@@ -205,6 +205,35 @@ private slots:
     dm.FDMTTimeClock->First();
     QCOMPARE(dm.FDMTTimeClock->FieldByName(QStringLiteral("USERNAME"))->AsString(), QStringLiteral("admin"));
     QVERIFY(dm.FDMTTimeClock->FieldByName(QStringLiteral("PROCESS_REC"))->AsBoolean());
+  }
+
+  // The load answers the break minutes in effect, whatever an older client stored beside them.
+  void breakMinutesInEffectAreLoaded_data()
+  {
+    QTest::addColumn<bool>("override");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("computed") << false << 45;
+    QTest::newRow("override") << true << 20;
+  }
+  void breakMinutesInEffectAreLoaded()
+  {
+    QFETCH(bool, override);
+    QFETCH(int, expected);
+    TdmTimeClockClient dm(FProvider.get(), FAuth.get());
+    dm.LoadEmployees(FDepartment);
+    const QDate day = FDay.addDays(override ? -2 : -1);
+    const QString error = FServer.DatabaseExec(
+        QStringLiteral("INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, TIME_CLOCK_DATE, BreakMins, "
+                       "BreakMinsOR, BreakOverride, CalcBreakMins) VALUES (%1, 'O', %2, %3, %4, 45, 20, %5, 0)")
+            .arg(dm.FDMTEmployee->FieldByName(QStringLiteral("EMP_ID"))->AsInteger())
+            .arg(At(day, 7).Ms())
+            .arg(At(day, 16).Ms())
+            .arg(At(day).Ms())
+            .arg(override ? 1 : 0));
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    dm.LoadTimeClock(FDepartment, At(day), At(day));
+    QCOMPARE(dm.FDMTTimeClock->RecordCount(), 1);
+    QCOMPARE(dm.FDMTTimeClock->FieldByName(QStringLiteral("CalcBreakMins"))->AsInteger(), expected);
   }
 
   void refusedPostKeepsTheChange()
