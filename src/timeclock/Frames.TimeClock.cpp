@@ -949,12 +949,14 @@ QString TTimeClockFrame::UpdateTimeClock()
     TMemTable *table = TimeTable();
     if (!table->Active())
       table->Open();
-    if (table->State() != dsEdit && table->State() != dsInsert)
-      table->Edit();
-    TimeField("USER_LOGIN_ID")->SetAsInteger(Form()->UserLoginID());
     FClockedTimeClockID = TimeField("TIME_CLOCK_ID")->AsInteger();
-    dmTimeClockClient->ClockCurrentRecord(ClockTime());
-    table->Post();
+    dmTimeClockClient->OnCurrentRecordDay([&] {
+      if (table->State() != dsEdit && table->State() != dsInsert)
+        table->Edit();
+      TimeField("USER_LOGIN_ID")->SetAsInteger(Form()->UserLoginID());
+      dmTimeClockClient->ClockCurrentRecord(ClockTime());
+      table->Post();
+    });
     if (ItemIndex() >= 0)
       ListView1UpdateObjects(ItemIndex());
     return dmTimeClockClient->LastPostError();
@@ -975,19 +977,21 @@ QString TTimeClockFrame::InsertTimeClock(int EmpID, int EmpTimeID, const QString
     TMemTable *table = TimeTable();
     if (!table->Active())
       table->Open();
-    table->Insert();
-    TimeField("Status")->SetAsString(TimeRecStatus::In);
-    TimeField("TIME_CLOCK_DATE")->SetAsDateTime(ShownDate());
-    TimeField("CalcStartTime")->SetAsDateTime(t);
-    TimeField("CalcEndTime")->SetAsDateTime(ShownDate());
-    TimeField("EmpName")->SetAsString(empName);
-    TimeField("EMP_ID")->SetAsInteger(EmpID);
-    TimeField("EMP_NO")->SetAsInteger(empNo);
-    TimeField("LATITUDE")->SetAsFloat(Form()->FDefLatitude);
-    TimeField("LONGITUDE")->SetAsFloat(Form()->FDefLongitude);
-    TimeField("EMP_TIME_ID")->SetAsInteger(EmpTimeID);
-    TimeField("USER_LOGIN_ID")->SetAsInteger(Form()->UserLoginID());
-    table->Post();
+    dmTimeClockClient->OnEmployeeDay(EmpID, ShownDate(), 0, [&] {
+      table->Insert();
+      TimeField("Status")->SetAsString(TimeRecStatus::In);
+      TimeField("TIME_CLOCK_DATE")->SetAsDateTime(ShownDate());
+      TimeField("CalcStartTime")->SetAsDateTime(t);
+      TimeField("CalcEndTime")->SetAsDateTime(ShownDate());
+      TimeField("EmpName")->SetAsString(empName);
+      TimeField("EMP_ID")->SetAsInteger(EmpID);
+      TimeField("EMP_NO")->SetAsInteger(empNo);
+      TimeField("LATITUDE")->SetAsFloat(Form()->FDefLatitude);
+      TimeField("LONGITUDE")->SetAsFloat(Form()->FDefLongitude);
+      TimeField("EMP_TIME_ID")->SetAsInteger(EmpTimeID);
+      TimeField("USER_LOGIN_ID")->SetAsInteger(Form()->UserLoginID());
+      table->Post();
+    });
     const QString sendError = dmTimeClockClient->LastPostError();
     table->SetFilter(sFilter);
     TimeClockRefreshActionExecute();
@@ -1009,22 +1013,24 @@ QString TTimeClockFrame::DeleteTimeClock()
       table->Open();
     const bool wasEditing = table->State() == dsEdit;
     const std::vector<TFDValue> before = RowValues(table);
-    table->Edit();
-    try {
-      TimeField("USER_LOGIN_ID")->SetAsInteger(Form()->UserLoginID());
-      TimeField("EMP_TIME_ID")->SetAsInteger(0);
-      TimeField("Status")->SetAsString(TimeRecStatus::Deleted);
-      table->Post();
-    } catch (...) {
-      // A refused deletion must not stay in the row, where a later save would post it.
-      if (wasEditing)
-        RestoreRowValues(table, before);
-      else
-        table->Cancel();
-      throw;
-    }
-    const QString sendError = dmTimeClockClient->LastPostError();
     const int id = TimeField("TIME_CLOCK_ID")->AsInteger();
+    dmTimeClockClient->OnCurrentRecordDay([&] {
+      table->Edit();
+      try {
+        TimeField("USER_LOGIN_ID")->SetAsInteger(Form()->UserLoginID());
+        TimeField("EMP_TIME_ID")->SetAsInteger(0);
+        TimeField("Status")->SetAsString(TimeRecStatus::Deleted);
+        table->Post();
+      } catch (...) {
+        // A refused deletion must not stay in the row, where a later save would post it.
+        if (wasEditing)
+          RestoreRowValues(table, before);
+        else
+          table->Cancel();
+        throw;
+      }
+    });
+    const QString sendError = dmTimeClockClient->LastPostError();
     if (ItemIndex() >= 0)
       ListView1UpdateObjects(ItemIndex());
     TimeClockRefreshActionExecute();
@@ -1175,12 +1181,20 @@ void TTimeClockFrame::TimeClockEditActionExecute()
     FTimeClockEditFrame = FrameStand1->NewFrame<TTimeClockEditFrame>(Layout2);
   TTimeClockEditFrame *editor = FTimeClockEditFrame->Frame();
   try {
+    if (!FEditorSavedFilter && table->Active() && !table->Filter().isEmpty()) {
+      FEditorSavedFilter = table->Filter();
+      const qint64 id = table->CurrentRowId() >= 0 ? TimeField("TIME_CLOCK_ID")->AsInteger() : 0;
+      table->SetFilter(QString());
+      if (id != 0)
+        table->Locate(QStringLiteral("TIME_CLOCK_ID"), id);
+    }
     const TDateTime date = FAddTimeRec ? ShownDate() : TimeField("TIME_CLOCK_DATE")->AsDateTime();
     editor->dtpTimeClockEdit->setDate(date.ToQDate());
     editor->SetAddTimeRec(FAddTimeRec);
   } catch (...) {
     if (table->State() == dsEdit || table->State() == dsInsert)
       table->Cancel();
+    RestoreListFilter();
     Layout1->show();
     dmTimeClockClient->SetEdittingTimeRec(false);
     throw;
@@ -1196,9 +1210,26 @@ void TTimeClockFrame::CloseEditor(const std::function<void()> &then)
 {
   if (FTimeClockEditFrame)
     FTimeClockEditFrame->Hide(0, then);
+  RestoreListFilter();
   Layout1->show();
   dmTimeClockClient->SetEdittingTimeRec(false);
   FocusList();
+}
+
+void TTimeClockFrame::RestoreListFilter()
+{
+  if (!FEditorSavedFilter)
+    return;
+  TMemTable *table = TimeTable();
+  const QString filter = *FEditorSavedFilter;
+  FEditorSavedFilter.reset();
+  // Changing the filter would post what the editor left unposted.
+  if (table->State() == dsEdit || table->State() == dsInsert)
+    table->Cancel();
+  const qint64 id = table->Active() && table->CurrentRowId() >= 0 ? TimeField("TIME_CLOCK_ID")->AsInteger() : 0;
+  table->SetFilter(filter);
+  if (id != 0)
+    table->Locate(QStringLiteral("TIME_CLOCK_ID"), id);
 }
 
 void TTimeClockFrame::TimeClockEditSaveClick()
@@ -1310,11 +1341,13 @@ void TTimeClockFrame::SetRecordApproved(bool approved)
   if (TimeField("TimeRecApproved")->AsBoolean() == approved)
     return;
   try {
-    const TDataSetState state = table->State();
-    if (state != dsEdit && state != dsInsert && state != dsSetKey)
-      table->Edit();
-    TimeField("TimeRecApproved")->SetAsBoolean(approved);
-    table->Post();
+    dmTimeClockClient->OnCurrentRecordDay([&] {
+      const TDataSetState state = table->State();
+      if (state != dsEdit && state != dsInsert && state != dsSetKey)
+        table->Edit();
+      TimeField("TimeRecApproved")->SetAsBoolean(approved);
+      table->Post();
+    });
   } catch (const std::exception &e) {
     if (table->State() == dsEdit || table->State() == dsInsert)
       table->Cancel();
@@ -1352,18 +1385,20 @@ void TTimeClockFrame::ApproveTimeClock(const QVariant &target)
     if (TimeField("StatusDesc")->AsString() != QLatin1String("Clocked Out") ||
         TimeField("TimeRecApproved")->AsBoolean() == approve)
       continue;
-    const TDataSetState state = table->State();
-    if (state != dsEdit && state != dsInsert && state != dsSetKey)
-      table->Edit();
-    TimeField("USERNAME")->SetAsString(Form()->Username());
-    TimeField("TimeRecApproved")->SetAsBoolean(approve);
-    try {
-      table->Post();
-    } catch (...) {
-      if (table->State() == dsEdit || table->State() == dsInsert)
-        table->Cancel();
-      throw;
-    }
+    dmTimeClockClient->OnCurrentRecordDay([&] {
+      const TDataSetState state = table->State();
+      if (state != dsEdit && state != dsInsert && state != dsSetKey)
+        table->Edit();
+      TimeField("USERNAME")->SetAsString(Form()->Username());
+      TimeField("TimeRecApproved")->SetAsBoolean(approve);
+      try {
+        table->Post();
+      } catch (...) {
+        if (table->State() == dsEdit || table->State() == dsInsert)
+          table->Cancel();
+        throw;
+      }
+    });
     // A record the server did not take stops the run; the ones before it stay approved.
     if (!dmTimeClockClient->LastPostError().isEmpty())
       throw Exception(UpdateFailure + dmTimeClockClient->LastPostError());
@@ -1387,10 +1422,12 @@ void TTimeClockFrame::btnRecalcClick()
     const QString status = TimeField("Status")->AsString();
     if (status != TimeRecStatus::In && status != TimeRecStatus::Out)
       continue;
-    table->Edit();
-    TimeField("EndTime")->SetAsDateTime(TimeField("EndTime")->AsDateTime());
     try {
-      table->Post();
+      dmTimeClockClient->OnCurrentRecordDay([&] {
+        table->Edit();
+        TimeField("EndTime")->SetAsDateTime(TimeField("EndTime")->AsDateTime());
+        table->Post();
+      });
     } catch (const EAbort &) {
       throw;
     } catch (const std::exception &e) {

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "app/KestrowClient.h"
 #include "framework/data/DateTime.h"
@@ -234,6 +235,8 @@ private:
   void SetApprovalMode(bool on);
   void SetRecordApproved(bool approved);
   void CloseEditor(const std::function<void()> &then = {});
+  // Puts back the list's filter that the editor's opening replaced.
+  void RestoreListFilter();
   bool CurrentRecordEditable() const;
 
   TfrmKestrowClient *Form() const;
@@ -251,6 +254,9 @@ private:
   bool FEditMode = false;
   // The record the last clocking changed, selected again after a scan's reload.
   int FClockedTimeClockID = 0;
+  // The list's filter while the record editor is open, which shows every record so that the hours
+  // it computes count the employee's whole day.
+  std::optional<QString> FEditorSavedFilter;
 
   TTimeClockListView *FListView1 = nullptr;
   TDataSetModel *FModel = nullptr;

@@ -610,6 +610,47 @@ qint32 TdmTimeClockClient::CompletedEmpTimeID(qint32 empId, TDateTime date)
   return open ? -1 : empTimeID;
 }
 
+void TdmTimeClockClient::OnEmployeeDay(qint32 empId, TDateTime date, qint64 timeClockId,
+                                       const std::function<void()> &work)
+{
+  TMemTable *t = FDMTTimeClock;
+  const TDataSetState state = t->State();
+  if (!t->Active() || state == dsEdit || state == dsInsert) {
+    work();
+    return;
+  }
+  const QString savedFilter = t->Filter();
+  const QString key = QStringLiteral("TIME_CLOCK_ID");
+  const auto restore = [&] {
+    // Putting the filter back would post a change the work left unposted.
+    if (t->State() == dsEdit || t->State() == dsInsert)
+      t->Cancel();
+    t->SetFilter(savedFilter);
+    t->Locate(key, timeClockId);
+  };
+  t->SetFilter(std::vector<TFilterTerm>{{QStringLiteral("EMP_ID"), TFilterOp::Equal, qint64(empId)},
+                                        {QStringLiteral("TIME_CLOCK_DATE"), TFilterOp::Equal, date}});
+  t->Locate(key, timeClockId);
+  try {
+    work();
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+}
+
+void TdmTimeClockClient::OnCurrentRecordDay(const std::function<void()> &work)
+{
+  TMemTable *t = FDMTTimeClock;
+  if (!t->Active() || t->CurrentRowId() < 0) {
+    work();
+    return;
+  }
+  OnEmployeeDay(F->EMP_ID->AsInteger(), F->TIME_CLOCK_DATE->AsDateTime(),
+                t->FieldByName(QStringLiteral("TIME_CLOCK_ID"))->AsInteger(), work);
+}
+
 void TdmTimeClockClient::ClockCurrentRecord(TDateTime at)
 {
   TMemTable *t = FDMTTimeClock;

@@ -112,6 +112,14 @@ public:
   // The EMP_TIME_ID of the employee's first completed record of the date, whatever the filter
   // shows; -1 when the day has a record clocked in or no completed record.
   qint32 CompletedEmpTimeID(qint32 empId, TDateTime date);
+  // Runs `work` with the time table showing only the employee's records of `date`, so that the
+  // hour rules and the redistribution of the posts it makes count the employee's whole day, whatever
+  // the caller's filter lists. Afterwards a change left unposted is cancelled, the caller's filter is
+  // put back and the record `timeClockId` made current again when it is listed. While a record is
+  // being edited or inserted the filter cannot change and `work` runs as things stand.
+  void OnEmployeeDay(qint32 empId, TDateTime date, qint64 timeClockId, const std::function<void()> &work);
+  // The same for the current time record's employee and day; the record is made current again.
+  void OnCurrentRecordDay(const std::function<void()> &work);
   // Clocks the current time record out at `at` when it is clocked in, else in. The record is put in
   // edit and left unposted; while the record editor is open nothing is toggled.
   void ClockCurrentRecord(TDateTime at);

@@ -461,6 +461,45 @@ private slots:
     QCOMPARE(statuses.join(u'+'), after);
   }
 
+  // A day clocked in two pieces, the second clocked out by a tap under each status filter that lists
+  // it: the breaks are taken once, from the whole day, whatever the list shows.
+  void tapClocksOutOverTheWholeDay_data()
+  {
+    QTest::addColumn<int>("filter"); // 0: All, 1: IN
+    QTest::newRow("All") << 0;
+    QTest::newRow("IN") << 1;
+  }
+  void tapClocksOutOverTheWholeDay()
+  {
+    QFETCH(int, filter);
+    SetClock(At(FDay, 7, 0));
+    Open(true);
+    Scan(QStringLiteral("E-1"));
+    SetClock(At(FDay, 11, 0));
+    Scan(QStringLiteral("E-1"));
+    SetClock(At(FDay, 11, 30));
+    Scan(QStringLiteral("E-1"));
+    Press(Dialog()->btnYes);
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    Choose(filter == 1 ? FFrame->rgIN : FFrame->rgAll);
+    SetClock(At(FDay, 16, 0));
+    const QString name = EmployeeName(1);
+    int row = -1;
+    for (int r = 0; r < FFrame->ItemCount(); ++r)
+      if (FFrame->ItemText(r) == name && FFrame->ItemButtonText(r) == QLatin1String("IN"))
+        row = r;
+    QVERIFY(row >= 0);
+    TapButton(row);
+    Press(Dialog()->btnYes);
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QCOMPARE(dmTimeClockClient->FDMTTimeClock->Filter().isEmpty(), filter == 0);
+    const QList<TRecord> records = Records(1, FDay);
+    QCOMPARE(records.size(), 2);
+    // 8.5 hours less 45 break minutes taken once: 4 + 3.75 regular, 0.25 short of the day.
+    QCOMPARE((QList<double>{records[0].Reg, records[0].OT, records[0].Absentee}), (QList<double>{4, 0, 0}));
+    QCOMPARE((QList<double>{records[1].Reg, records[1].OT, records[1].Absentee}), (QList<double>{3.75, 0, 0.25}));
+  }
+
   void tapOnARecordThatCannotBeEditedDoesNothing()
   {
     AddRecord(8, QStringLiteral("I"), At(FDay, 6, 0), FDay, FDay, 0, QStringLiteral("F"));

@@ -938,6 +938,77 @@ private slots:
     QCOMPARE(m.dm.LastPostError(), QString());
   }
 
+  // A tap posts with the list filtered; the day's hours must not depend on what the list shows.
+  // The day: a morning record 07:00-11:00 of cost centre 5 and an afternoon record of cost centre 6.
+  void actionUnderEachFilter_data()
+  {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<QString>("filter");
+    // REG_HRS and ABSENTEE_HRS of the morning, REG_HRS, OT_HRS, ABSENTEE_HRS of the afternoon.
+    QTest::addColumn<QList<double>>("hours");
+    QTest::addColumn<bool>("approved"); // both records
+    const QList<double> clockedOut{4, 0, 3.75, 0, 0.25};
+    const QList<double> deleted{3.75, 4.25, 0, 0, 0};
+    for (const char *filter : {"", "STATUS = 'I' ", "COST_CENTER_ID = 6"})
+      QTest::addRow("clock out, filter '%s'", filter) << "clock out" << filter << clockedOut << false;
+    for (const char *filter : {"", "STATUS = 'O' ", "COST_CENTER_ID = 6"}) {
+      QTest::addRow("approve, filter '%s'", filter) << "approve" << filter << clockedOut << true;
+      QTest::addRow("delete, filter '%s'", filter) << "delete" << filter << deleted << false;
+    }
+  }
+  void actionUnderEachFilter()
+  {
+    QFETCH(QString, action);
+    QFETCH(QString, filter);
+    QFETCH(QList<double>, hours);
+    QFETCH(bool, approved);
+    TModule m;
+    // The morning as it was stored while it stood alone; the afternoon clocked in, or out already.
+    const TTestRow morning{{"COST_CENTER_ID", qint64(5)},
+                           {"REG_HRS", 3.75},
+                           {"BreakMins", qint64(15)},
+                           {"CalcBreakMins", qint64(15)},
+                           {"ABSENTEE_HRS", 4.25}};
+    const TTestRow afternoon =
+        action == QLatin1String("clock out")
+            ? TTestRow{{"COST_CENTER_ID", qint64(6)}, {"Status", Text("I")}, {"EndTime", At(Monday)},
+                       {"CalcEndTime", At(Monday)}, {"RawHrs", -11.5}, {"REG_HRS", 0.0}}
+            : TTestRow{{"COST_CENTER_ID", qint64(6)}, {"REG_HRS", 4.25}, {"BreakMins", qint64(15)},
+                       {"CalcBreakMins", qint64(15)}, {"ABSENTEE_HRS", 3.75}};
+    m.Load({Completed(1, Monday, 7, 0, 11, 0, morning), Completed(2, Monday, 11, 30, 16, 0, afternoon)});
+    if (action != QLatin1String("clock out")) {
+      // The day as the afternoon's clock-out left it.
+      m.Go(2);
+      m.t->Edit();
+      m["EndTime"]->SetAsDateTime(At(Monday, 16));
+      m.t->Post();
+    }
+    m.t->SetFilter(filter);
+    m.Go(2);
+    m.dm.OnCurrentRecordDay([&] {
+      m.t->Edit();
+      if (action == QLatin1String("clock out")) {
+        m.dm.ClockCurrentRecord(At(Monday, 16));
+        m["EndTime"]->SetAsDateTime(At(Monday, 16)); // as the punch list's clock-time bridge does
+      } else if (action == QLatin1String("approve")) {
+        m["TimeRecApproved"]->SetAsBoolean(true);
+      } else {
+        m["Status"]->SetAsString(QStringLiteral("D"));
+      }
+      m.t->Post();
+    });
+    QCOMPARE(m.t->Filter(), filter);
+    QCOMPARE(m.t->State(), dsBrowse);
+    QCOMPARE(m.dm.LastPostError(), QString());
+    m.t->SetFilter(QString());
+    m.Go(1);
+    QCOMPARE((QList<double>{m.Float("REG_HRS"), m.Float("ABSENTEE_HRS")}), hours.mid(0, 2));
+    QCOMPARE(m.Bool("TimeRecApproved"), approved);
+    m.Go(2);
+    QCOMPARE((QList<double>{m.Float("REG_HRS"), m.Float("OT_HRS"), m.Float("ABSENTEE_HRS")}), hours.mid(2));
+    QCOMPARE(m.Bool("TimeRecApproved"), approved);
+  }
+
   void failedSendIsReported()
   {
     TModule m;
