@@ -301,12 +301,13 @@ void TTimeClockEditFrame::SetAddTimeRec(bool value)
   RectAddEmployee->setVisible(value);
   lbEmpName->setVisible(!value);
   TMemTable *table = TimeTable();
+  chkNextDay->setChecked(false);
   if (value) {
     cbEmployees->setCurrentIndex(0);
     table->Insert();
-    // The time of day now, to the second: the record is found again by its start after the save.
+    // The time of day now, to the minute: a start typed over it must not keep the clock's seconds.
     const QTime now = Now().ToQTime();
-    teStartTime->setTime(QTime(now.hour(), now.minute(), now.second()));
+    teStartTime->setTime(QTime(now.hour(), now.minute()));
     teEndTime->setTime(QTime(0, 0));
     Field("TIME_CLOCK_DATE")->SetAsDateTime(TDateTime::FromQDate(dtpTimeClockEdit->date()));
     Field("StartTime")->SetAsDateTime(TimeOnly(teStartTime->time()));
@@ -336,7 +337,8 @@ void TTimeClockEditFrame::teStartTimeChange(QTimeEdit *Sender)
   if (FUpdatingControls)
     return;
   TField *field = Field(Sender->property("Tag").toInt() == 0 ? "StartTime" : "EndTime");
-  const QTime time = Sender->time();
+  // The editor's times are whole minutes, as its checks count them.
+  const QTime time(Sender->time().hour(), Sender->time().minute());
   if (TimeOfDay(field->AsDateTime()) == time)
     return;
   EditRow();
@@ -447,6 +449,14 @@ QString TTimeClockEditFrame::VerifyTimeRecFields()
   if (FAddTimeRec && cbEmployees->currentIndex() <= 0) {
     cbEmployees->setFocus();
     return QStringLiteral("** Employee is Required!") + Rejected;
+  }
+  if (chkNextDay->isChecked()) {
+    // The record's hours are those of its own date: an end on the following day would be stored as a
+    // record clocked in, with no hours, that no later scan could clock out.
+    chkNextDay->setFocus();
+    return QStringLiteral("** A Time Record Cannot End On The Next Day! Enter The Hours After Midnight As A "
+                          "Record Of The Next Day") +
+           Rejected;
   }
   if (start > end && end != date) {
     teEndTime->setFocus();

@@ -562,6 +562,9 @@ void TdmTimeClockClient::AssignEmployee(qint32 empId)
       copy(def.Name);
   for (const char *name : {"OLOT", "OLDT", "HOURS_PER_DAY"})
     copy(name);
+  // Hours computed before the employee was known counted no breaks and no overtime limit.
+  if (F->Status->AsString() == TimeRecStatus::Out)
+    CalcTimeRecValues(true);
 }
 
 // --- Clocking ---

@@ -485,7 +485,11 @@ private slots:
   {
     QTest::addColumn<bool>("overnight");
     QTest::addColumn<QString>("message");
-    QTest::newRow("start after end") << true << QStringLiteral("** Start Time Cannot Be > EndTime - ** Update Rejected **");
+    // The editor's own check: a record cannot end on the following day.
+    QTest::newRow("overnight with Next Day")
+        << true
+        << QStringLiteral("** A Time Record Cannot End On The Next Day! Enter The Hours After Midnight As A Record "
+                          "Of The Next Day *** - Update Rejected!");
     QTest::newRow("absentee hours without a code")
         << false
         << QStringLiteral("** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of 8.00 ** "
@@ -500,7 +504,6 @@ private slots:
     Open();
     EditRecord(id);
     if (overnight) {
-      // The box passes a start after the end with Next Day; the stored end stays on the day.
       Editor()->teStartTime->setTime(QTime(22, 0));
       Editor()->teEndTime->setTime(QTime(6, 0));
       Editor()->chkNextDay->setChecked(true);
@@ -511,9 +514,14 @@ private slots:
       message = message.arg(EmployeeName(Abbott), QLocale().toString(FDay.ToQDate(), QStringLiteral("M/d/yyyy")));
     }
     Save();
-    QCOMPARE(MessageBoxes(), QStringList{message});
-    QCOMPARE((*FMessageBoxes)->Shown[0].Type, TMsgDlgType::mtError);
-    QVERIFY(!DialogShown());
+    if (overnight) {
+      QCOMPARE(DialogText(), message);
+      QVERIFY(MessageBoxes().isEmpty());
+    } else {
+      QCOMPARE(MessageBoxes(), QStringList{message});
+      QCOMPARE((*FMessageBoxes)->Shown[0].Type, TMsgDlgType::mtError);
+      QVERIFY(!DialogShown());
+    }
     // Nothing is stored; the editor stays open on the record being edited.
     QVERIFY(EditorShown());
     QCOMPARE(dmTimeClockClient->FDMTTimeClock->State(), dsEdit);

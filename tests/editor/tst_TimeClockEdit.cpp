@@ -183,13 +183,13 @@ private slots:
     QCOMPARE(FEdit->cbEmployees->count(), 3);
     QCOMPARE(FEdit->cbEmployees->itemText(1), QStringLiteral("Avery Bell"));
     QCOMPARE(F("TIME_CLOCK_DATE")->AsDateTime(), At(Monday));
-    QCOMPARE(F("StartTime")->AsDateTime(), At(Monday, 8, 0, 59));
+    QCOMPARE(F("StartTime")->AsDateTime(), At(Monday, 8, 0)); // the clock's time, to the minute
     QCOMPARE(F("EndTime")->AsDateTime(), At(Monday));
     QCOMPARE(F("Status")->AsString(), QStringLiteral("I"));
     QCOMPARE(F("LATITUDE")->AsFloat(), 44.5);
     QCOMPARE(F("LONGITUDE")->AsFloat(), -73.25);
     QCOMPARE(FEdit->edStatus->text(), QStringLiteral("IN"));
-    // The start keeps its seconds, an end of 08:00 truncates to the same minute: not after it.
+    // An end of 08:00 is the start's own minute: not before it.
     ChooseEmployee(QStringLiteral("Avery Bell"));
     FEdit->teEndTime->setTime(QTime(8, 0));
     QCOMPARE(FEdit->VerifyTimeRecFields(), QString());
@@ -236,8 +236,11 @@ private slots:
         << false << 12 << QTime(14, 0) << QTime(0, 0) << false << true << endRequired << QStringLiteral("teEndTime");
     QTest::newRow("overnight") << false << 12 << QTime(22, 0) << QTime(6, 0) << false << false << startAfterEnd
                                << QStringLiteral("teEndTime");
-    QTest::newRow("overnight, next day") << false << 12 << QTime(22, 0) << QTime(6, 0) << true << false << QString()
-                                         << QString();
+    // A record ends on its own date; past midnight it would be stored clocked in, without hours.
+    const QString nextDay = QStringLiteral("** A Time Record Cannot End On The Next Day! Enter The Hours After "
+                                           "Midnight As A Record Of The Next Day *** - Update Rejected!");
+    QTest::newRow("overnight, next day") << false << 12 << QTime(22, 0) << QTime(6, 0) << true << false << nextDay
+                                         << QStringLiteral("chkNextDay");
   }
 
   void checks()
@@ -270,6 +273,45 @@ private slots:
     QVERIFY(FHooks.isEmpty());
     QCOMPARE(QApplication::focusWidget()->objectName(), focus);
     CloseDialog();
+  }
+
+  // The hours of a new record, whichever is entered first, and a start typed over the clock's.
+  void hoursOfANewRecord_data()
+  {
+    QTest::addColumn<bool>("employeeFirst");
+    QTest::addColumn<QTime>("now");
+    QTest::addColumn<QTime>("start");
+    QTest::addColumn<QTime>("end");
+    QTest::addColumn<double>("reg");
+    QTest::addColumn<int>("breakMins");
+    QTest::newRow("employee, then times") << true << QTime(10, 15) << QTime(7, 0) << QTime(15, 37) << 7.75 << 45;
+    QTest::newRow("times, then employee") << false << QTime(10, 15) << QTime(7, 0) << QTime(15, 37) << 7.75 << 45;
+    QTest::newRow("start typed over the clock's seconds")
+        << true << QTime(10, 15, 42) << QTime(7, 0) << QTime(15, 8) << 7.5 << 45;
+  }
+  void hoursOfANewRecord()
+  {
+    QFETCH(bool, employeeFirst);
+    QFETCH(QTime, now);
+    QFETCH(QTime, start);
+    QFETCH(QTime, end);
+    QFETCH(double, reg);
+    QFETCH(int, breakMins);
+    SetNowForTesting([now] { return At(Monday, now.hour(), now.minute(), now.second()); });
+    Open(true);
+    if (employeeFirst)
+      ChooseEmployee(QStringLiteral("Avery Bell"));
+    // Typing into an hours-and-minutes box changes those two and leaves the seconds it holds.
+    for (auto [edit, time] : {std::pair{FEdit->teStartTime, start}, std::pair{FEdit->teEndTime, end}})
+      edit->setTime(QTime(time.hour(), time.minute(), edit->time().second()));
+    if (!employeeFirst)
+      ChooseEmployee(QStringLiteral("Avery Bell"));
+    QCOMPARE(F("StartTime")->AsDateTime(), At(Monday, start.hour(), start.minute()));
+    QCOMPARE(F("Status")->AsString(), QStringLiteral("O"));
+    QCOMPARE(F("REG_HRS")->AsFloat(), reg);
+    QCOMPARE(F("OT_HRS")->AsFloat(), 0.0);
+    QCOMPARE(F("CalcBreakMins")->AsInteger(), breakMins);
+    QCOMPARE(FEdit->edRegHrs->text(), F("REG_HRS")->DisplayText());
   }
 
   void absenteeCodeIsRequiredForAbsenteeHours()

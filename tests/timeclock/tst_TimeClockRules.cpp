@@ -1009,6 +1009,34 @@ private slots:
     QCOMPARE(m.Bool("TimeRecApproved"), approved);
   }
 
+  // Choosing the employee after the times are entered gives the hours of the employee's rules.
+  void employeeChosenAfterTheTimes_data()
+  {
+    QTest::addColumn<QTime>("end"); // 00:00: no end yet
+    QTest::addColumn<double>("reg");
+    QTest::addColumn<int>("breakMins");
+    QTest::addColumn<QString>("status");
+    QTest::newRow("times entered") << QTime(15, 37) << 7.75 << 45 << "O";
+    QTest::newRow("clocked in") << QTime(0, 0) << 0.0 << 0 << "I";
+  }
+  void employeeChosenAfterTheTimes()
+  {
+    QFETCH(QTime, end);
+    QFETCH(double, reg);
+    QFETCH(int, breakMins);
+    QFETCH(QString, status);
+    TModule m;
+    LoadTestRows(*m.dm.FDMTEmployee, {ExampleEmployee()});
+    m.InsertRecord(Monday, {});
+    m.SetTimes(At(Monday, 7, 0), TDateTime::FromQDate(Monday, end));
+    m.dm.AssignEmployee(7);
+    QCOMPARE(m.Int("EMP_ID"), 7);
+    QCOMPARE(m.Str("Status"), status);
+    QCOMPARE(m.Float("REG_HRS"), reg);
+    QCOMPARE(m.Float("OT_HRS"), 0.0);
+    QCOMPARE(m.Int("CalcBreakMins"), breakMins);
+  }
+
   void failedSendIsReported()
   {
     TModule m;
