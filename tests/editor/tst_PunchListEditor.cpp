@@ -75,11 +75,11 @@ class TestPunchListEditor : public QObject, public TPunchListSession {
         QStringLiteral(
             "INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, TIME_CLOCK_DATE, ET_ACCRUAL_FLAG, CalcStartTime, "
             "CalcEndTime, EMP_TIME_ID, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, ABSENTEE_CODE_ID, ABSENTEE_HRS, "
-            "TimeRecApproved, BreakOverride, NEXT_DAY, REG_HRS, OT_HRS, DT_HRS, CalcBreakMins, BreakMins, BreakMinsOR) "
-            "SELECT ?, ?, ?, ?, ?, ?, ?, ?, 0, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, 0, 0, ?, 0, 0, ?, 0, 0, 0, 0, 0 "
+            "TimeRecApproved, BreakOverride, NEXT_DAY, REG_HRS, OT_HRS, DT_HRS, CalcBreakMins, BreakMins, BreakMinsOR, RawHrs) "
+            "SELECT ?, ?, ?, ?, ?, ?, ?, ?, 0, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, 0, 0, ?, 0, 0, ?, 0, 0, 0, 0, 0, ? "
             "FROM EMPLOYEES WHERE EMP_ID = ?"),
         {empID, status, start.Ms(), end.Ms(), FDay.Ms(), accrual, start.Ms(), end.Ms(), approved ? 1 : 0,
-         qint64(hours * 10000), empID});
+         qint64(hours * 10000), hours, empID});
   }
 
   QList<TStored> Stored(int empID)
@@ -479,6 +479,52 @@ private slots:
     QCOMPARE(r.End, At(FDay, 16, 0));
     QCOMPARE(r.Reg, 8.0);
     VerifyClosedOn(id);
+  }
+
+  // The editor's hours count the employee's whole day whatever the list shows, and the list's filter
+  // is back when the editor closes.
+  void editUnderAFilterCountsTheWholeDay_data()
+  {
+    QTest::addColumn<bool>("filterIN");
+    QTest::addColumn<bool>("save");
+    QTest::addColumn<int>("listed"); // rows listed afterwards
+    QTest::newRow("All, save") << false << true << 2;
+    QTest::newRow("IN, save") << true << true << 0;
+    QTest::newRow("IN, cancel") << true << false << 1;
+  }
+  void editUnderAFilterCountsTheWholeDay()
+  {
+    QFETCH(bool, filterIN);
+    QFETCH(bool, save);
+    QFETCH(int, listed);
+    AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 11, 0));
+    const qint64 id = AddRecord(Abbott, QStringLiteral("I"), At(FDay, 11, 30), FDay);
+    Open();
+    if (filterIN)
+      QTest::mouseClick(FFrame->rgIN, Qt::LeftButton, {}, QPoint(8, FFrame->rgIN->height() / 2));
+    const QString filter = dmTimeClockClient->FDMTTimeClock->Filter();
+    EditRecord(id);
+    Editor()->teEndTime->setTime(QTime(16, 0));
+    // 8.5 hours less the day's 45 break minutes.
+    QCOMPARE(Editor()->edRegHrs->text(), QStringLiteral("3.75"));
+    QCOMPARE(Editor()->edAbsenteeHrs->text(), QStringLiteral("0.25"));
+    if (save) {
+      QComboBox *codes = Editor()->cbAbsenteeCode;
+      codes->setCurrentIndex(codes->findText(QStringLiteral("Sick")));
+      emit codes->activated(codes->currentIndex());
+      Save();
+      QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+      const QList<TStored> records = Stored(Abbott);
+      QCOMPARE(records.size(), 2);
+      QCOMPARE((QList<double>{records[0].Reg, records[1].Reg, records[1].Absentee}), (QList<double>{4, 3.75, 0.25}));
+      QCOMPARE(records[1].AbsenteeCode, 1);
+    } else {
+      QTest::mouseClick(Editor()->btnCancelTimeRec, Qt::LeftButton);
+      QCOMPARE(Stored(Abbott).at(1).Status, QStringLiteral("I"));
+    }
+    QVERIFY(!EditorShown());
+    QCOMPARE(dmTimeClockClient->FDMTTimeClock->Filter(), filter);
+    QCOMPARE(FFrame->ItemCount(), listed);
   }
 
   void saveRefusedByTheChecks_data()
