@@ -339,7 +339,9 @@ void TTimeClockEditFrame::teStartTimeChange(QTimeEdit *Sender)
   TField *field = Field(Sender->property("Tag").toInt() == 0 ? "StartTime" : "EndTime");
   // The editor's times are whole minutes, as its checks count them.
   const QTime time(Sender->time().hour(), Sender->time().minute());
-  if (TimeOfDay(field->AsDateTime()) == time)
+  // A stored time with seconds shown in the box is no change.
+  const QTime stored = TimeOfDay(field->AsDateTime());
+  if (QTime(stored.hour(), stored.minute()) == time)
     return;
   EditRow();
   // The end stays on the record's date; Next Day only counts for the checks.

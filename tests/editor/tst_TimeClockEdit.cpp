@@ -214,6 +214,16 @@ private slots:
     QCOMPARE(FEdit->edRegHrs->text(), QStringLiteral("8.00"));
   }
 
+  void openingARecordWithSecondsChangesNothing()
+  {
+    LoadTestRows(*Table(), {Record(13, Employee(1, "Avery Bell"), "O", At(Monday, 7, 0, 42), At(Monday, 15, 30),
+                                   {{"TimeRecApproved", true}})});
+    Edit(13);
+    QCOMPARE(Table()->State(), dsBrowse);
+    QVERIFY(F("TimeRecApproved")->AsBoolean());
+    QCOMPARE(F("StartTime")->AsDateTime(), At(Monday, 7, 0, 42));
+  }
+
   void checks_data()
   {
     QTest::addColumn<bool>("add");
