@@ -33,11 +33,18 @@ void TResponseCache::Store(const QString &database, const QString &key, quint64 
 {
   TDatabase &db = Of(database);
   std::unique_lock lock(db.Lock);
-  if (generation != db.Generation.load())
+  const qsizetype size = answer.size() + key.size() * qsizetype(sizeof(QChar));
+  if (generation != db.Generation.load() || size > MaxBytes || db.Entries.count(key))
     return;
-  if (db.Entries.size() >= MaxEntries)
-    db.Entries.clear();
-  db.Entries[key] = TEntry{generation, answer};
+  while (!db.Order.empty() && (db.Entries.size() >= MaxEntries || db.Bytes + size > MaxBytes)) {
+    const auto oldest = db.Entries.find(db.Order.front());
+    db.Bytes -= oldest->second.Answer.size() + oldest->first.size() * qsizetype(sizeof(QChar));
+    db.Entries.erase(oldest);
+    db.Order.pop_front();
+  }
+  db.Entries.emplace(key, TEntry{generation, answer});
+  db.Order.push_back(key);
+  db.Bytes += size;
 }
 
 void TResponseCache::Changed(const QString &database)
@@ -46,4 +53,6 @@ void TResponseCache::Changed(const QString &database)
   std::unique_lock lock(db.Lock);
   ++db.Generation;
   db.Entries.clear();
+  db.Order.clear();
+  db.Bytes = 0;
 }

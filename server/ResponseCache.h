@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <atomic>
+#include <deque>
 #include <map>
 #include <memory>
 #include <shared_mutex>
@@ -18,7 +19,9 @@ class TResponseCache {
 public:
   explicit TResponseCache(const QStringList &databases);
 
-  static constexpr size_t MaxEntries = 512; // per database; a full cache starts again empty
+  // Per database; the oldest answers make room for new ones. A larger answer is not kept.
+  static constexpr size_t MaxEntries = 512;
+  static constexpr qsizetype MaxBytes = 16 * 1024 * 1024;
 
   quint64 Generation(const QString &database) const;
   // The answer stored under `key` at `generation`; empty when there is none.
@@ -35,9 +38,10 @@ private:
     std::atomic<quint64> Generation{0};
     mutable std::shared_mutex Lock;
     std::unordered_map<QString, TEntry> Entries;
+    std::deque<QString> Order; // keys, oldest first
+    qsizetype Bytes = 0;       // of the answers and keys kept
   };
   TDatabase &Of(const QString &database) const;
 
   std::map<QString, std::unique_ptr<TDatabase>> FDatabases; // fixed at construction
-
 };
