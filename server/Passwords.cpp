@@ -60,6 +60,14 @@ bool VerifyPassword(const QString &password, const QString &stored)
   return SameBytes(Derive(password, salt, iterations), key);
 }
 
+int IterationsOf(const QString &stored)
+{
+  const QStringList parts = stored.split(QLatin1Char('$'));
+  if (parts.size() != 4 || parts[0] != Scheme)
+    return 0;
+  return qMax(0, parts[1].toInt());
+}
+
 void VerifyNothing(const QString &password, int iterations)
 {
   Derive(password, QByteArray(SaltLength, '\0'), qMax(1, iterations));

@@ -14,6 +14,9 @@ QString HashPassword(const QString &password, int iterations = DefaultIterations
 // False for a wrong password and for a stored text that is not a hash of this form.
 bool VerifyPassword(const QString &password, const QString &stored);
 
+// The iteration count of a stored hash; 0 when it is not a hash of this form.
+int IterationsOf(const QString &stored);
+
 // Spends the time of one verification, so that an unknown user name answers as slowly as a known one.
 void VerifyNothing(const QString &password, int iterations = DefaultIterations);
 

@@ -1,7 +1,5 @@
 #include "QvxServer.h"
 
-#include <httplib.h>
-
 #include <QDate>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -16,6 +14,8 @@
 #include <thread>
 #include <vector>
 
+#include "HttpFront.h"
+#include "LoginThrottle.h"
 #include "ResponseCache.h"
 #include "Resources.h"
 #include "ServerDatabases.h"
@@ -62,6 +62,15 @@ void SendError(httplib::Response &res, int status, const QString &error, const Q
   throw EHttpError(500, QStringLiteral("Internal Server Error"), QStringLiteral("The request could not be completed"));
 }
 
+// The body's media type must be `expected` (parameters such as the charset aside).
+void RequireMediaType(const httplib::Request &req, const char *expected)
+{
+  const QString type = FromUtf8(req.get_header_value("Content-Type")).section(u';', 0, 0).trimmed();
+  if (type.compare(QLatin1String(expected), Qt::CaseInsensitive) != 0)
+    throw EHttpError(415, QStringLiteral("Unsupported Media Type"),
+                     QStringLiteral("The body must be %1").arg(QLatin1String(expected)));
+}
+
 // A request parameter; null when absent.
 QString Param(const httplib::Request &req, const char *name)
 {
@@ -100,12 +109,31 @@ private:
   QSqlQuery &FQuery;
 };
 
+// A value as read by the client, in the stored form to compare with; the length of text the
+// column takes now does not matter for a comparison.
+QVariant ComparableValue(const TServerColumn &column, const TFDValue &wire)
+{
+  TServerColumn unbounded = column;
+  unbounded.Size = 0;
+  return StoredValue(unbounded, wire);
+}
+
+bool RecordExists(QSqlDatabase &db, const TPostResource &resource, const QVariant &key)
+{
+  QSqlQuery q(db);
+  q.prepare(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ?").arg(resource.TableName, resource.KeyColumn));
+  q.addBindValue(key);
+  return q.exec() && q.next();
+}
+
 } // namespace
 
 class TQvxServer::TImpl {
 public:
   explicit TImpl(TServerOptions options)
-      : Options(std::move(options)), Dbs(Options.DataDir), Cache(TServerDatabases::CompanyDatabases())
+      : Options(std::move(options)), Dbs(Options.DataDir),
+        Sessions(Dbs, std::chrono::seconds(std::max(1, Options.SessionIdleSeconds))),
+        Cache(TServerDatabases::CompanyDatabases()), DummyIterations(Options.PasswordIterations)
   {
     Routes();
   }
@@ -114,9 +142,11 @@ public:
   TServerDatabases Dbs;
   TSessionStore Sessions;
   TResponseCache Cache;
-  httplib::Server Http;
-  std::thread Thread;
-  std::atomic<bool> ListenDone{false};
+  TLoginThrottle Throttle;
+  // The cost of checking a password of an unknown user: that of the stored hashes.
+  std::atomic<int> DummyIterations;
+  THttpFront Http{Options.Http};
+  bool Running = false;
   int BoundPort = 0;
   bool DemoUsers = false;
 
@@ -152,17 +182,14 @@ void TQvxServer::TImpl::Routes()
   Http.Post(pattern, wrap([this](const auto &req, auto &res) { Post(FromUtf8(req.matches[1]), req, res); }));
 
   // Only failures are logged, by path: query strings and bodies carry user data.
-  Http.set_logger([](const httplib::Request &req, const httplib::Response &res) {
+  Http.SetLogger([](const httplib::Request &req, const httplib::Response &res) {
     if (res.status >= 400)
       Log(QStringLiteral("%1 %2 -> %3").arg(FromUtf8(req.method), FromUtf8(req.path)).arg(res.status));
   });
 
   const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
   const size_t threads = Options.Threads > 0 ? size_t(Options.Threads) : std::max<size_t>(8, 2 * hardware);
-  Http.new_task_queue = [threads] { return new httplib::ThreadPool(threads); };
-  Http.set_tcp_nodelay(true);
-  Http.set_keep_alive_max_count(100000);
-  Http.set_keep_alive_timeout(10);
+  Http.Limits().Workers = int(threads);
 }
 
 void TQvxServer::TImpl::Guarded(const httplib::Request &req, httplib::Response &res,
@@ -230,12 +257,19 @@ std::optional<TUserContext> TQvxServer::TImpl::FindUserIn(const QString &databas
 
 void TQvxServer::TImpl::Login(const httplib::Request &req, httplib::Response &res)
 {
+  RequireMediaType(req, "application/json");
   QJsonParseError error;
   const QJsonDocument body = QJsonDocument::fromJson(QByteArray::fromStdString(req.body), &error);
   if (error.error != QJsonParseError::NoError || !body.isObject())
     BadRequest(QStringLiteral("The body must be a JSON object with username and password"));
   const QString username = body[QStringLiteral("username")].toString();
   const QString password = body[QStringLiteral("password")].toString();
+  const QString address = FromUtf8(req.remote_addr);
+  if (const int wait = Throttle.Wait(username, address); wait > 0) {
+    res.set_header("Retry-After", std::to_string(wait));
+    throw EHttpError(429, QStringLiteral("Too Many Requests"),
+                     QStringLiteral("Too many failed logins; try again in %1 seconds").arg(wait));
+  }
 
   QSqlQuery &q = Dbs.Prepared(TServerDatabases::UsersDatabase,
                               QStringLiteral("SELECT EMS_USER_ID, USERNAME, PASSWORD_HASH, CREATED, CREATOR "
@@ -251,12 +285,13 @@ void TQvxServer::TImpl::Login(const httplib::Request &req, httplib::Response &re
   const QString created = found ? q.value(3).toString() : QString();
   const QString creator = found ? q.value(4).toString() : QString();
   q.finish();
-  if (!found) {
-    Passwords::VerifyNothing(password, Options.PasswordIterations);
+  if (!found)
+    Passwords::VerifyNothing(password, DummyIterations);
+  if (!found || !Passwords::VerifyPassword(password, hash)) {
+    Throttle.Failed(username, address);
     Unauthorized(QStringLiteral("Invalid username or password"));
   }
-  if (!Passwords::VerifyPassword(password, hash))
-    Unauthorized(QStringLiteral("Invalid username or password"));
+  Throttle.Succeeded(username);
 
   const QString token = Sessions.Create(TSession{id, name});
   SendJson(res, 200,
@@ -379,6 +414,7 @@ void TQvxServer::TImpl::Post(const QString &path, const httplib::Request &req, h
 
   if (req.body.empty())
     BadRequest(QStringLiteral("The body must hold the changes"));
+  RequireMediaType(req, FireDacJson);
   TFDDocument doc;
   try {
     doc = FDJsonRead(QByteArrayView(req.body.data(), qsizetype(req.body.size())));
@@ -431,6 +467,8 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
     if (c.Name == resource.KeyColumn)
       keyColumn = &c;
   }
+  if (std::all_of(indexes.begin(), indexes.end(), [](int i) { return i < 0; }))
+    BadRequest(QStringLiteral("The changes name none of the columns of %1").arg(resource.QueryName));
   const int keyIndex = table.ColumnIndex(resource.KeyColumn);
   const int statusIndex =
       resource.DeleteStatusColumn.isEmpty() ? -1 : table.ColumnIndex(resource.DeleteStatusColumn);
@@ -443,6 +481,7 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
         std::holds_alternative<QString>(current[statusIndex]) && std::get<QString>(current[statusIndex]) == u"D";
 
     TPostRow post;
+    std::map<QString, QVariant> originals; // of the changed columns, as the client read them
     if (resource.AppendRows && row->RowState != TFDRowState::Deleted)
       post.Action = TPostAction::Insert;
     else if (row->RowState == TFDRowState::Deleted || (row->RowState == TFDRowState::Modified && deletionRequest))
@@ -468,10 +507,14 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
       if (keyIndex < int(source.size()))
         key = StoredValue(*keyColumn, source[keyIndex]);
     }
+    // A record this session added and changes again before reloading holds what the server
+    // completed on insert, not what the client sent; only records read from a load are compared.
+    bool compareOriginals = post.Action == TPostAction::Modify && row->HasOriginal;
     if (post.Action != TPostAction::Insert) {
       if (key.isNull())
         BadRequest(QStringLiteral("A changed row has no %1").arg(resource.KeyColumn));
       if (resource.ServerKey && key.toLongLong() < 0) {
+        compareOriginals = false;
         const std::optional<qint64> real = Sessions.ResolveKey(token, database, key.toLongLong());
         if (!real)
           NotFound(QStringLiteral("The record with %1 %2 does not exist").arg(resource.KeyColumn).arg(key.toLongLong()));
@@ -490,6 +533,8 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
             row->Original[index] == row->Current[index])
           continue;
         post.Values[c.Name] = StoredValue(c, row->Current[index]);
+        if (compareOriginals)
+          originals[c.Name] = ComparableValue(c, index < int(row->Original.size()) ? row->Original[index] : TFDValue{});
       }
       if (post.Action == TPostAction::Insert && !resource.ServerKey) {
         if (key.isNull())
@@ -524,13 +569,25 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
                                   .arg(resource.TableName, names.join(u','), marks.join(u','));
       break;
     }
-    case TPostAction::Modify:
+    case TPostAction::Modify: {
       if (names.isEmpty())
         continue;
-      sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ?")
-                .arg(resource.TableName, names.join(QStringLiteral(" = ?, ")), resource.KeyColumn);
+      // Applied only where every changed column still holds what the client read, so that a
+      // change made meanwhile by someone else is never overwritten unseen.
+      QString where = QStringLiteral("%1 = ?").arg(resource.KeyColumn);
       values.push_back(post.Key);
+      for (const auto &[name, original] : originals) {
+        const bool dateTime = std::any_of(resource.Columns.begin(), resource.Columns.end(), [&](const TServerColumn &c) {
+          return c.Name == name && c.Kind == TColumnKind::DateTime;
+        });
+        // Date-times travel in whole seconds.
+        where += dateTime ? QStringLiteral(" AND %1 / 1000 IS ? / 1000").arg(name) : QStringLiteral(" AND %1 IS ?").arg(name);
+        values.push_back(original);
+      }
+      sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
+                .arg(resource.TableName, names.join(QStringLiteral(" = ?, ")), where);
       break;
+    }
     case TPostAction::Delete:
       sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(resource.TableName, resource.KeyColumn);
       values = {post.Key};
@@ -545,6 +602,18 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
       if (text.contains(QLatin1String("constraint"), Qt::CaseInsensitive))
         throw EHttpError(409, QStringLiteral("Conflict"), QStringLiteral("The change breaks a rule of the data"));
       ServerFailure(QStringLiteral("A change failed: %1").arg(text));
+    }
+    if (post.Action == TPostAction::Modify && q.numRowsAffected() == 0 && !originals.empty() &&
+        RecordExists(ctx.Db, resource, post.Key)) {
+      QStringList changed;
+      for (const auto &[name, original] : originals)
+        changed << name;
+      throw EHttpError(409, QStringLiteral("Conflict"),
+                       QStringLiteral("The record with %1 %2 was changed by someone else after it was read (%3); "
+                                      "nothing was stored. Reload and try again.")
+                           .arg(resource.KeyColumn)
+                           .arg(post.Key.toLongLong())
+                           .arg(changed.join(QStringLiteral(", "))));
     }
     if (post.Action != TPostAction::Insert && q.numRowsAffected() == 0)
       NotFound(QStringLiteral("The record with %1 %2 does not exist").arg(resource.KeyColumn).arg(post.Key.toLongLong()));
@@ -564,34 +633,23 @@ TQvxServer::~TQvxServer()
 
 void TQvxServer::Start()
 {
+  // The port first: a server that cannot listen must not create or change any data.
+  F->BoundPort = F->Http.Bind(F->Options.Host.toStdString(), F->Options.Port);
   F->Dbs.Prepare(F->Options.Demo, F->Options.PasswordIterations);
   F->DemoUsers = F->Dbs.HasDemoUsers();
-  const std::string host = F->Options.Host.toStdString();
-  if (F->Options.Port == 0) {
-    F->BoundPort = F->Http.bind_to_any_port(host);
-    if (F->BoundPort <= 0)
-      throw Exception(QStringLiteral("Cannot listen on %1").arg(F->Options.Host));
-  } else {
-    if (!F->Http.bind_to_port(host, F->Options.Port))
-      throw Exception(QStringLiteral("Cannot listen on %1:%2").arg(F->Options.Host).arg(F->Options.Port));
-    F->BoundPort = F->Options.Port;
-  }
-  F->ListenDone = false;
-  F->Thread = std::thread([this] {
-    F->Http.listen_after_bind();
-    F->ListenDone = true;
-  });
+  F->Sessions.Prepare();
+  if (const int usual = F->Dbs.UsualPasswordIterations(); usual > 0)
+    F->DummyIterations = usual;
+  F->Http.Start();
+  F->Running = true;
 }
 
 void TQvxServer::Stop()
 {
-  if (!F->Thread.joinable())
+  if (!F->Running)
     return;
-  // A stop before the accept loop runs would be lost; wait for it to start.
-  while (!F->Http.is_running() && !F->ListenDone)
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  F->Http.stop();
-  F->Thread.join();
+  F->Http.Stop();
+  F->Running = false;
 }
 
 QString TQvxServer::Host() const

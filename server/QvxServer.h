@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "HttpFront.h"
 #include "Passwords.h"
 
 struct TServerOptions {
@@ -13,6 +14,8 @@ struct TServerOptions {
   bool Demo = false;
   int PasswordIterations = Passwords::DefaultIterations; // for hashes made by this server
   int Threads = 0;                                       // 0: twice the processors, at least 8
+  int SessionIdleSeconds = 24 * 60 * 60;                 // a session unused this long ends
+  THttpLimits Http;                                      // sizes and times a request may take
 };
 
 // The stand-in application server: the application server's login and logout and the resources

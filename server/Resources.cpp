@@ -627,6 +627,10 @@ QVariant StoredValue(const TServerColumn &column, const TFDValue &wire)
     if (const QString *s = std::get_if<QString>(&wire)) {
       if (column.Kind == K::Text && column.Size > 0 && s->size() > column.Size)
         DoesNotFit(column);
+      if (column.Kind == K::Memo && s->size() > MaxMemoChars)
+        BadRequest(QStringLiteral("The value of %1 is longer than %2 characters").arg(column.Name).arg(MaxMemoChars));
+      if (!s->isValidUtf16())
+        BadRequest(QStringLiteral("The value of %1 holds an unpaired surrogate").arg(column.Name));
       return *s;
     }
     break;
@@ -664,8 +668,11 @@ QVariant StoredValue(const TServerColumn &column, const TFDValue &wire)
       return qint64(*b ? 1 : 0);
     break;
   case K::Blob:
-    if (const QByteArray *b = std::get_if<QByteArray>(&wire))
+    if (const QByteArray *b = std::get_if<QByteArray>(&wire)) {
+      if (b->size() > MaxBlobBytes)
+        BadRequest(QStringLiteral("The value of %1 is larger than %2 bytes").arg(column.Name).arg(MaxBlobBytes));
       return *b;
+    }
     break;
   }
   DoesNotFit(column);

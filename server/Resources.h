@@ -35,6 +35,10 @@ private:
 [[noreturn]] void Forbidden(const QString &description);
 [[noreturn]] void NotFound(const QString &description);
 
+// The largest memo and blob values a post may store (a photo fits).
+inline constexpr qsizetype MaxMemoChars = 1024 * 1024;
+inline constexpr qsizetype MaxBlobBytes = 12 * 1024 * 1024;
+
 // How a column is stored in SQLite and shown on the wire.
 enum class TColumnKind { Integer, Text, Float, Bcd, DateTime, Boolean, Memo, Blob };
 

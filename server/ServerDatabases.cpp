@@ -7,12 +7,18 @@
 #include <QThread>
 
 #include <dlfcn.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include <vector>
 
 #include "DemoSeed.h"
+#include "Passwords.h"
 #include "framework/SysUtils.h"
 
 const QString TServerDatabases::UsersDatabase = QStringLiteral("EMS_USERS");
@@ -236,6 +242,13 @@ void TServerDatabases::Prepare(bool demo, int passwordIterations)
 {
   if (!QDir().mkpath(FDataDir))
     throw Exception(QStringLiteral("Cannot create the data folder %1").arg(FDataDir));
+  // SQLite opens a file it cannot write for reading alone and fails later with a vaguer text.
+  QStringList paths = {FDataDir, FilePath(UsersDatabase)};
+  for (const QString &name : CompanyDatabases())
+    paths << FilePath(name);
+  for (const QString &path : paths)
+    if (QFileInfo::exists(path) && ::access(QFile::encodeName(path).constData(), W_OK) != 0)
+      throw Exception(QStringLiteral("Cannot write to %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
   const QString prefix = QStringLiteral("qvx-prepare-%1-").arg(FSerial);
   const QDate today = Date().ToQDate();
   {
@@ -272,6 +285,20 @@ bool TServerDatabases::HasDemoUsers()
   }
   QSqlDatabase::removeDatabase(connection);
   return any;
+}
+
+int TServerDatabases::UsualPasswordIterations()
+{
+  QSqlQuery &q = Prepared(UsersDatabase, QStringLiteral("SELECT PASSWORD_HASH FROM EMS_USERS"));
+  std::map<int, int> counts;
+  if (q.exec())
+    while (q.next())
+      ++counts[Passwords::IterationsOf(q.value(0).toString())];
+  q.finish();
+  counts.erase(0);
+  const auto usual = std::max_element(counts.begin(), counts.end(),
+                                      [](const auto &a, const auto &b) { return a.second < b.second; });
+  return usual == counts.end() ? 0 : usual->first;
 }
 
 QSqlDatabase TServerDatabases::Connection(const QString &name)

@@ -36,6 +36,8 @@ public:
 
   // Whether accounts with the well-known demo password exist.
   bool HasDemoUsers();
+  // The iteration count most of the stored password hashes have; 0 when there are none.
+  int UsualPasswordIterations();
 
   // The calling thread's connection to a file (a company database name or UsersDatabase).
   QSqlDatabase Connection(const QString &name);

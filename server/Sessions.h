@@ -2,12 +2,16 @@
 
 #include <QString>
 
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <optional>
 
-// The application server's login sessions, kept in memory: a random token per login, gone at
-// logout (or when the server stops).
+class TServerDatabases;
+
+// The application server's login sessions: a random token per login, kept in the users' file (as
+// a hash, never the token itself) so that a restart keeps every device signed in. A session ends at
+// logout or after it has not been used for the idle time.
 struct TSession {
   QString EmsUserId;
   QString UserName;
@@ -15,8 +19,13 @@ struct TSession {
 
 class TSessionStore {
 public:
+  TSessionStore(TServerDatabases &dbs, std::chrono::seconds idle);
+
+  // Creates the sessions' table when missing and forgets the sessions idle for too long.
+  void Prepare();
+
   QString Create(const TSession &session);
-  std::optional<TSession> Find(const QString &token) const;
+  std::optional<TSession> Find(const QString &token);
   void Remove(const QString &token);
 
   // New records reach the client with a temporary negative key; when the client sends that row
@@ -26,10 +35,19 @@ public:
   std::optional<qint64> ResolveKey(const QString &token, const QString &database, qint64 temporary) const;
 
 private:
+  using TClock = std::chrono::system_clock;
   struct TEntry {
     TSession Session;
+    TClock::time_point LastUsed;
+    TClock::time_point LastWritten; // of LastUsed to the file
     std::map<std::pair<QString, qint64>, qint64> Keys;
   };
+  void Write(const QString &sql, std::initializer_list<QVariant> values);
+  void Sweep(TClock::time_point now);
+
+  TServerDatabases &FDbs;
+  std::chrono::seconds FIdle;
   mutable std::mutex FLock;
-  std::map<QString, TEntry> FSessions;
+  std::map<QString, TEntry> FSessions; // by token hash; the ones used since the start
+  TClock::time_point FLastSweep;
 };

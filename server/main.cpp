@@ -1,7 +1,9 @@
-// qvx-server [--host H] [--port N] [--data DIR] [--demo]
+// qvx-server [--host H] [--port N] [--data DIR] [--demo] [--session-idle MINUTES]
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
+
+#include <malloc.h>
 
 #include <csignal>
 #include <cstdio>
@@ -19,6 +21,10 @@ int main(int argc, char *argv[])
   sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
+  // Large buffers (bodies, inflated bodies, answers) are mapped on their own and given back when
+  // freed; otherwise the allocator raises its threshold after the first one and keeps each later
+  // one in a heap arena of the thread that used it.
+  mallopt(M_MMAP_THRESHOLD, 256 * 1024);
 
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("qvx-server"));
@@ -35,7 +41,10 @@ int main(int argc, char *argv[])
   const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Folder of the databases."),
                                 QStringLiteral("DIR"), QStringLiteral("qvx-server-data"));
   const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Seed demo data into databases it creates."));
-  parser.addOptions({host, port, data, demo});
+  const QCommandLineOption sessionIdle(QStringLiteral("session-idle"),
+                                       QStringLiteral("Minutes after which an unused session ends (1440)."),
+                                       QStringLiteral("MINUTES"), QStringLiteral("1440"));
+  parser.addOptions({host, port, data, demo, sessionIdle});
   parser.process(app);
 
   TServerOptions options;
@@ -46,6 +55,12 @@ int main(int argc, char *argv[])
     std::fprintf(stderr, "qvx-server: --port must be a number from 0 to 65535\n");
     return 2;
   }
+  const int idleMinutes = parser.value(sessionIdle).toInt(&ok);
+  if (!ok || idleMinutes < 1 || idleMinutes > 525600) {
+    std::fprintf(stderr, "qvx-server: --session-idle must be a number of minutes from 1 to 525600\n");
+    return 2;
+  }
+  options.SessionIdleSeconds = idleMinutes * 60;
   options.DataDir = QDir(parser.value(data)).absolutePath();
   options.Demo = parser.isSet(demo);
   // Hash strength for new passwords; tests lower it to stay fast.

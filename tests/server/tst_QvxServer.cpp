@@ -10,6 +10,12 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
 #include <atomic>
 #include <thread>
 
@@ -141,6 +147,96 @@ TFDRow Modified(const TFDRow &loaded)
   return row;
 }
 
+// A server of its own on any free port, with demo data in `dir`.
+TServerOptions DemoOptions(const QTemporaryDir &dir)
+{
+  TServerOptions options;
+  options.Port = 0;
+  options.DataDir = dir.filePath(QStringLiteral("data"));
+  options.Demo = true;
+  options.PasswordIterations = 1000;
+  return options;
+}
+
+// A connection of its own to the server, for requests the HTTP client would not send.
+class TRawConnection {
+public:
+  explicit TRawConnection(int port)
+  {
+    FFd = ::socket(AF_INET, SOCK_STREAM, 0);
+    timeval tv{10, 0};
+    setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(quint16(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    FConnected = ::connect(FFd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+  }
+  ~TRawConnection() { ::close(FFd); }
+  TRawConnection(const TRawConnection &) = delete;
+  TRawConnection &operator=(const TRawConnection &) = delete;
+
+  bool Connected() const { return FConnected; }
+  bool Send(const QByteArray &bytes)
+  {
+    qsizetype sent = 0;
+    while (sent < bytes.size()) {
+      const ssize_t n = ::send(FFd, bytes.constData() + sent, size_t(bytes.size() - sent), MSG_NOSIGNAL);
+      if (n <= 0)
+        return false;
+      sent += n;
+    }
+    return true;
+  }
+  // Everything until the server closes the connection (or 10 s pass).
+  QByteArray ReadAll()
+  {
+    QByteArray all;
+    char buffer[65536];
+    ssize_t n;
+    while ((n = ::recv(FFd, buffer, sizeof buffer, 0)) > 0)
+      all.append(buffer, n);
+    return all;
+  }
+  // The status of one answer on a kept connection, its body read by its length; 0 when none came.
+  int ReadAnswer()
+  {
+    QByteArray head;
+    char ch;
+    while (!head.endsWith("\r\n\r\n") && ::recv(FFd, &ch, 1, 0) == 1)
+      head.append(ch);
+    const int length = head.mid(head.toLower().indexOf("content-length:") + 15).split('\r').value(0).trimmed().toInt();
+    QByteArray body(length, Qt::Uninitialized);
+    for (int got = 0; got < length;) {
+      const ssize_t n = ::recv(FFd, body.data() + got, size_t(length - got), 0);
+      if (n <= 0)
+        return 0;
+      got += int(n);
+    }
+    return StatusOf(head);
+  }
+  static int StatusOf(const QByteArray &answer) { return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0; }
+
+private:
+  int FFd = -1;
+  bool FConnected = false;
+};
+
+QByteArray Gzip(const QByteArray &data)
+{
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  QByteArray out(int(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
+  z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
+  z.avail_in = uInt(data.size());
+  z.next_out = reinterpret_cast<Bytef *>(out.data());
+  z.avail_out = uInt(out.size());
+  deflate(&z, Z_FINISH);
+  out.resize(qsizetype(z.total_out));
+  deflateEnd(&z);
+  return out;
+}
+
 } // namespace
 
 class tst_QvxServer : public QObject {
@@ -168,6 +264,17 @@ private slots:
   void sqlTextInParameters_data();
   void sqlTextInParameters();
   void concurrentLoads();
+  void requestLimits_data();
+  void requestLimits();
+  void strictInput_data();
+  void strictInput();
+  void lostUpdates_data();
+  void lostUpdates();
+  void slowClientsHoldNoService();
+  void stopDoesNotWaitForIdleConnections();
+  void portInUseChangesNothing();
+  void sessionsEndWhenIdle();
+  void failedLoginsSlowDown();
 
 private:
   TAnswer Get(const std::string &resource, const httplib::Params &params, const QString &token);
@@ -186,12 +293,7 @@ private:
 void tst_QvxServer::initTestCase()
 {
   QVERIFY(FDir.isValid());
-  TServerOptions options;
-  options.Port = 0;
-  options.DataDir = FDir.filePath(QStringLiteral("data"));
-  options.Demo = true;
-  options.PasswordIterations = 1000;
-  FServer = std::make_unique<TQvxServer>(options);
+  FServer = std::make_unique<TQvxServer>(DemoOptions(FDir));
   FServer->Start();
   QVERIFY(FServer->Port() > 0);
   QVERIFY(FServer->HasDemoUsers());
@@ -499,11 +601,7 @@ void tst_QvxServer::securityLoginOfAUserWithoutARecordHasNoRows()
 void tst_QvxServer::olderFilesGainTheCaptureTables()
 {
   QTemporaryDir dir;
-  TServerOptions options;
-  options.Port = 0;
-  options.DataDir = dir.filePath(QStringLiteral("data"));
-  options.Demo = true;
-  options.PasswordIterations = 1000;
+  TServerOptions options = DemoOptions(dir);
   { TQvxServer(options).Start(); }
   // The file as a server of schema version 1 left it.
   const QString file = QDir(options.DataDir).filePath(QStringLiteral("CV_DUNMERE.sqlite"));
@@ -925,6 +1023,350 @@ void tst_QvxServer::concurrentLoads()
     t.join();
   QCOMPARE(bad.load(), 0);
   QCOMPARE(good.load(), 8 * 40);
+}
+
+void tst_QvxServer::requestLimits_data()
+{
+  QTest::addColumn<QByteArray>("request");
+  QTest::addColumn<int>("status");
+
+  const QByteArray login = "POST /RADServer11/EMSServer.dll/users/login HTTP/1.1\r\nHost: a\r\nConnection: close\r\n"
+                           "Content-Type: application/json\r\n";
+  const QByteArray shifts = "GET /RADServer11/EMSServer.dll/TimeClock/GetShifts?Database=";
+  const QByteArray credentials = R"({"username":"admin","password":"demo"})";
+  auto withBody = [&](const QByteArray &headers, const QByteArray &body) {
+    return login + headers + "Content-Length: " + QByteArray::number(body.size()) + "\r\n\r\n" + body;
+  };
+  QTest::newRow("body over the limit, sent or not") << login + "Content-Length: 2147483648\r\n\r\n" << 413;
+  QTest::newRow("inflates past the limit")
+      << withBody("Content-Encoding: gzip\r\n", Gzip(QByteArray(40 * 1024 * 1024, ' '))) << 413;
+  QTest::newRow("damaged gzip") << withBody("Content-Encoding: gzip\r\n", "not gzip at all") << 400;
+  QTest::newRow("unknown content coding") << withBody("Content-Encoding: br\r\n", credentials) << 415;
+  QTest::newRow("gzip body") << withBody("Content-Encoding: gzip\r\n", Gzip(credentials)) << 200;
+  QTest::newRow("chunked body") << login + "Transfer-Encoding: chunked\r\n\r\n5\r\n" + credentials.left(5) + "\r\n" +
+                                       QByteArray::number(credentials.size() - 5, 16) + "\r\n" + credentials.mid(5) +
+                                       "\r\n0\r\n\r\n"
+                                << 200;
+  QTest::newRow("length and chunked") << login + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"
+                                      << 400;
+  QByteArray manyHeaders;
+  for (int i = 0; i < 500; ++i)
+    manyHeaders += "X-H" + QByteArray::number(i) + ": 1\r\n";
+  QTest::newRow("too many headers") << shifts + "CV_CORVETH HTTP/1.1\r\n" + manyHeaders + "\r\n" << 431;
+  QTest::newRow("header too long") << shifts + "CV_CORVETH HTTP/1.1\r\nX-Long: " + QByteArray(40000, 'a') + "\r\n\r\n"
+                                   << 431;
+  QTest::newRow("request line too long") << shifts + QByteArray(40000, 'a') + " HTTP/1.1\r\n\r\n" << 414;
+  QTest::newRow("NUL in a parameter") << shifts + "CV_CORVETH%00x HTTP/1.1\r\nConnection: close\r\n\r\n" << 400;
+  QTest::newRow("malformed escape") << shifts + "CV_%G1 HTTP/1.1\r\nConnection: close\r\n\r\n" << 400;
+  QTest::newRow("not HTTP") << QByteArray("HELLO\r\n\r\n") << 400;
+  QTest::newRow("other version") << shifts + "CV_CORVETH HTTP/2.0\r\n\r\n" << 505;
+}
+
+void tst_QvxServer::requestLimits()
+{
+  QFETCH(QByteArray, request);
+  QFETCH(int, status);
+  TRawConnection c(FServer->Port());
+  QVERIFY(c.Connected());
+  c.Send(request); // the server may stop reading early
+  const QByteArray answer = c.ReadAll();
+  QCOMPARE(TRawConnection::StatusOf(answer), status);
+  if (status >= 400)
+    QVERIFY2(answer.contains("\"description\":"), answer.constData());
+}
+
+void tst_QvxServer::strictInput_data()
+{
+  QTest::addColumn<QString>("kind");
+  QTest::addColumn<int>("status");
+  QTest::newRow("post as plain text") << QStringLiteral("plain text") << 415;
+  QTest::newRow("login as a form") << QStringLiteral("login form") << 415;
+  QTest::newRow("unpaired surrogate") << QStringLiteral("surrogate") << 400;
+  QTest::newRow("no known column") << QStringLiteral("unknown columns") << 400;
+  QTest::newRow("memo too long") << QStringLiteral("memo") << 400;
+  QTest::newRow("blob too large") << QStringLiteral("blob") << 400;
+}
+
+void tst_QvxServer::strictInput()
+{
+  QFETCH(QString, kind);
+  QFETCH(int, status);
+  const QStringList tables = {QStringLiteral("TIME_CLOCK"), QStringLiteral("ATTACHMENTS"),
+                              QStringLiteral("SITE_HAZARD_ANSWERS")};
+  QString before;
+  for (const QString &t : tables)
+    before += Dump(t);
+
+  const TFDTable records = LoadTable("TimeClock/GetTimeClock",
+                                     {{"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"},
+                                      {"START_DATE", Today().toStdString()}, {"END_DATE", Today().toStdString()}},
+                                     FAdmin);
+  QVERIFY(!records.Rows.empty());
+  TFDRow row = Modified(records.Rows[0]);
+  std::string resource = "TimeClock/PostTimeClock";
+  std::string contentType = FireDacJson;
+  QByteArray body;
+  // A table of new rows with the given columns, each a value of the one row.
+  auto newRow = [](const QString &name, const std::vector<std::pair<TFDColumn, TFDValue>> &columns) {
+    TFDTable table;
+    table.Name = name;
+    TFDRow r;
+    r.RowState = TFDRowState::Inserted;
+    r.HasCurrent = true;
+    for (const auto &[column, value] : columns) {
+      table.Columns.push_back(column);
+      r.Current.push_back(value);
+    }
+    return Delta(table, {r});
+  };
+  auto column = [](const char *name, const char *type) {
+    TFDColumn c;
+    c.Name = QLatin1String(name);
+    c.DataType = QLatin1String(type);
+    return c;
+  };
+  if (kind == u"plain text") {
+    Set(records, row, "REG_HRS", TBcd{10000});
+    body = Delta(records, {row});
+    contentType = "text/plain";
+  } else if (kind == u"login form") {
+    resource = "users/login";
+    body = "username=admin&password=demo";
+    contentType = "application/x-www-form-urlencoded";
+  } else if (kind == u"surrogate") {
+    Set(records, row, "USERNAME", QStringLiteral("MARK"));
+    body = Delta(records, {row}).replace("\"MARK\"", "\"a\\uD800\"");
+  } else if (kind == u"unknown columns") {
+    body = newRow(QStringLiteral("qryTimeClock"), {{column("X", "Int32"), qint64(1)}, {column("Y", "Int32"), qint64(2)}});
+  } else if (kind == u"memo") {
+    resource = "Capture/PostHazards";
+    body = newRow(QStringLiteral("qrySiteHazards"), {{column("SITE_HAZARD_CNTL_ID", "Int32"), qint64(1)},
+                                                     {column("COMMENT", "WideMemo"), QString(1100000, u'x')}});
+  } else if (kind == u"blob") {
+    resource = "Capture/PostAttachments";
+    body = newRow(QStringLiteral("FDMTAttachments"), {{column("ATTACHMENT_ID", "Int32"), qint64(-1)},
+                                                      {column("BITMAP", "Blob"), QByteArray(13 * 1024 * 1024, 'b')}});
+  }
+  httplib::Client client("127.0.0.1", FServer->Port());
+  const std::string path = Base + resource + (resource == "users/login" ? "" : "?Database=CV_CORVETH");
+  const httplib::Result r = client.Post(path, {{"X-Embarcadero-Session-Token", FAdmin.toStdString()}},
+                                        body.toStdString(), contentType.c_str());
+  QVERIFY(r);
+  QCOMPARE(r->status, status);
+  QVERIFY2(!QJsonDocument::fromJson(QByteArray::fromStdString(r->body))[QStringLiteral("description")]
+                .toString()
+                .isEmpty(),
+           r->body.c_str());
+  QString after;
+  for (const QString &t : tables)
+    after += Dump(t);
+  QCOMPARE(after, before);
+}
+
+void tst_QvxServer::lostUpdates_data()
+{
+  // Two clients read the same records; the other one posts first.
+  QTest::addColumn<QString>("otherChanges"); // column of the first record
+  QTest::addColumn<QString>("myChanges");    // columns of the first record, "second:" of the second record
+  QTest::addColumn<int>("status");
+  QTest::newRow("same column") << QStringLiteral("REG_HRS") << QStringLiteral("REG_HRS") << 409;
+  QTest::newRow("a column I change too") << QStringLiteral("BreakMinsOR") << QStringLiteral("REG_HRS BreakMinsOR") << 409;
+  QTest::newRow("date-time") << QStringLiteral("StartTime") << QStringLiteral("StartTime") << 409;
+  QTest::newRow("text") << QStringLiteral("USERNAME") << QStringLiteral("USERNAME") << 409;
+  QTest::newRow("from empty") << QStringLiteral("ABSENTEE_CODE_ID") << QStringLiteral("ABSENTEE_CODE_ID") << 409;
+  QTest::newRow("another column") << QStringLiteral("BreakMinsOR") << QStringLiteral("REG_HRS") << 200;
+  QTest::newRow("another record") << QStringLiteral("REG_HRS") << QStringLiteral("second:REG_HRS") << 200;
+  QTest::newRow("a good record first") << QStringLiteral("REG_HRS") << QStringLiteral("second:REG_HRS REG_HRS") << 409;
+}
+
+void tst_QvxServer::lostUpdates()
+{
+  QFETCH(QString, otherChanges);
+  QFETCH(QString, myChanges);
+  QFETCH(int, status);
+
+  const std::string day = QDate::currentDate().addDays(-1).toString(QStringLiteral("MM/dd/yyyy")).toStdString();
+  const httplib::Params params = {
+      {"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"}, {"START_DATE", day}, {"END_DATE", day}};
+  const TFDTable read = LoadTable("TimeClock/GetTimeClock", params, FAdmin);
+  QVERIFY(read.Rows.size() >= 2);
+  // A value no earlier case left there.
+  static int serial = 0;
+  ++serial;
+  auto change = [&](TFDRow &row, const QString &name) {
+    const QByteArray column = name.toLatin1();
+    if (name == u"REG_HRS")
+      Set(read, row, column, TBcd{10000 + serial});
+    else if (name == u"StartTime")
+      Set(read, row, column, TDateTime::FromQDate(QDate::currentDate().addDays(-1), QTime(4, serial % 60)));
+    else if (name == u"USERNAME")
+      Set(read, row, column, QStringLiteral("u%1").arg(serial));
+    else
+      Set(read, row, column, qint64(serial));
+  };
+
+  TFDRow other = Modified(read.Rows[0]);
+  change(other, otherChanges);
+  QCOMPARE(Post("TimeClock/PostTimeClock", Corveth, Delta(read, {other}), FAdmin).Status, 200);
+  const QString between = Dump(QStringLiteral("TIME_CLOCK"));
+
+  ++serial;
+  TFDRow first = Modified(read.Rows[0]);
+  TFDRow second = Modified(read.Rows[1]);
+  bool changesFirst = false;
+  for (const QString &item : myChanges.split(u' ')) {
+    if (item.startsWith(u"second:")) {
+      change(second, item.mid(7));
+    } else {
+      change(first, item);
+      changesFirst = true;
+    }
+  }
+  std::vector<TFDRow> rows;
+  if (myChanges.contains(u"second:"))
+    rows.push_back(second);
+  if (changesFirst)
+    rows.push_back(first);
+  const TAnswer a = Post("TimeClock/PostTimeClock", Corveth, Delta(read, rows), FAdmin);
+  QCOMPARE(a.Status, status);
+  if (status == 409) {
+    const QString description = QJsonDocument::fromJson(a.Body)[QStringLiteral("description")].toString();
+    QVERIFY2(description.contains(u"changed by someone else") && description.contains(otherChanges),
+             qPrintable(description));
+    QCOMPARE(Dump(QStringLiteral("TIME_CLOCK")), between); // nothing of the post
+  } else {
+    QVERIFY(Dump(QStringLiteral("TIME_CLOCK")) != between);
+  }
+}
+
+void tst_QvxServer::slowClientsHoldNoService()
+{
+  // More slow and idle clients than workers: a header that never ends, a body that never comes,
+  // connections that say nothing.
+  std::vector<std::unique_ptr<TRawConnection>> slow;
+  for (int i = 0; i < 60; ++i) {
+    auto c = std::make_unique<TRawConnection>(FServer->Port());
+    QVERIFY(c->Connected());
+    if (i % 3 == 0)
+      c->Send("GET /RADServer11/EMSServer.dll/TimeClock/GetShifts?Database=CV_CORVETH HTTP/1.1\r\nX-Slow: ");
+    else if (i % 3 == 1)
+      c->Send("POST /RADServer11/EMSServer.dll/users/login HTTP/1.1\r\nContent-Length: 100\r\n\r\n{");
+    slow.push_back(std::move(c));
+  }
+  for (int i = 0; i < 20; ++i) {
+    httplib::Client client("127.0.0.1", FServer->Port());
+    client.set_read_timeout(5, 0);
+    const httplib::Result r = client.Get(Base + "TimeClock/GetShifts", {{"Database", "CV_CORVETH"}},
+                                         {{"X-Embarcadero-Session-Token", FAdmin.toStdString()}});
+    QVERIFY(r);
+    QCOMPARE(r->status, 200);
+  }
+}
+
+void tst_QvxServer::stopDoesNotWaitForIdleConnections()
+{
+  QTemporaryDir dir;
+  TServerOptions options = DemoOptions(dir);
+  options.Http.IdleMs = 60000;
+  options.Http.HeaderMs = 60000;
+  TQvxServer server(options);
+  server.Start();
+  TRawConnection idle(server.Port());
+  QVERIFY(idle.Send("POST /RADServer11/EMSServer.dll/users/logout HTTP/1.1\r\nContent-Length: 0\r\n\r\n"));
+  QCOMPARE(idle.ReadAnswer(), 200); // and the connection stays open
+  TRawConnection halfway(server.Port());
+  QVERIFY(halfway.Send("GET / HTTP/1.1\r\n"));
+  QElapsedTimer timer;
+  timer.start();
+  server.Stop();
+  // Long before either connection would have timed out.
+  QVERIFY2(timer.elapsed() < 5000, qPrintable(QString::number(timer.elapsed())));
+  QCOMPARE(idle.ReadAll(), QByteArray());
+}
+
+void tst_QvxServer::portInUseChangesNothing()
+{
+  QTemporaryDir dir;
+  TServerOptions options = DemoOptions(dir);
+  options.Port = FServer->Port();
+  TQvxServer second(options);
+  try {
+    second.Start();
+    QFAIL("a second server started on a port in use");
+  } catch (const Exception &e) {
+    QVERIFY2(e.Message().contains(QString::fromLocal8Bit(std::strerror(EADDRINUSE))), qPrintable(e.Message()));
+  }
+  QVERIFY(!QFileInfo::exists(options.DataDir));
+  QCOMPARE(Get("TimeClock/GetShifts", {{"Database", "CV_CORVETH"}}, FAdmin).Status, 200);
+}
+
+void tst_QvxServer::sessionsEndWhenIdle()
+{
+  QTemporaryDir dir;
+  TServerOptions options = DemoOptions(dir);
+  options.SessionIdleSeconds = 1;
+  auto server = std::make_unique<TQvxServer>(options);
+  server->Start();
+  auto shifts = [&](const QString &token) {
+    httplib::Client client("127.0.0.1", server->Port());
+    const httplib::Result r = client.Get(Base + "TimeClock/GetShifts", {{"Database", "CV_CORVETH"}},
+                                         {{"X-Embarcadero-Session-Token", token.toStdString()}});
+    return r ? r->status : 0;
+  };
+  auto login = [&] {
+    httplib::Client client("127.0.0.1", server->Port());
+    const httplib::Result r =
+        client.Post(Base + "users/login", R"({"username":"admin","password":"demo"})", "application/json");
+    return r ? QJsonDocument::fromJson(QByteArray::fromStdString(r->body))[QStringLiteral("sessionToken")].toString()
+             : QString();
+  };
+  const QString used = login();
+  const QString unused = login();
+  QCOMPARE(shifts(used), 200);
+  {
+    // The file holds sessions, but no token in the clear.
+    QSqlDatabase users = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sessions"));
+    users.setDatabaseName(QDir(options.DataDir).filePath(TServerDatabases::UsersDatabase + QStringLiteral(".sqlite")));
+    QVERIFY(users.open());
+    QSqlQuery q(users);
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*), SUM(TOKEN_HASH IN ('%1', '%2')) FROM SESSIONS").arg(used, unused)));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt(), 2);
+    QCOMPARE(q.value(1).toInt(), 0);
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("sessions"));
+  // Use keeps a session alive, also across a restart.
+  for (int i = 0; i < 3; ++i) {
+    QTest::qSleep(400);
+    QCOMPARE(shifts(used), 200);
+  }
+  server->Stop();
+  server = std::make_unique<TQvxServer>(options);
+  server->Start();
+  QCOMPARE(shifts(used), 200);
+  QCOMPARE(shifts(unused), 401); // idle for over a second by now
+  QTest::qSleep(1500);
+  QCOMPARE(shifts(used), 401);
+}
+
+void tst_QvxServer::failedLoginsSlowDown()
+{
+  auto attempt = [&](const char *password) {
+    httplib::Client client("127.0.0.1", FServer->Port());
+    const std::string body = std::string(R"({"username":"yard","password":")") + password + "\"}";
+    const httplib::Result r = client.Post(Base + "users/login", body, "application/json");
+    return r ? std::pair{r->status, r->get_header_value("Retry-After")} : std::pair{0, std::string()};
+  };
+  for (int i = 0; i < 5; ++i)
+    QCOMPARE(attempt("guess").first, 401);
+  QCOMPARE(attempt("guess").first, 401); // the sixth sets the first wait
+  const auto refused = attempt("pw");   // even the right password waits
+  QCOMPARE(refused.first, 429);
+  QCOMPARE(refused.second, std::string("1"));
+  QCOMPARE(Login(QStringLiteral("clerk")).isEmpty(), false); // other users are not held
+  QTest::qSleep(1100);
+  QCOMPARE(attempt("pw").first, 200);
+  QCOMPARE(attempt("guess").first, 401); // the success cleared the count
 }
 
 QTEST_GUILESS_MAIN(tst_QvxServer)

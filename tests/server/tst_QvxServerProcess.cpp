@@ -1,11 +1,15 @@
-// qvx-server as a program: its command line, its "listening on" line, the demo warning and the data
-// that survives a restart.
+// qvx-server as a program: its command line, its "listening on" line, the demo warning, the data and
+// sessions that survive a restart, and how it starts and stops.
 #include <QtTest>
 
 #include <httplib.h>
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
+
+#include <cerrno>
+#include <cstring>
 
 #include "TestServer.h"
 #include "framework/data/FDJson.h"
@@ -44,6 +48,8 @@ private slots:
   void startsOnAFreePortWithDemoData();
   void keepsItsDataAcrossRestarts();
   void withoutDemoDataNobodyLogsIn();
+  void aPortInUseEndsTheSecondServer();
+  void stopsWithoutWaitingForIdleClients();
 };
 
 void tst_QvxServerProcess::startsOnAFreePortWithDemoData()
@@ -68,6 +74,7 @@ void tst_QvxServerProcess::keepsItsDataAcrossRestarts()
   TTestServer server;
   QVERIFY2(server.Start(true, data), qPrintable(server.ErrorString()));
   const QString token = Login(server, "clerk");
+  const QString open = Login(server, "admin");
   {
     httplib::Client client(server.Host().toStdString(), server.Port());
     const httplib::Result r = client.Post(Base + "users/logout", {{"X-Embarcadero-Session-Token", token.toStdString()}},
@@ -76,12 +83,14 @@ void tst_QvxServerProcess::keepsItsDataAcrossRestarts()
   }
   server.Stop();
 
-  // A second start with --demo seeds nothing again; sessions do not outlive the server.
+  // A second start with --demo seeds nothing again; a session logged out stays ended, one still open
+  // goes on.
   QVERIFY2(server.Start(true, data), qPrintable(server.ErrorString()));
   const QString again = Login(server, "clerk");
   QVERIFY(!again.isEmpty());
   QCOMPARE(CountShifts(server, again), 3);
   QCOMPARE(CountShifts(server, token), -1);
+  QCOMPARE(CountShifts(server, open), 3);
 }
 
 void tst_QvxServerProcess::withoutDemoDataNobodyLogsIn()
@@ -90,6 +99,41 @@ void tst_QvxServerProcess::withoutDemoDataNobodyLogsIn()
   QVERIFY2(server.Start(false), qPrintable(server.ErrorString()));
   QVERIFY(!server.Log().contains(QStringLiteral("demo accounts")));
   QVERIFY(Login(server, "admin").isEmpty());
+}
+
+void tst_QvxServerProcess::aPortInUseEndsTheSecondServer()
+{
+  TTestServer first;
+  QVERIFY2(first.Start(), qPrintable(first.ErrorString()));
+  QTemporaryDir dir;
+  const QString data = dir.filePath(QStringLiteral("second"));
+  QProcess second;
+  second.start(TTestServer::Executable(), {QStringLiteral("--port"), QString::number(first.Port()),
+                                           QStringLiteral("--data"), data, QStringLiteral("--demo")});
+  QVERIFY(second.waitForFinished(20000));
+  QCOMPARE(second.exitCode(), 1);
+  const QString error = QString::fromLocal8Bit(second.readAllStandardError());
+  QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EADDRINUSE))), qPrintable(error));
+  QVERIFY(second.readAllStandardOutput().isEmpty()); // never said it listens
+  QVERIFY(!QFileInfo::exists(data));
+  QVERIFY(!Login(first, "admin").isEmpty());
+}
+
+void tst_QvxServerProcess::stopsWithoutWaitingForIdleClients()
+{
+  TTestServer server;
+  QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
+  httplib::Client client(server.Host().toStdString(), server.Port());
+  client.set_keep_alive(true);
+  const httplib::Result r = client.Post(Base + "users/login", R"({"username":"admin","password":"demo"})",
+                                        "application/json");
+  QVERIFY(r && r->status == 200); // the connection stays open, idle
+  QElapsedTimer timer;
+  timer.start();
+  server.Stop();
+  QVERIFY(!server.IsRunning());
+  // Well before an idle client would have been let go.
+  QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
 }
 
 QTEST_GUILESS_MAIN(tst_QvxServerProcess)

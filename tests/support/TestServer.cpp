@@ -88,6 +88,14 @@ void TTestServer::Stop()
   }
 }
 
+void TTestServer::Kill()
+{
+  if (FProcess.state() == QProcess::NotRunning)
+    return;
+  FProcess.kill();
+  FProcess.waitForFinished(5000);
+}
+
 bool TTestServer::IsRunning() const
 {
   return FProcess.state() == QProcess::Running;

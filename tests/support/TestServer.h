@@ -26,6 +26,7 @@ public:
   // Starts the server and waits for its "listening on" line. `dataDir` empty: a fresh folder.
   bool Start(bool demo = true, const QString &dataDir = QString(), int timeoutMs = 20000);
   void Stop();
+  void Kill(); // SIGKILL: no chance to finish anything
   bool IsRunning() const;
 
   QString Host() const { return FHost; }
@@ -36,6 +37,7 @@ public:
   QString LogPath() const;
   QString Log() const; // what the server wrote to standard error so far
   QString ErrorString() const { return FError; }
+  qint64 ProcessId() const { return FProcess.processId(); }
 
   // Straight to the server's file of `database`, behind the server's back: the first value of the
   // first row (invalid when there is none or the statement fails), and a statement's error text

@@ -1,0 +1,921 @@
+#include "HttpFront.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/epoll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <QString>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string_view>
+#include <thread>
+
+#include "framework/SysUtils.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr uint64_t ListenerId = 0;
+constexpr uint64_t WakeId = 1;
+
+// A request the front answers itself, before any handler.
+struct TRefusal {
+  int Status;
+  std::string Description;
+};
+
+const char *Reason(int status)
+{
+  switch (status) {
+  case 100: return "Continue";
+  case 200: return "OK";
+  case 201: return "Created";
+  case 204: return "No Content";
+  case 400: return "Bad Request";
+  case 401: return "Unauthorized";
+  case 403: return "Forbidden";
+  case 404: return "Not Found";
+  case 405: return "Method Not Allowed";
+  case 408: return "Request Timeout";
+  case 409: return "Conflict";
+  case 411: return "Length Required";
+  case 413: return "Payload Too Large";
+  case 414: return "URI Too Long";
+  case 415: return "Unsupported Media Type";
+  case 429: return "Too Many Requests";
+  case 431: return "Request Header Fields Too Large";
+  case 500: return "Internal Server Error";
+  case 501: return "Not Implemented";
+  case 503: return "Service Unavailable";
+  case 505: return "HTTP Version Not Supported";
+  default: return status < 400 ? "OK" : "Error";
+  }
+}
+
+std::string JsonText(std::string_view text)
+{
+  std::string out = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\')
+      out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20)
+      continue;
+    out += c;
+  }
+  return out + '"';
+}
+
+void SetError(httplib::Response &res, int status, const std::string &description)
+{
+  res.status = status;
+  res.set_content("{\"error\":" + JsonText(Reason(status)) + ",\"description\":" + JsonText(description) + "}",
+                  "application/json");
+}
+
+bool IsToken(std::string_view s)
+{
+  if (s.empty())
+    return false;
+  return std::all_of(s.begin(), s.end(), [](char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || std::strchr("!#$%&'*+-.^_`|~", c) != nullptr;
+  });
+}
+
+std::string_view Trim(std::string_view s)
+{
+  while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+    s.remove_prefix(1);
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
+    s.remove_suffix(1);
+  return s;
+}
+
+bool EqualNoCase(std::string_view a, std::string_view b)
+{
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+int HexDigit(char c)
+{
+  if (c >= '0' && c <= '9')
+    return c - '0';
+  if (c >= 'a' && c <= 'f')
+    return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F')
+    return c - 'A' + 10;
+  return -1;
+}
+
+// Percent-decoding; a malformed escape or a NUL (which would end a value early further on) refuses
+// the request.
+std::string Decode(std::string_view in, bool plusIsSpace)
+{
+  std::string out;
+  out.reserve(in.size());
+  for (size_t i = 0; i < in.size(); ++i) {
+    char c = in[i];
+    if (c == '%') {
+      const int hi = i + 2 < in.size() ? HexDigit(in[i + 1]) : -1;
+      const int lo = i + 2 < in.size() ? HexDigit(in[i + 2]) : -1;
+      if (hi < 0 || lo < 0)
+        throw TRefusal{400, "The address holds a malformed percent escape"};
+      c = char(hi * 16 + lo);
+      i += 2;
+    } else if (c == '+' && plusIsSpace) {
+      c = ' ';
+    }
+    if (c == '\0')
+      throw TRefusal{400, "The address holds a NUL character"};
+    out += c;
+  }
+  return out;
+}
+
+void ParseQuery(std::string_view query, httplib::Params &params)
+{
+  while (!query.empty()) {
+    const size_t amp = query.find('&');
+    const std::string_view item = query.substr(0, amp);
+    query = amp == std::string_view::npos ? std::string_view() : query.substr(amp + 1);
+    if (item.empty())
+      continue;
+    const size_t eq = item.find('=');
+    params.emplace(Decode(item.substr(0, eq), true),
+                   eq == std::string_view::npos ? std::string() : Decode(item.substr(eq + 1), true));
+  }
+}
+
+// The request line and the headers, up to (not including) the blank line.
+void ParseHead(std::string_view head, httplib::Request &req, const THttpLimits &limits)
+{
+  const size_t lineEnd = head.find("\r\n");
+  const std::string_view line = head.substr(0, lineEnd);
+  const size_t sp1 = line.find(' ');
+  const size_t sp2 = sp1 == std::string_view::npos ? sp1 : line.find(' ', sp1 + 1);
+  if (sp2 == std::string_view::npos || line.find(' ', sp2 + 1) != std::string_view::npos)
+    throw TRefusal{400, "The request line is malformed"};
+  req.method = std::string(line.substr(0, sp1));
+  req.target = std::string(line.substr(sp1 + 1, sp2 - sp1 - 1));
+  req.version = std::string(line.substr(sp2 + 1));
+  if (!IsToken(req.method))
+    throw TRefusal{400, "The request line is malformed"};
+  if (req.version != "HTTP/1.1" && req.version != "HTTP/1.0")
+    throw TRefusal{505, "Only HTTP/1.0 and HTTP/1.1 are spoken here"};
+  if (req.target.empty() || req.target.front() != '/')
+    throw TRefusal{400, "The request target must be a path"};
+  for (const char c : req.target)
+    if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f)
+      throw TRefusal{400, "The request target holds a control character"};
+  const size_t question = req.target.find('?');
+  req.path = Decode(std::string_view(req.target).substr(0, question), false);
+  if (question != std::string::npos)
+    ParseQuery(std::string_view(req.target).substr(question + 1), req.params);
+
+  std::string_view rest = lineEnd == std::string_view::npos ? std::string_view() : head.substr(lineEnd + 2);
+  size_t count = 0;
+  while (!rest.empty()) {
+    const size_t end = rest.find("\r\n");
+    const std::string_view field = rest.substr(0, end);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 2);
+    if (++count > limits.HeaderCount)
+      throw TRefusal{431, "The request has more than " + std::to_string(limits.HeaderCount) + " headers"};
+    const size_t colon = field.find(':');
+    if (colon == std::string_view::npos || !IsToken(field.substr(0, colon)))
+      throw TRefusal{400, "A header line is malformed"};
+    const std::string_view value = Trim(field.substr(colon + 1));
+    for (const char c : value)
+      if ((static_cast<unsigned char>(c) < 0x20 && c != '\t') || c == 0x7f)
+        throw TRefusal{400, "A header holds a control character"};
+    req.headers.emplace(std::string(field.substr(0, colon)), std::string(value));
+  }
+}
+
+// The body's length from the headers; -1 for a chunked body.
+long long BodyLength(const httplib::Request &req, const THttpLimits &limits)
+{
+  const bool chunked = req.has_header("Transfer-Encoding");
+  if (chunked) {
+    if (req.get_header_value_count("Transfer-Encoding") != 1 ||
+        !EqualNoCase(req.get_header_value("Transfer-Encoding"), "chunked"))
+      throw TRefusal{501, "Only the chunked transfer coding is understood"};
+    if (req.has_header("Content-Length"))
+      throw TRefusal{400, "A request cannot have both a length and a transfer coding"};
+    return -1;
+  }
+  if (!req.has_header("Content-Length"))
+    return 0;
+  const size_t n = req.get_header_value_count("Content-Length");
+  const std::string text = req.get_header_value("Content-Length");
+  for (size_t i = 1; i < n; ++i)
+    if (req.get_header_value("Content-Length", i) != text)
+      throw TRefusal{400, "The request has conflicting lengths"};
+  if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+    throw TRefusal{400, "The request's Content-Length is not a number"};
+  const long long length = std::stoll(text);
+  if (size_t(length) > limits.BodyBytes)
+    throw TRefusal{413, "The body is larger than " + std::to_string(limits.BodyBytes) + " bytes"};
+  return length;
+}
+
+// Inflates a gzip or deflate body into at most `limit` bytes.
+void Inflate(std::string &body, bool gzip, size_t limit)
+{
+  z_stream z{};
+  if (inflateInit2(&z, gzip ? 15 + 16 : 15) != Z_OK)
+    throw TRefusal{500, "The body cannot be inflated"};
+  std::string out;
+  z.next_in = reinterpret_cast<Bytef *>(body.data());
+  z.avail_in = uInt(body.size());
+  char buffer[64 * 1024];
+  int rc = Z_OK;
+  while (rc != Z_STREAM_END) {
+    z.next_out = reinterpret_cast<Bytef *>(buffer);
+    z.avail_out = sizeof buffer;
+    rc = inflate(&z, Z_NO_FLUSH);
+    if (rc != Z_OK && rc != Z_STREAM_END) {
+      inflateEnd(&z);
+      throw TRefusal{400, "The compressed body is damaged"};
+    }
+    const size_t produced = sizeof buffer - z.avail_out;
+    if (out.size() + produced > limit) {
+      inflateEnd(&z);
+      throw TRefusal{413, "The inflated body is larger than " + std::to_string(limit) + " bytes"};
+    }
+    // Grows by doubling, but never past the limit.
+    if (out.size() + produced > out.capacity())
+      out.reserve(std::min(limit, std::max(out.size() + produced, 2 * out.capacity())));
+    out.append(buffer, produced);
+    if (rc == Z_OK && produced == 0 && z.avail_in == 0) {
+      inflateEnd(&z);
+      throw TRefusal{400, "The compressed body is cut short"};
+    }
+  }
+  inflateEnd(&z);
+  body = std::move(out);
+}
+
+std::string Serialize(const httplib::Response &res, bool close)
+{
+  std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + Reason(res.status) + "\r\n";
+  for (const auto &[name, value] : res.headers) {
+    if (EqualNoCase(name, "Content-Length") || EqualNoCase(name, "Connection") ||
+        EqualNoCase(name, "Transfer-Encoding"))
+      continue;
+    out += name + ": " + value + "\r\n";
+  }
+  out += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
+  if (close)
+    out += "Connection: close\r\n";
+  out += "\r\n";
+  out += res.body;
+  return out;
+}
+
+std::string SystemError(int error)
+{
+  return std::strerror(error);
+}
+
+} // namespace
+
+// The event loop and the workers.
+class THttpFront::TLoop {
+public:
+  TLoop(THttpFront &front, int listener) : Front(front), Limits(front.FLimits), Listener(listener) {}
+  ~TLoop();
+
+  void Start();
+  void Stop();
+
+private:
+  enum class TState { Idle, Header, Body, Working, Writing, Lingering };
+
+  struct TConnection {
+    uint64_t Id = 0;
+    int Fd = -1;
+    TState State = TState::Idle;
+    Clock::time_point Deadline;
+    std::string In;
+    size_t Scanned = 0;   // bytes of In already searched for the end of the head
+    std::unique_ptr<httplib::Request> Req;
+    long long Length = 0; // of the body; -1 chunked
+    size_t Reserved = 0;  // of the body budget
+    bool Close = false;   // after the answer being written
+    std::string Out;
+    size_t Sent = 0;
+    std::string RemoteAddr;
+    int RemotePort = 0;
+  };
+
+  // A complete request keeps its share of the body budget until its answer is written out.
+  struct TJob {
+    uint64_t Connection;
+    std::unique_ptr<httplib::Request> Req;
+    bool Close;
+    size_t Reserved;
+  };
+  struct TDone {
+    uint64_t Connection;
+    std::string Out;
+    bool Close;
+    size_t Reserved;
+  };
+
+  void Run();
+  void Work();
+  void Accept();
+  void Wake();
+  void Readable(TConnection &c);
+  void Advance(TConnection &c);
+  bool BodyComplete(TConnection &c);
+  void Refuse(TConnection &c, const TRefusal &refusal);
+  void Answer(TConnection &c, std::string out, bool close);
+  void Writable(TConnection &c);
+  void Close(uint64_t id);
+  void Release(TConnection &c);
+  void Expire();
+  void BeginStop();
+  void Log(const httplib::Request &req, const httplib::Response &res) const;
+
+  THttpFront &Front;
+  const THttpLimits &Limits;
+  int Listener;
+  int Epoll = -1;
+  int WakeFd = -1;
+  std::thread Thread;
+  std::vector<std::thread> Workers;
+  std::map<uint64_t, std::unique_ptr<TConnection>> Connections;
+  uint64_t NextId = 2;
+  size_t Budget = 0; // body bytes reserved
+
+  std::atomic<bool> StopAsked{false};
+  bool Stopping = false;
+  Clock::time_point StopDeadline;
+
+  std::mutex Lock; // guards the queues below
+  std::condition_variable JobReady;
+  std::deque<TJob> Jobs;
+  std::deque<TDone> Done;
+  bool WorkersEnd = false;
+};
+
+THttpFront::TLoop::~TLoop()
+{
+  Stop();
+  for (auto &[id, c] : Connections)
+    ::close(c->Fd);
+  if (WakeFd >= 0)
+    ::close(WakeFd);
+  if (Epoll >= 0)
+    ::close(Epoll);
+}
+
+void THttpFront::TLoop::Start()
+{
+  Epoll = epoll_create1(EPOLL_CLOEXEC);
+  WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (Epoll < 0 || WakeFd < 0)
+    throw Exception(QStringLiteral("Cannot start the server: %1").arg(QString::fromStdString(SystemError(errno))));
+  epoll_event ev{};
+  ev.events = EPOLLIN;
+  ev.data.u64 = ListenerId;
+  epoll_ctl(Epoll, EPOLL_CTL_ADD, Listener, &ev);
+  ev.data.u64 = WakeId;
+  epoll_ctl(Epoll, EPOLL_CTL_ADD, WakeFd, &ev);
+  for (int i = 0; i < std::max(1, Limits.Workers); ++i)
+    Workers.emplace_back([this] { Work(); });
+  Thread = std::thread([this] { Run(); });
+}
+
+void THttpFront::TLoop::Stop()
+{
+  if (Thread.joinable()) {
+    StopAsked = true;
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(WakeFd, &one, sizeof one);
+    Thread.join();
+  }
+  {
+    std::lock_guard lock(Lock);
+    WorkersEnd = true;
+  }
+  JobReady.notify_all();
+  for (std::thread &t : Workers)
+    t.join();
+  Workers.clear();
+}
+
+void THttpFront::TLoop::Log(const httplib::Request &req, const httplib::Response &res) const
+{
+  if (Front.FLogger)
+    Front.FLogger(req, res);
+}
+
+void THttpFront::TLoop::Run()
+{
+  epoll_event events[256];
+  auto lastScan = Clock::now();
+  while (true) {
+    if (StopAsked && !Stopping)
+      BeginStop();
+    if (Stopping && Connections.empty())
+      break;
+    const int n = epoll_wait(Epoll, events, int(std::size(events)), 50);
+    for (int i = 0; i < n; ++i) {
+      const uint64_t id = events[i].data.u64;
+      if (id == ListenerId) {
+        Accept();
+        continue;
+      }
+      if (id == WakeId) {
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t r = ::read(WakeFd, &count, sizeof count);
+        std::deque<TDone> done;
+        {
+          std::lock_guard lock(Lock);
+          done.swap(Done);
+        }
+        for (TDone &d : done) {
+          Budget -= d.Reserved;
+          const auto it = Connections.find(d.Connection);
+          if (it != Connections.end())
+            Answer(*it->second, std::move(d.Out), d.Close || Stopping);
+        }
+        continue;
+      }
+      const auto it = Connections.find(id);
+      if (it == Connections.end())
+        continue;
+      TConnection &c = *it->second;
+      if (events[i].events & (EPOLLOUT | EPOLLERR | EPOLLHUP)) {
+        if (c.State == TState::Writing)
+          Writable(c);
+        if (!Connections.count(id))
+          continue;
+      }
+      if (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLERR | EPOLLHUP))
+        Readable(c);
+    }
+    const auto now = Clock::now();
+    if (now - lastScan >= 50ms) {
+      lastScan = now;
+      Expire();
+    }
+  }
+}
+
+void THttpFront::TLoop::BeginStop()
+{
+  Stopping = true;
+  StopDeadline = Clock::now() + std::chrono::milliseconds(Limits.StopMs);
+  epoll_ctl(Epoll, EPOLL_CTL_DEL, Listener, nullptr);
+  std::vector<uint64_t> idle;
+  for (auto &[id, c] : Connections) {
+    c->Close = true;
+    if (c->State == TState::Idle)
+      idle.push_back(id);
+    else if (c->State != TState::Working)
+      c->Deadline = std::min(c->Deadline, StopDeadline);
+  }
+  for (const uint64_t id : idle)
+    Close(id);
+}
+
+void THttpFront::TLoop::Accept()
+{
+  while (true) {
+    sockaddr_storage addr{};
+    socklen_t len = sizeof addr;
+    const int fd = accept4(Listener, reinterpret_cast<sockaddr *>(&addr), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0)
+      return; // EAGAIN, or a connection gone before it was taken
+    if (Stopping || Connections.size() >= Limits.Connections) {
+      ::close(fd);
+      continue;
+    }
+    const int yes = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &yes, sizeof yes);
+    auto c = std::make_unique<TConnection>();
+    c->Id = NextId++;
+    c->Fd = fd;
+    c->Deadline = Clock::now() + std::chrono::milliseconds(Limits.IdleMs);
+    char host[INET6_ADDRSTRLEN] = {};
+    if (addr.ss_family == AF_INET) {
+      const auto *in = reinterpret_cast<const sockaddr_in *>(&addr);
+      inet_ntop(AF_INET, &in->sin_addr, host, sizeof host);
+      c->RemotePort = ntohs(in->sin_port);
+    } else if (addr.ss_family == AF_INET6) {
+      const auto *in = reinterpret_cast<const sockaddr_in6 *>(&addr);
+      inet_ntop(AF_INET6, &in->sin6_addr, host, sizeof host);
+      c->RemotePort = ntohs(in->sin6_port);
+    }
+    c->RemoteAddr = host;
+    epoll_event ev{};
+    ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
+    ev.data.u64 = c->Id;
+    if (epoll_ctl(Epoll, EPOLL_CTL_ADD, fd, &ev) != 0) {
+      ::close(fd);
+      continue;
+    }
+    Connections.emplace(c->Id, std::move(c));
+  }
+}
+
+void THttpFront::TLoop::Readable(TConnection &c)
+{
+  const uint64_t id = c.Id;
+  char buffer[64 * 1024];
+  while (c.State == TState::Idle || c.State == TState::Header || c.State == TState::Body ||
+         c.State == TState::Lingering) {
+    const ssize_t n = ::recv(c.Fd, buffer, sizeof buffer, 0);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      return;
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      // The peer is gone or done sending; a request not complete by now never will be.
+      Close(id);
+      return;
+    }
+    if (c.State == TState::Lingering)
+      continue;
+    c.In.append(buffer, size_t(n));
+    Advance(c);
+    if (!Connections.count(id))
+      return;
+  }
+}
+
+void THttpFront::TLoop::Advance(TConnection &c)
+{
+  try {
+    while (true) {
+      if (c.State == TState::Idle) {
+        // Empty lines between requests are allowed.
+        const size_t start = c.In.find_first_not_of("\r\n");
+        c.In.erase(0, start == std::string::npos ? c.In.size() : start);
+        if (c.In.empty())
+          return;
+        c.State = TState::Header;
+        c.Scanned = 0;
+        c.Deadline = Clock::now() + std::chrono::milliseconds(Limits.HeaderMs);
+      }
+      if (c.State == TState::Header) {
+        const size_t end = c.In.find("\r\n\r\n", c.Scanned > 3 ? c.Scanned - 3 : 0);
+        c.Scanned = c.In.size();
+        if ((end == std::string::npos ? c.In.size() : end + 4) > Limits.HeaderBytes) {
+          const std::string limit = std::to_string(Limits.HeaderBytes);
+          if (std::min(c.In.find("\r\n"), c.In.size()) > Limits.HeaderBytes)
+            throw TRefusal{414, "The request line is longer than " + limit + " bytes"};
+          throw TRefusal{431, "The request's headers are longer than " + limit + " bytes"};
+        }
+        if (end == std::string::npos)
+          return;
+        c.Req = std::make_unique<httplib::Request>();
+        c.Req->remote_addr = c.RemoteAddr;
+        c.Req->remote_port = c.RemotePort;
+        ParseHead(std::string_view(c.In).substr(0, end), *c.Req, Limits);
+        c.In.erase(0, end + 4);
+        c.Length = BodyLength(*c.Req, Limits);
+        const size_t need = c.Length < 0 ? 0 : size_t(c.Length);
+        if (Budget + need > Limits.BodyBudget)
+          throw TRefusal{503, "The server is busy; try again shortly"};
+        Budget += need;
+        c.Reserved = need;
+        const std::string connection = c.Req->get_header_value("Connection");
+        if (EqualNoCase(connection, "close") || (c.Req->version == "HTTP/1.0" && !EqualNoCase(connection, "keep-alive")))
+          c.Close = true;
+        c.State = TState::Body;
+        c.Deadline = Clock::now() + std::chrono::milliseconds(Limits.BodyMs);
+        if (c.Length != 0 && c.In.empty() && EqualNoCase(c.Req->get_header_value("Expect"), "100-continue")) {
+          static const char Continue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+          [[maybe_unused]] const ssize_t n = ::send(c.Fd, Continue, sizeof Continue - 1, MSG_NOSIGNAL);
+        }
+      }
+      if (c.State == TState::Body) {
+        if (!BodyComplete(c))
+          return;
+        c.State = TState::Working;
+        {
+          std::lock_guard lock(Lock);
+          Jobs.push_back(TJob{c.Id, std::move(c.Req), c.Close, c.Reserved});
+        }
+        c.Reserved = 0;
+        JobReady.notify_one();
+        return;
+      }
+      return;
+    }
+  } catch (const TRefusal &refusal) {
+    Refuse(c, refusal);
+  }
+}
+
+// Moves the body from the input into the request once it is all there.
+bool THttpFront::TLoop::BodyComplete(TConnection &c)
+{
+  if (c.Length >= 0) {
+    if (c.In.size() < size_t(c.Length))
+      return false;
+    c.Req->body = c.In.substr(0, size_t(c.Length));
+    c.In.erase(0, size_t(c.Length));
+    return true;
+  }
+  // Chunked: size line, data, CRLF, ... a zero size, trailers, a blank line.
+  while (true) {
+    const size_t lineEnd = c.In.find("\r\n");
+    if (lineEnd == std::string::npos) {
+      if (c.In.size() > 1024)
+        throw TRefusal{400, "A chunk size line is malformed"};
+      return false;
+    }
+    const std::string_view sizeText = std::string_view(c.In).substr(0, std::min(lineEnd, c.In.find(';')));
+    if (sizeText.empty() || sizeText.size() > 8 ||
+        !std::all_of(sizeText.begin(), sizeText.end(), [](char ch) { return HexDigit(ch) >= 0; }))
+      throw TRefusal{400, "A chunk size line is malformed"};
+    const size_t size = std::stoul(std::string(sizeText), nullptr, 16);
+    if (size == 0) {
+      const size_t trailerEnd = c.In.compare(lineEnd + 2, 2, "\r\n") == 0 ? lineEnd + 2 : c.In.find("\r\n\r\n", lineEnd);
+      if (trailerEnd == std::string::npos) {
+        if (c.In.size() > Limits.HeaderBytes)
+          throw TRefusal{431, "The request's trailers are too long"};
+        return false;
+      }
+      c.In.erase(0, trailerEnd + 2 + (trailerEnd == lineEnd + 2 ? 0 : 2));
+      return true;
+    }
+    if (c.Req->body.size() + size > Limits.BodyBytes)
+      throw TRefusal{413, "The body is larger than " + std::to_string(Limits.BodyBytes) + " bytes"};
+    if (Budget + size > Limits.BodyBudget)
+      throw TRefusal{503, "The server is busy; try again shortly"};
+    if (c.In.size() < lineEnd + 2 + size + 2)
+      return false;
+    if (c.In.compare(lineEnd + 2 + size, 2, "\r\n") != 0)
+      throw TRefusal{400, "A chunk does not end where its size says"};
+    Budget += size;
+    c.Reserved += size;
+    c.Req->body.append(c.In, lineEnd + 2, size);
+    c.In.erase(0, lineEnd + 2 + size + 2);
+  }
+}
+
+void THttpFront::TLoop::Release(TConnection &c)
+{
+  Budget -= c.Reserved;
+  c.Reserved = 0;
+}
+
+void THttpFront::TLoop::Refuse(TConnection &c, const TRefusal &refusal)
+{
+  Release(c);
+  httplib::Response res;
+  SetError(res, refusal.Status, refusal.Description);
+  httplib::Request req = c.Req ? std::move(*c.Req) : httplib::Request();
+  Log(req, res);
+  c.Req.reset();
+  c.In.clear();
+  Answer(c, Serialize(res, true), true);
+}
+
+void THttpFront::TLoop::Answer(TConnection &c, std::string out, bool close)
+{
+  c.Out = std::move(out);
+  c.Sent = 0;
+  c.Close = c.Close || close;
+  c.State = TState::Writing;
+  c.Deadline = Clock::now() + std::chrono::milliseconds(Limits.WriteMs);
+  if (Stopping)
+    c.Deadline = std::min(c.Deadline, std::max(StopDeadline, Clock::now() + 200ms));
+  Writable(c);
+}
+
+void THttpFront::TLoop::Writable(TConnection &c)
+{
+  const uint64_t id = c.Id;
+  while (c.Sent < c.Out.size()) {
+    const ssize_t n = ::send(c.Fd, c.Out.data() + c.Sent, c.Out.size() - c.Sent, MSG_NOSIGNAL);
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      return;
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n <= 0) {
+      Close(id);
+      return;
+    }
+    c.Sent += size_t(n);
+  }
+  c.Out = std::string();
+  if (c.Close) {
+    // Reads what the peer still sends for a moment, so that closing does not reset the
+    // connection before the peer has read the answer.
+    ::shutdown(c.Fd, SHUT_WR);
+    c.State = TState::Lingering;
+    c.Deadline = Clock::now() + (Stopping ? 100ms : 2000ms);
+    Readable(c);
+    return;
+  }
+  c.State = TState::Idle;
+  c.Deadline = Clock::now() + std::chrono::milliseconds(Limits.IdleMs);
+  Advance(c);
+  if (Connections.count(id))
+    Readable(c);
+}
+
+void THttpFront::TLoop::Close(uint64_t id)
+{
+  const auto it = Connections.find(id);
+  if (it == Connections.end())
+    return;
+  Release(*it->second);
+  if (it->second->State == TState::Working) {
+    // Its worker still answers; the answer then finds no connection.
+    ::shutdown(it->second->Fd, SHUT_RDWR);
+  }
+  epoll_ctl(Epoll, EPOLL_CTL_DEL, it->second->Fd, nullptr);
+  ::close(it->second->Fd);
+  Connections.erase(it);
+}
+
+void THttpFront::TLoop::Expire()
+{
+  const auto now = Clock::now();
+  std::vector<uint64_t> late;
+  for (auto &[id, c] : Connections)
+    if (c->State != TState::Working && c->Deadline <= now)
+      late.push_back(id);
+  for (const uint64_t id : late) {
+    TConnection &c = *Connections.at(id);
+    if ((c.State == TState::Header || c.State == TState::Body) && !Stopping)
+      Refuse(c, TRefusal{408, "The request did not arrive in time"});
+    else
+      Close(id);
+  }
+}
+
+void THttpFront::TLoop::Work()
+{
+  while (true) {
+    TJob job;
+    {
+      std::unique_lock lock(Lock);
+      JobReady.wait(lock, [this] { return WorkersEnd || !Jobs.empty(); });
+      if (Jobs.empty())
+        return;
+      job = std::move(Jobs.front());
+      Jobs.pop_front();
+    }
+    httplib::Response res;
+    try {
+      Front.Dispatch(*job.Req, res);
+    } catch (const TRefusal &refusal) {
+      SetError(res, refusal.Status, refusal.Description);
+    } catch (const std::exception &) {
+      SetError(res, 500, "The request could not be completed");
+    }
+    Log(*job.Req, res);
+    std::string out = Serialize(res, job.Close);
+    job.Req.reset();
+    {
+      std::lock_guard lock(Lock);
+      Done.push_back(TDone{job.Connection, std::move(out), job.Close, job.Reserved});
+    }
+    const uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = ::write(WakeFd, &one, sizeof one);
+  }
+}
+
+THttpFront::THttpFront(THttpLimits limits) : FLimits(limits) {}
+
+THttpFront::~THttpFront()
+{
+  Stop();
+  if (FListener >= 0)
+    ::close(FListener);
+}
+
+void THttpFront::Get(const std::string &pattern, Handler handler)
+{
+  FRoutes.push_back(TRoute{"GET", std::regex(pattern), std::move(handler)});
+}
+
+void THttpFront::Post(const std::string &pattern, Handler handler)
+{
+  FRoutes.push_back(TRoute{"POST", std::regex(pattern), std::move(handler)});
+}
+
+void THttpFront::SetLogger(Logger logger)
+{
+  FLogger = std::move(logger);
+}
+
+int THttpFront::Bind(const std::string &host, int port)
+{
+  const QString where = QStringLiteral("%1:%2").arg(QString::fromStdString(host)).arg(port);
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo *found = nullptr;
+  const int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
+  if (rc != 0)
+    throw Exception(QStringLiteral("Cannot listen on %1: %2").arg(where, QString::fromUtf8(gai_strerror(rc))));
+  int error = 0;
+  for (addrinfo *a = found; a; a = a->ai_next) {
+    const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (fd < 0) {
+      error = errno;
+      continue;
+    }
+    // Address reuse lets a restart bind while old connections linger; sharing the port with a
+    // running server (SO_REUSEPORT) is never wanted.
+    const int yes = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    if (::bind(fd, a->ai_addr, a->ai_addrlen) == 0 && ::listen(fd, 1024) == 0) {
+      FListener = fd;
+      break;
+    }
+    error = errno;
+    ::close(fd);
+  }
+  freeaddrinfo(found);
+  if (FListener < 0)
+    throw Exception(QStringLiteral("Cannot listen on %1: %2").arg(where, QString::fromStdString(SystemError(error))));
+  sockaddr_storage addr{};
+  socklen_t len = sizeof addr;
+  getsockname(FListener, reinterpret_cast<sockaddr *>(&addr), &len);
+  return addr.ss_family == AF_INET6 ? ntohs(reinterpret_cast<const sockaddr_in6 *>(&addr)->sin6_port)
+                                    : ntohs(reinterpret_cast<const sockaddr_in *>(&addr)->sin_port);
+}
+
+void THttpFront::Start()
+{
+  FLoop = std::make_unique<TLoop>(*this, FListener);
+  FLoop->Start();
+}
+
+void THttpFront::Stop()
+{
+  if (FLoop) {
+    FLoop->Stop();
+    FLoop.reset();
+  }
+  if (FListener >= 0) {
+    ::close(FListener);
+    FListener = -1;
+  }
+}
+
+void THttpFront::Dispatch(httplib::Request &req, httplib::Response &res) const
+{
+  const std::string encoding = req.get_header_value("Content-Encoding");
+  if (!encoding.empty() && !EqualNoCase(encoding, "identity")) {
+    const bool gzip = EqualNoCase(encoding, "gzip") || EqualNoCase(encoding, "x-gzip");
+    if (!gzip && !EqualNoCase(encoding, "deflate"))
+      throw TRefusal{415, "The body's content coding is not understood: " + encoding};
+    // A few at a time, so that inflated bodies together stay within a known size.
+    FInflating.acquire();
+    try {
+      Inflate(req.body, gzip, FLimits.InflatedBytes);
+    } catch (...) {
+      FInflating.release();
+      throw;
+    }
+    FInflating.release();
+  }
+  bool pathKnown = false;
+  for (const TRoute &route : FRoutes) {
+    if (!std::regex_match(req.path, req.matches, route.Pattern))
+      continue;
+    pathKnown = true;
+    if (route.Method != req.method)
+      continue;
+    route.Run(req, res);
+    if (res.status == -1)
+      res.status = 200;
+    return;
+  }
+  req.matches = httplib::Match();
+  if (pathKnown)
+    SetError(res, 405, "The resource does not take " + req.method);
+  else
+    SetError(res, 404, "Unknown resource");
+}

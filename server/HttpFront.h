@@ -1,0 +1,73 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <regex>
+#include <semaphore>
+#include <string>
+#include <vector>
+
+// Bounds on what one request may cost before any handler sees it.
+struct THttpLimits {
+  size_t HeaderBytes = 16 * 1024;         // request line and headers together
+  size_t HeaderCount = 100;
+  size_t BodyBytes = 32 * 1024 * 1024;     // as sent
+  size_t InflatedBytes = 32 * 1024 * 1024; // after gzip or deflate
+  size_t BodyBudget = 192 * 1024 * 1024;   // the bodies of all connections being read at once
+  int HeaderMs = 10000;                   // from a request's first byte to its blank line
+  int BodyMs = 60000;                     // from the blank line to the body's last byte
+  int IdleMs = 5000;                      // a kept connection waiting for its next request
+  int WriteMs = 30000;                    // an answer leaving
+  int StopMs = 800;                       // what a stop grants requests being read or written
+  size_t Connections = 4096;
+  int Workers = 8;
+};
+
+// The server's HTTP/1.1 front. One thread reads and writes every connection without blocking, so a
+// slow or idle client never holds a worker; only a complete request reaches the pool of workers
+// that run the handlers. Requests and answers are the HTTP library's types.
+class THttpFront {
+public:
+  using Handler = std::function<void(const httplib::Request &, httplib::Response &)>;
+  using Logger = std::function<void(const httplib::Request &, const httplib::Response &)>;
+
+  explicit THttpFront(THttpLimits limits = {});
+  ~THttpFront();
+
+  THttpFront(const THttpFront &) = delete;
+  THttpFront &operator=(const THttpFront &) = delete;
+
+  // A route: `pattern` is a regular expression the whole decoded path must match.
+  void Get(const std::string &pattern, Handler handler);
+  void Post(const std::string &pattern, Handler handler);
+  void SetLogger(Logger logger);
+  THttpLimits &Limits() { return FLimits; }
+
+  // Binds and listens; throws Exception with the system's reason. Returns the bound port.
+  int Bind(const std::string &host, int port);
+  // Serves on threads of its own until Stop.
+  void Start();
+  // Stops accepting, closes idle connections, finishes the requests already read and ends.
+  void Stop();
+
+private:
+  // What a worker does with a complete request: inflates its body and runs its route.
+  void Dispatch(httplib::Request &req, httplib::Response &res) const;
+
+  struct TRoute {
+    std::string Method;
+    std::regex Pattern;
+    Handler Run;
+  };
+  class TLoop;
+
+  THttpLimits FLimits;
+  std::vector<TRoute> FRoutes;
+  Logger FLogger;
+  int FListener = -1;
+  mutable std::counting_semaphore<> FInflating{4};
+  std::unique_ptr<TLoop> FLoop;
+};
