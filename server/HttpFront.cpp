@@ -606,6 +606,7 @@ void THttpFront::TLoop::Advance(TConnection &c)
           c.Close = true;
         c.State = TState::Body;
         c.Deadline = Clock::now() + std::chrono::milliseconds(Limits.BodyMs);
+        c.In.reserve(need); // the body arrives into its final size, without doubling
         if (c.Length != 0 && c.In.empty() && EqualNoCase(c.Req->get_header_value("Expect"), "100-continue")) {
           static const char Continue[] = "HTTP/1.1 100 Continue\r\n\r\n";
           [[maybe_unused]] const ssize_t n = ::send(c.Fd, Continue, sizeof Continue - 1, MSG_NOSIGNAL);
@@ -636,8 +637,14 @@ bool THttpFront::TLoop::BodyComplete(TConnection &c)
   if (c.Length >= 0) {
     if (c.In.size() < size_t(c.Length))
       return false;
-    c.Req->body = c.In.substr(0, size_t(c.Length));
-    c.In.erase(0, size_t(c.Length));
+    if (c.In.size() == size_t(c.Length)) {
+      c.Req->body = std::move(c.In);
+      c.In = std::string();
+    } else {
+      c.Req->body = c.In.substr(0, size_t(c.Length));
+      c.In.erase(0, size_t(c.Length));
+      c.In.shrink_to_fit();
+    }
     return true;
   }
   // Chunked: size line, data, CRLF, ... a zero size, trailers, a blank line.
@@ -891,8 +898,10 @@ void THttpFront::Dispatch(httplib::Request &req, httplib::Response &res) const
     const bool gzip = EqualNoCase(encoding, "gzip") || EqualNoCase(encoding, "x-gzip");
     if (!gzip && !EqualNoCase(encoding, "deflate"))
       throw TRefusal{415, "The body's content coding is not understood: " + encoding};
-    // A few at a time, so that inflated bodies together stay within a known size.
-    FInflating.acquire();
+    // A few at a time, so that inflated bodies together stay within a known size and the
+    // workers stay free for other requests.
+    if (!FInflating.try_acquire())
+      throw TRefusal{503, "The server is busy; try again shortly"};
     try {
       Inflate(req.body, gzip, FLimits.InflatedBytes);
     } catch (...) {
