@@ -1,0 +1,501 @@
+// qvx-server under load, faults and attack, on loopback: many keep-alive clients beside slow
+// sockets, floods of bodies, gzip bodies and headers, and many clients changing one record at once.
+// For each scenario it prints the requests sent, served, refused and lost, and whether its goal is
+// met; it ends by itself (about a minute) and exits non-zero when a goal is missed.
+//
+//   bench_server_faults [seconds per load scenario]
+
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zlib.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QVariant>
+#include <QStringList>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <cstdio>
+#include <mutex>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "TestServer.h"
+#include "framework/data/FDJson.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+const std::string Base = "/RADServer11/EMSServer.dll/";
+
+struct TTally {
+  std::atomic<long> Sent{0};
+  std::atomic<long> Served{0};  // 2xx
+  std::atomic<long> Refused{0}; // an error status
+  std::atomic<long> Lost{0};    // no answer
+  std::mutex Lock;
+  std::vector<double> Ms; // latencies of served requests
+
+  void Count(const httplib::Result &r, double ms)
+  {
+    ++Sent;
+    if (!r) {
+      ++Lost;
+      return;
+    }
+    if (r->status >= 200 && r->status < 300) {
+      ++Served;
+      std::lock_guard lock(Lock);
+      Ms.push_back(ms);
+    } else {
+      ++Refused;
+    }
+  }
+  double Percentile(double p)
+  {
+    std::lock_guard lock(Lock);
+    if (Ms.empty())
+      return 0;
+    std::sort(Ms.begin(), Ms.end());
+    return Ms[std::min(Ms.size() - 1, size_t(p * double(Ms.size())))];
+  }
+};
+
+bool AllGoalsMet = true;
+
+void Report(const char *scenario, TTally &t, const QString &figures, bool goal, const char *goalText)
+{
+  AllGoalsMet = AllGoalsMet && goal;
+  std::printf("%-34s sent %7ld  served %7ld  refused %6ld  lost %4ld  %s\n%34s goal: %s -> %s\n", scenario,
+              t.Sent.load(), t.Served.load(), t.Refused.load(), t.Lost.load(), qPrintable(figures), "", goalText,
+              goal ? "met" : "NOT MET");
+  std::fflush(stdout);
+}
+
+// Resident memory of a process in MB, and the largest seen while sampling.
+class TRssSampler {
+public:
+  explicit TRssSampler(qint64 pid) : FPid(pid), FThread([this] { Run(); }) {}
+  ~TRssSampler()
+  {
+    FStop = true;
+    FThread.join();
+  }
+  double PeakMb() const { return double(FPeakKb.load()) / 1024.0; }
+  static long CurrentKb(qint64 pid)
+  {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    if (!status.open(QIODevice::ReadOnly))
+      return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+      if (line.startsWith("VmRSS:"))
+        return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return 0;
+  }
+
+private:
+  void Run()
+  {
+    while (!FStop) {
+      FPeakKb = std::max(FPeakKb.load(), CurrentKb(FPid));
+      std::this_thread::sleep_for(20ms);
+    }
+  }
+  qint64 FPid;
+  std::atomic<bool> FStop{false};
+  std::atomic<long> FPeakKb{0};
+  std::thread FThread;
+};
+
+int Connect(int port)
+{
+  const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  timeval tv{15, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(quint16(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr *>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// Sends `head`, then `body` over and over up to `bodyBytes` (or until the server stops reading), and
+// returns the answer's status; 0 when none came.
+int Flood(int port, const std::string &head, const std::string &body, size_t bodyBytes)
+{
+  const int fd = Connect(port);
+  if (fd < 0)
+    return 0;
+  bool open = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) == ssize_t(head.size());
+  for (size_t sent = 0; open && sent < bodyBytes;) {
+    const size_t n = std::min(body.size(), bodyBytes - sent);
+    const ssize_t r = ::send(fd, body.data(), n, MSG_NOSIGNAL);
+    open = r > 0;
+    sent += open ? size_t(r) : 0;
+  }
+  char answer[64] = {};
+  const ssize_t n = ::recv(fd, answer, sizeof answer - 1, 0);
+  ::close(fd);
+  return n >= 12 && std::strncmp(answer, "HTTP/1.1 ", 9) == 0 ? std::atoi(answer + 9) : 0;
+}
+
+std::string Login(int port)
+{
+  httplib::Client client("127.0.0.1", port);
+  const httplib::Result r =
+      client.Post(Base + "users/login", R"({"username":"admin","password":"demo"})", "application/json");
+  if (!r || r->status != 200)
+    return {};
+  return QJsonDocument::fromJson(QByteArray::fromStdString(r->body))[QStringLiteral("sessionToken")]
+      .toString()
+      .toStdString();
+}
+
+httplib::Params DayParams()
+{
+  const std::string today = QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")).toStdString();
+  return {{"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"}, {"START_DATE", today}, {"END_DATE", today}};
+}
+
+// 200 keep-alive clients loading a day at random pauses while 16 sockets trickle a header a byte at
+// a time and reconnect whenever the server lets them go.
+void KeepAliveAndSlow(int port, const std::string &token, int seconds)
+{
+  TTally t;
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> slow;
+  for (int i = 0; i < 16; ++i)
+    slow.emplace_back([&] {
+      const std::string head = "GET " + Base + "TimeClock/GetShifts?Database=CV_CORVETH HTTP/1.1\r\nX-Slow: ";
+      while (!stop) {
+        const int fd = Connect(port);
+        if (fd < 0)
+          break;
+        for (size_t k = 0; !stop && ::send(fd, head.data() + (k % head.size()), 1, MSG_NOSIGNAL) == 1; ++k)
+          for (int w = 0; w < 40 && !stop; ++w)
+            std::this_thread::sleep_for(100ms); // a byte every 4 s
+        ::close(fd);
+      }
+    });
+  std::this_thread::sleep_for(500ms);
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 200; ++i)
+    clients.emplace_back([&, i] {
+      std::mt19937 random{unsigned(i)};
+      httplib::Client client("127.0.0.1", port);
+      client.set_keep_alive(true);
+      client.set_read_timeout(15, 0);
+      const httplib::Headers headers = {{"X-Embarcadero-Session-Token", token}};
+      while (Clock::now() < end) {
+        const auto start = Clock::now();
+        httplib::Result r = client.Get(Base + "TimeClock/GetTimeClock", DayParams(), headers);
+        if (!r) // a kept connection the server had just closed: one retry, as every HTTP client does
+          r = client.Get(Base + "TimeClock/GetTimeClock", DayParams(), headers);
+        t.Count(r, std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(random() % 3000));
+      }
+    });
+  for (std::thread &c : clients)
+    c.join();
+  stop = true;
+  for (std::thread &s : slow)
+    s.join();
+  const double p50 = t.Percentile(0.5);
+  const double p99 = t.Percentile(0.99);
+  Report("200 keep-alive + 16 slow sockets", t, QStringLiteral("p50 %1 ms, p99 %2 ms").arg(p50, 0, 'f', 1).arg(p99, 0, 'f', 1),
+         t.Lost == 0 && t.Refused == 0 && p99 < 500, "all served, p99 < 500 ms");
+}
+
+// Floods of 16 connections at once, each `rounds` times; every one must be refused.
+void FloodScenario(const char *name, qint64 pid, int port, const std::string &head, const std::string &body,
+                   size_t bodyBytes, int rounds)
+{
+  TTally t;
+  std::map<int, int> statuses;
+  TRssSampler rss(pid);
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 16; ++i)
+    threads.emplace_back([&] {
+      for (int k = 0; k < rounds; ++k) {
+        const int status = Flood(port, head, body, bodyBytes);
+        ++t.Sent;
+        (status >= 400 ? t.Refused : status == 0 ? t.Lost : t.Served)++;
+        std::lock_guard lock(t.Lock);
+        ++statuses[status];
+      }
+    });
+  for (std::thread &th : threads)
+    th.join();
+  std::this_thread::sleep_for(200ms);
+  const double peak = rss.PeakMb();
+  QStringList answers;
+  for (const auto &[status, count] : statuses)
+    answers << QStringLiteral("%1 x%2").arg(status).arg(count);
+  Report(name, t, QStringLiteral("answers %1; peak RSS %2 MB").arg(answers.join(u", ")).arg(peak, 0, 'f', 0),
+         t.Refused == t.Sent && peak < 500, "each refused at once, RSS < 500 MB");
+}
+
+std::string GzipBomb(size_t inflated)
+{
+  z_stream z{};
+  deflateInit2(&z, 9, Z_DEFLATED, 15 + 16, 9, Z_DEFAULT_STRATEGY);
+  std::string zeros(1 << 20, '\0');
+  std::string out;
+  char buffer[1 << 16];
+  for (size_t done = 0; done < inflated; done += zeros.size()) {
+    z.next_in = reinterpret_cast<Bytef *>(zeros.data());
+    z.avail_in = uInt(zeros.size());
+    const int flush = done + zeros.size() >= inflated ? Z_FINISH : Z_NO_FLUSH;
+    do {
+      z.next_out = reinterpret_cast<Bytef *>(buffer);
+      z.avail_out = sizeof buffer;
+      deflate(&z, flush);
+      out.append(buffer, sizeof buffer - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  return out;
+}
+
+// 200 clients read one record, add one to a counter of it and post, over and over. Every
+// acknowledged post must show in the final count.
+void OneRecord(int port, const std::string &token, int seconds)
+{
+  TTally t;
+  const httplib::Headers headers = {{"X-Embarcadero-Session-Token", token}};
+  auto load = [&](httplib::Client &client, TFDTable &table) {
+    const httplib::Result r = client.Get(Base + "TimeClock/GetTimeClock", DayParams(), headers);
+    if (!r || r->status != 200)
+      return false;
+    TFDDocument doc = FDJsonRead(QByteArray::fromStdString(r->body));
+    if (doc.Tables.empty() || doc.Tables.front().Rows.empty())
+      return false;
+    table = std::move(doc.Tables.front());
+    return true;
+  };
+  auto counter = [](const TFDTable &table) {
+    const TFDValue &v = table.Rows.front().Original[size_t(table.ColumnIndex(u"BreakMinsOR"))];
+    return std::holds_alternative<qint64>(v) ? std::get<qint64>(v) : 0;
+  };
+  httplib::Client first("127.0.0.1", port);
+  TFDTable start;
+  if (!load(first, start)) {
+    std::printf("one record: cannot load the day\n");
+    AllGoalsMet = false;
+    return;
+  }
+  const TFDValue recordId = start.Rows.front().Original[size_t(start.ColumnIndex(u"TIME_CLOCK_ID"))];
+  const qint64 before = counter(start);
+  std::atomic<long> acknowledged{0};
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 200; ++i)
+    clients.emplace_back([&] {
+      httplib::Client client("127.0.0.1", port);
+      client.set_keep_alive(true);
+      client.set_read_timeout(30, 0);
+      while (Clock::now() < end) {
+        TFDTable table;
+        if (!load(client, table))
+          continue;
+        // The record first, as the one changed row.
+        const int idIndex = table.ColumnIndex(u"TIME_CLOCK_ID");
+        const auto row = std::find_if(table.Rows.begin(), table.Rows.end(),
+                                      [&](const TFDRow &r) { return r.Original[size_t(idIndex)] == recordId; });
+        if (row == table.Rows.end())
+          continue;
+        TFDRow changed = *row;
+        changed.RowState = TFDRowState::Modified;
+        changed.HasCurrent = true;
+        changed.Current = changed.Original;
+        const size_t column = size_t(table.ColumnIndex(u"BreakMinsOR"));
+        const TFDValue &old = changed.Original[column];
+        changed.Current[column] = (std::holds_alternative<qint64>(old) ? std::get<qint64>(old) : 0) + 1;
+        TFDDocument delta;
+        table.Rows = {changed};
+        delta.Changes.push_back({table.TabID, changed.RowID, 1});
+        delta.Tables.push_back(std::move(table));
+        const QByteArray body = FDJsonWrite(delta);
+        const auto started = Clock::now();
+        const httplib::Result r =
+            client.Post(Base + "TimeClock/PostTimeClock?Database=CV_CORVETH", headers, body.toStdString(),
+                        "application/vnd.embarcadero.firedac+json");
+        t.Count(r, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+        if (r && r->status == 200)
+          ++acknowledged;
+      }
+    });
+  for (std::thread &c : clients)
+    c.join();
+  TFDTable after;
+  load(first, after);
+  const auto row = std::find_if(after.Rows.begin(), after.Rows.end(), [&](const TFDRow &r) {
+    return r.Original[size_t(after.ColumnIndex(u"TIME_CLOCK_ID"))] == recordId;
+  });
+  after.Rows = {*row};
+  const long lost = acknowledged - long(counter(after) - before);
+  t.Lost += lost;
+  Report("200 clients, one record", t,
+         QStringLiteral("%1 acknowledged, counter rose by %2, lost updates %3")
+             .arg(acknowledged.load())
+             .arg(counter(after) - before)
+             .arg(lost),
+         lost == 0 && acknowledged > 0, "0 lost updates (refusals allowed)");
+}
+
+// 50 clients add time records while the server is killed (SIGKILL) in the middle; after a restart
+// every record whose post was acknowledged must be there.
+void KillDuringPosts(TTestServer &server, const std::string &token, int seconds)
+{
+  TTally t;
+  const int port = server.Port();
+  httplib::Client reader("127.0.0.1", port);
+  const httplib::Result day = reader.Get(Base + "TimeClock/GetTimeClock", DayParams(),
+                                         {{"X-Embarcadero-Session-Token", token}});
+  if (!day || day->status != 200) {
+    std::printf("kill during posts: cannot load the day\n");
+    AllGoalsMet = false;
+    return;
+  }
+  TFDTable table = FDJsonRead(QByteArray::fromStdString(day->body)).Tables.front();
+  std::mutex lock;
+  std::vector<double> acknowledged; // the LATITUDE of each record, unique per post
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 50; ++i)
+    clients.emplace_back([&, i] {
+      httplib::Client client("127.0.0.1", port);
+      client.set_keep_alive(true);
+      for (int k = 0; !stop; ++k) {
+        const double mark = 1000 + i + k / 10000.0;
+        TFDRow row;
+        row.RowState = TFDRowState::Inserted;
+        row.HasCurrent = true;
+        row.Current.resize(table.Columns.size());
+        row.Current[size_t(table.ColumnIndex(u"TIME_CLOCK_ID"))] = qint64(-1);
+        row.Current[size_t(table.ColumnIndex(u"EMP_ID"))] = qint64(4);
+        row.Current[size_t(table.ColumnIndex(u"Status"))] = QStringLiteral("I");
+        row.Current[size_t(table.ColumnIndex(u"TIME_CLOCK_DATE"))] = TDateTime::FromQDate(QDate::currentDate());
+        row.Current[size_t(table.ColumnIndex(u"LATITUDE"))] = mark;
+        TFDTable delta = table;
+        delta.Rows = {row};
+        TFDDocument doc;
+        doc.Changes.push_back({delta.TabID, row.RowID, 1});
+        doc.Tables.push_back(std::move(delta));
+        const httplib::Result r =
+            client.Post(Base + "TimeClock/PostTimeClock?Database=CV_CORVETH", {{"X-Embarcadero-Session-Token", token}},
+                        FDJsonWrite(doc).toStdString(), "application/vnd.embarcadero.firedac+json");
+        ++t.Sent;
+        if (r && r->status == 200) {
+          ++t.Served;
+          std::lock_guard guard(lock);
+          acknowledged.push_back(mark);
+        } else if (r) {
+          ++t.Refused;
+        } else {
+          break; // the server is gone
+        }
+      }
+    });
+  std::this_thread::sleep_for(std::chrono::milliseconds(seconds * 1000 / 2));
+  server.Kill();
+  stop = true;
+  for (std::thread &c : clients)
+    c.join();
+  // Unanswered posts are the ones cut off by the kill; they may or may not be stored.
+  const long cutOff = t.Sent - t.Served - t.Refused;
+  t.Sent -= cutOff;
+  std::sort(acknowledged.begin(), acknowledged.end());
+  long missing = long(acknowledged.size());
+  if (server.Start(true, server.DataDir())) {
+    QStringList marks;
+    for (const double m : acknowledged)
+      marks << QString::number(m, 'g', 17);
+    const QVariant stored = server.DatabaseValue(
+        QStringLiteral("SELECT COUNT(DISTINCT LATITUDE) FROM TIME_CLOCK WHERE LATITUDE IN (%1)").arg(marks.join(u',')));
+    missing -= long(stored.toLongLong());
+  }
+  t.Lost += missing;
+  Report("SIGKILL during 50 clients' posts", t,
+         QStringLiteral("%1 acknowledged, %2 missing after the restart, %3 cut off unanswered")
+             .arg(acknowledged.size())
+             .arg(missing)
+             .arg(cutOff),
+         missing == 0 && !acknowledged.empty(), "nothing acknowledged lost");
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+  QCoreApplication app(argc, argv);
+  const int seconds = argc > 1 ? std::max(2, std::atoi(argv[1])) : 15;
+
+  TTestServer server;
+  if (!server.Start()) {
+    std::fprintf(stderr, "qvx-server did not start: %s\n", qPrintable(server.ErrorString()));
+    return 2;
+  }
+  const int port = server.Port();
+  const qint64 pid = server.ProcessId();
+  const std::string token = Login(port);
+  if (token.empty()) {
+    std::fprintf(stderr, "cannot log in\n");
+    return 2;
+  }
+  std::printf("qvx-server on port %d, resident %ld MB at start\n", port, TRssSampler::CurrentKb(pid) / 1024);
+
+  KeepAliveAndSlow(port, token, seconds);
+
+  const std::string post = "POST " + Base + "TimeClock/PostTimeClock?Database=CV_CORVETH HTTP/1.1\r\n"
+                                            "Content-Type: application/vnd.embarcadero.firedac+json\r\n";
+  const std::string junk(1 << 16, 'x');
+  FloodScenario("2 GB bodies without a token", pid, port, post + "Content-Length: 2147483648\r\n\r\n", junk,
+                size_t(64) << 20, 4);
+  FloodScenario("30 MB bodies without a token", pid, port, post + "Content-Length: 31457280\r\n\r\n", junk,
+                size_t(30) << 20, 4);
+  const std::string bomb = GzipBomb(size_t(1) << 30);
+  FloodScenario(qPrintable(QStringLiteral("gzip %1 KB to 1 GB").arg(bomb.size() / 1024)), pid, port,
+                post + "X-Embarcadero-Session-Token: " + token + "\r\nContent-Encoding: gzip\r\nContent-Length: " +
+                    std::to_string(bomb.size()) + "\r\n\r\n",
+                bomb, bomb.size(), 8);
+  std::string headers;
+  for (int i = 0; i < 100000; ++i)
+    headers += "X-" + std::to_string(i) + ": 1\r\n";
+  FloodScenario("4 million headers", pid, port, "GET " + Base + "TimeClock/GetShifts HTTP/1.1\r\n", headers,
+                size_t(4000000) * 12, 4);
+
+  OneRecord(port, token, seconds);
+
+  std::printf("peak resident memory of the server over the run: %ld MB\n", [&] {
+    QFile status(QStringLiteral("/proc/%1/status").arg(pid));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray &line : status.readAll().split('\n'))
+      if (line.startsWith("VmHWM:"))
+        return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
+    return 0L;
+  }());
+  KillDuringPosts(server, token, 4);
+  server.Stop();
+  return AllGoalsMet ? 0 : 1;
+}
