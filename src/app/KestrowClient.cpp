@@ -45,10 +45,6 @@ TfrmKestrowClient *frmKestrowClient = nullptr;
 
 namespace {
 
-constexpr int MsgResultOK = 1;
-constexpr int MsgResultYes = 6;
-constexpr int MsgResultMed = 2;
-
 constexpr int ImageFirstLogo = 1;
 constexpr int ImageCog = 2;
 constexpr int ImageMap = 3;
@@ -58,17 +54,17 @@ constexpr int ImageTestSystem = 14;
 // The dialog types without buttons, which their caller hides.
 bool IsWorkingDialog(int dialogType)
 {
-  return dialogType != 0 && dialogType != 1 && dialogType != 3;
+  return dialogType != dtYesNo && dialogType != dtOK && dialogType != dtSeverity;
 }
 
 QString DialogCaption(int dialogType)
 {
   switch (dialogType) {
-  case 0:
+  case dtYesNo:
     return QStringLiteral("Confirmation");
-  case 1:
+  case dtOK:
     return QStringLiteral("Information");
-  case 3:
+  case dtSeverity:
     return QStringLiteral("Severity");
   default:
     return QStringLiteral("Working...");
@@ -82,9 +78,9 @@ template <class F> void Guarded(TfrmKestrowClient *form, F &&handler)
     handler();
   } catch (const EAbort &) {
   } catch (const Exception &e) {
-    form->ShowMessageDlg(e.Message(), 1, 0);
+    form->ShowMessageDlg(e.Message(), dtOK, msgNone);
   } catch (const std::exception &e) {
-    form->ShowMessageDlg(QString::fromUtf8(e.what()), 1, 0);
+    form->ShowMessageDlg(QString::fromUtf8(e.what()), dtOK, msgNone);
   }
 }
 
@@ -125,6 +121,8 @@ TfrmKestrowClient::TfrmKestrowClient(QWidget *parent) : QMainWindow(parent)
 {
   if (!frmKestrowClient)
     frmKestrowClient = this;
+  if (!Shell())
+    SetShell(this);
   resize(420, 800);
 
   auto *central = new QWidget(this);
@@ -221,6 +219,7 @@ TfrmKestrowClient::TfrmKestrowClient(QWidget *parent) : QMainWindow(parent)
   connect(btnMap, &QToolButton::clicked, GoogleMapsAction, &QAction::trigger);
 
   BuildDrawer();
+  AddModules();
 
   connect(&VirtualKeyboardService(), &TVirtualKeyboardService::KeyboardShown, this,
           [this](const QRectF &bounds) { FormVirtualKeyboardShown(true, bounds); });
@@ -238,6 +237,8 @@ TfrmKestrowClient::~TfrmKestrowClient()
 {
   if (frmKestrowClient == this)
     frmKestrowClient = nullptr;
+  if (Shell() == this)
+    SetShell(nullptr);
 }
 
 QAction *TfrmKestrowClient::NewAction(const QString &name, const QString &text)
@@ -250,6 +251,29 @@ QAction *TfrmKestrowClient::NewAction(const QString &name, const QString &text)
 QList<QAction *> TfrmKestrowClient::ActionListMain() const
 {
   return findChildren<QAction *>(Qt::FindDirectChildrenOnly);
+}
+
+QAction *TfrmKestrowClient::Action(const QString &name) const
+{
+  return findChild<QAction *>(name, Qt::FindDirectChildrenOnly);
+}
+
+QWidget *TfrmKestrowClient::FrameParent(TFrameParent where) const
+{
+  switch (where) {
+  case TFrameParent::Content:
+    return Layout1;
+  case TFrameParent::Form:
+    return centralWidget();
+  case TFrameParent::Client:
+    break;
+  }
+  return ClientArea;
+}
+
+void TfrmKestrowClient::HideDrawer()
+{
+  MultiView1->HideMaster();
 }
 
 void TfrmKestrowClient::BuildImageList()
@@ -282,6 +306,14 @@ void TfrmKestrowClient::BuildImageList()
   ImageList1->SetImage(ImageTestSystem, Badge(QStringLiteral("TEST"), QColor(0xd0, 0x80, 0x00)));
 }
 
+QListWidgetItem *TfrmKestrowClient::NewDrawerItem(const QString &name, const QString &text)
+{
+  auto *item = new QListWidgetItem(text, ListBox1);
+  item->setData(Qt::UserRole, name);
+  item->setSizeHint(QSize(0, 40));
+  return item;
+}
+
 void TfrmKestrowClient::BuildDrawer()
 {
   MultiView1 = new TMultiView(ClientArea);
@@ -296,12 +328,7 @@ void TfrmKestrowClient::BuildDrawer()
   auto *layout = new QVBoxLayout(MultiView1->Panel());
   layout->setContentsMargins(0, 0, 0, 0);
   layout->addWidget(ListBox1);
-  auto newItem = [this](const QString &name, const QString &text) {
-    auto *item = new QListWidgetItem(text, ListBox1);
-    item->setData(Qt::UserRole, name);
-    item->setSizeHint(QSize(0, 40));
-    return item;
-  };
+  auto newItem = [this](const QString &name, const QString &text) { return NewDrawerItem(name, text); };
   lbiConfiguration = newItem(QStringLiteral("lbiConfiguration"), QStringLiteral("Configuration"));
   lbiSaveToPhone = newItem(QStringLiteral("lbiSaveToPhone"), QStringLiteral("Save to Phone"));
   lbiLoadFromPhotos = newItem(QStringLiteral("lbiLoadFromPhotos"), QStringLiteral("Load From Photos"));
@@ -317,9 +344,33 @@ void TfrmKestrowClient::BuildDrawer()
   connect(MultiView1, &TMultiView::StartHiding, this, &TfrmKestrowClient::MultiView1StartHiding);
 }
 
+void TfrmKestrowClient::AddModules()
+{
+  for (const TShellModule &module : TShellModules::All()) {
+    for (const auto &[name, handler] : module.Actions) {
+      QAction *action = Action(name);
+      if (!action)
+        action = NewAction(name);
+      connect(action, &QAction::triggered, this, [this, handler = handler] { Guarded(this, handler); });
+    }
+    for (const TDrawerItem &drawerItem : module.DrawerItems) {
+      QListWidgetItem *item = nullptr;
+      for (int i = 0; i < ListBox1->count() && !item; ++i)
+        if (ListBox1->item(i)->data(Qt::UserRole).toString() == drawerItem.Name)
+          item = ListBox1->item(i);
+      if (!item)
+        item = NewDrawerItem(drawerItem.Name, drawerItem.Text);
+      FModuleItems.insert(item, drawerItem);
+    }
+  }
+}
+
 void TfrmKestrowClient::ListBox1ItemClick(QListWidgetItem *item)
 {
-  if (item == lbiConfiguration)
+  if (auto it = FModuleItems.constFind(item); it != FModuleItems.constEnd()) {
+    if (it->Click)
+      it->Click();
+  } else if (item == lbiConfiguration)
     lbiConfigurationClick();
   else if (item == lbiSaveToPhone)
     SavePhotosToGalleryAction->trigger();
@@ -355,9 +406,9 @@ void TfrmKestrowClient::FormCreate()
   current.PortNumber = Global::PortNumber;
   current.Database = Global::Database;
   current.ResourceID = Global::ResourceID;
-  current.Username = FUsername;
-  current.Password = FPassword;
-  current.UserLoginID = FUserLoginID;
+  current.Username = FSession.Username();
+  current.Password = FSession.Password();
+  current.UserLoginID = FSession.UserLoginID();
   const ConfigIni::TConfigValues config = ConfigIni::Read(current);
   Global::IPAddress = config.IPAddress;
   Global::PortNumber = config.PortNumber;
@@ -369,9 +420,9 @@ void TfrmKestrowClient::FormCreate()
   Global::Testing = config.Testing;
   SetFilterParam(config.FilterParam);
   SetSiteHazardInfo(config.SiteHazardInfo);
-  FUsername = config.Username;
-  FPassword = SavedPassword(config.Password);
-  FUserLoginID = config.UserLoginID;
+  FSession.SetUsername(config.Username);
+  FSession.SetPassword(SavedPassword(config.Password));
+  FSession.SetUserLoginID(config.UserLoginID);
   Global::ResourceID = config.ResourceID;
   Global::BaseURL = QStringLiteral("http://%1:%2").arg(Global::IPAddress).arg(Global::PortNumber);
   SetRefreshRate(config.RefreshRate);
@@ -390,7 +441,7 @@ void TfrmKestrowClient::FormShow()
   MultiView1->SetShadowEnabled(true);
   MultiView1->HideMaster();
   GetConnection();
-  if (FHostConnected)
+  if (FSession.HostConnected())
     LoginAction->trigger();
   else
     ConfigAction->trigger();
@@ -416,7 +467,10 @@ void TfrmKestrowClient::MultiView1StartShowing()
   for (QListWidgetItem *item :
        {lbiManualInput, lbiManualInputQVX, lbiTimeClock, lbiSaveToPhone, lbiLoadFromPhotos})
     item->setHidden(true);
-  lbiKestrow->setHidden(!FTimeClock);
+  lbiKestrow->setHidden(!FSession.TimeClock());
+  for (auto it = FModuleItems.constBegin(); it != FModuleItems.constEnd(); ++it)
+    if (it->Visible)
+      it.key()->setHidden(!it->Visible());
 }
 
 void TfrmKestrowClient::MultiView1StartHiding()
@@ -428,36 +482,34 @@ void TfrmKestrowClient::ScreenClosed()
 {
   // Whatever had the focus on the closed screen, the badge scanner's keystrokes must not fall to the
   // next control in line (the date): once the punch list is on top again, its list takes the focus.
-  IPunchList *punchList = PunchList();
-  if (!punchList || !FTimeClockFrame->Visible())
-    return;
-  for (const TFrameInfoBase *over : std::initializer_list<const TFrameInfoBase *>{FLoginFrame, FConfigFrame, FWaitFrame})
+  for (const TFrameInfoBase *over :
+       std::initializer_list<const TFrameInfoBase *>{FLoginFrame, FConfigFrame, FWaitFrame})
     if (over && over->Visible())
       return;
-  QWidget *list = punchList->ListView1();
-  if (list && list->isVisible() && list->isEnabled() && list->focusPolicy() != Qt::NoFocus)
-    list->setFocus();
+  FocusModuleControl(TFocusMoment::ScreenClosed);
 }
 
 void TfrmKestrowClient::FocusPunchList()
 {
-  // The badge scanner types into whatever has the focus: for users who only clock, that is the list.
-  IPunchList *punchList = PunchList();
-  if (!punchList || FTimeClockAdmin)
-    return;
-  QWidget *list = punchList->ListView1();
-  if (list && list->isVisible() && list->isEnabled() && list->focusPolicy() != Qt::NoFocus)
-    list->setFocus();
+  FocusModuleControl(TFocusMoment::Activated);
 }
 
-IPunchList *TfrmKestrowClient::PunchList() const
+void TfrmKestrowClient::FocusModuleControl(TFocusMoment moment)
 {
-  return FTimeClockFrame ? dynamic_cast<IPunchList *>(FTimeClockFrame->FrameWidget()) : nullptr;
+  for (const TShellModule &module : TShellModules::All()) {
+    QWidget *control = module.FocusControl ? module.FocusControl(moment) : nullptr;
+    if (control && control->isVisible() && control->isEnabled() && control->focusPolicy() != Qt::NoFocus) {
+      control->setFocus();
+      return;
+    }
+  }
 }
 
-IReceivingFrame *TfrmKestrowClient::ReceivingFrame() const
+void TfrmKestrowClient::HideModuleFrames()
 {
-  return FKestrowFrame ? dynamic_cast<IReceivingFrame *>(FKestrowFrame->FrameWidget()) : nullptr;
+  for (const auto &[name, frame] : FFrameSlots)
+    if (frame)
+      frame->Hide(0);
 }
 
 void TfrmKestrowClient::UpdateLogo()
@@ -547,10 +599,10 @@ void TfrmKestrowClient::ShowLoginFrame()
     FLoginFrame->Frame()->btnConfig->setIcon(ImageList1->Image(ImageCog));
   }
   TLoginFrame *frame = FLoginFrame->Frame();
-  frame->edUsername->setText(FUsername);
+  frame->edUsername->setText(FSession.Username());
   TFrameStand::FillParent(frame);
   frame->FormLayout->setVisible(true);
-  frame->edPassword->setText(FPassword);
+  frame->edPassword->setText(FSession.Password());
   frame->LoadBackground();
   if (IsDarkInterfaceStyle())
     for (QLineEdit *edit : {frame->edUsername, frame->edPassword})
@@ -571,16 +623,16 @@ void TfrmKestrowClient::LoadSecurityRecord()
   TMemTable *security = dmSecurityClient->FDMTSecurity;
   TBackendAuth *auth = dmSecurityClient->BackendAuth;
   try {
-    FLoggedIn = true;
-    FUsername = auth->UserName();
-    FPassword = auth->Password();
-    FDepartmentID = security->FieldByName(QStringLiteral("DEPARTMENT_ID"))->AsInteger();
-    FUserLoginID = security->FieldByName(QStringLiteral("USER_LOGIN_ID"))->AsInteger();
+    FSession.SetLoggedIn(true);
+    FSession.SetUsername(auth->UserName());
+    FSession.SetPassword(auth->Password());
+    FSession.SetDepartmentID(security->FieldByName(QStringLiteral("DEPARTMENT_ID"))->AsInteger());
+    FSession.SetUserLoginID(security->FieldByName(QStringLiteral("USER_LOGIN_ID"))->AsInteger());
     dmSecurityClient->SetUserName(security->FieldByName(QStringLiteral("FULL_NAME"))->AsString());
-    FAllowTimeClockAccess =
-        security->FieldByName(QStringLiteral("TimeClockAccess"))->AsString() == QStringLiteral("T");
-    FTimeClockAdmin =
-        security->FieldByName(QStringLiteral("TimeClockAdmin"))->AsString() == QStringLiteral("T");
+    FSession.SetAllowTimeClockAccess(security->FieldByName(QStringLiteral("TimeClockAccess"))->AsString() ==
+                                     QStringLiteral("T"));
+    FSession.SetTimeClockAdmin(security->FieldByName(QStringLiteral("TimeClockAdmin"))->AsString() ==
+                               QStringLiteral("T"));
     FDefLatitude = security->FieldByName(QStringLiteral("LATITUDE"))->AsFloat();
     FDefLongitude = security->FieldByName(QStringLiteral("LONGITUDE"))->AsFloat();
     Global::CompanyEMSID = security->FieldByName(QStringLiteral("CompanyEMSID"))->AsString();
@@ -610,13 +662,13 @@ void TfrmKestrowClient::DoPostLogin()
   } catch (const std::exception &e) {
     if (security->State() == dsEdit)
       security->Cancel();
-    ShowMessageDlg(QStringLiteral("An Error Occured: ") + ExceptionMessage(e), 1, 0);
+    ShowMessageDlg(QStringLiteral("An Error Occured: ") + ExceptionMessage(e), dtOK, msgNone);
   }
-  if (!FAllowTimeClockAccess)
-    return;
+  // The modules' own start (the punch list as the home screen); a failure rolls the login back.
   try {
-    if (OpenPunchListHook)
-      OpenPunchListHook();
+    for (const TShellModule &module : TShellModules::All())
+      if (module.AfterLogin)
+        module.AfterLogin();
   } catch (const std::exception &e) {
     RollBackLogin(QStringLiteral("Error: ") + ExceptionMessage(e));
   }
@@ -626,29 +678,28 @@ void TfrmKestrowClient::RollBackLogin(const QString &message)
 {
   // The session could not be completed: the server session ends and the login screen comes back with
   // the typed credentials, without logging in again by itself.
-  FLoggedIn = false;
+  FSession.SetLoggedIn(false);
   TBackendAuth *auth = dmSecurityClient->BackendAuth;
   try {
     auth->Logout();
   } catch (const std::exception &) {
   }
   auth->SetAuthentication(TBackendAuthentication::Default);
-  if (FTimeClockFrame)
-    FTimeClockFrame->Hide(0);
+  HideModuleFrames();
   ShowLoginFrame();
-  ShowMessageDlg(message, 1, 0);
+  ShowMessageDlg(message, dtOK, msgNone);
 }
 
 void TfrmKestrowClient::LogoutActionExecute()
 {
-  ShowMessageDlg(QStringLiteral("Log Out of Application?"), 0, 9);
+  ShowMessageDlg(QStringLiteral("Log Out of Application?"), dtYesNo, msgLogOut);
 }
 
 QString TfrmKestrowClient::LogOut()
 {
   // The local part always completes; what failed is reported afterwards.
   QStringList errors;
-  const QString iniError = ConfigIni::WriteLogout(FTimeClock, FRefreshRate);
+  const QString iniError = ConfigIni::WriteLogout(FSession.TimeClock(), FSession.RefreshRate());
   if (!iniError.isEmpty())
     errors << iniError;
   try {
@@ -658,9 +709,9 @@ QString TfrmKestrowClient::LogOut()
   }
   if (FConfigFrame)
     FConfigFrame->Hide(0);
-  FUsername.clear();
-  FPassword.clear();
-  FLoggedIn = false;
+  FSession.SetUsername(QString());
+  FSession.SetPassword(QString());
+  FSession.SetLoggedIn(false);
   // The busy flag belongs to a running login, which clears it itself.
   try {
     if (dmSecurityClient)
@@ -668,10 +719,10 @@ QString TfrmKestrowClient::LogOut()
   } catch (const std::exception &e) {
     errors << ExceptionMessage(e);
   }
-  if (IPunchList *punchList = PunchList())
-    punchList->ResetPunchList();
-  if (FTimeClockFrame)
-    FTimeClockFrame->Hide(0);
+  for (const TShellModule &module : TShellModules::All())
+    if (module.AtLogout)
+      module.AtLogout();
+  HideModuleFrames();
   LoginAction->trigger();
   return errors.join(QStringLiteral("\r\n"));
 }
@@ -705,15 +756,15 @@ void TfrmKestrowClient::ConfigActionExecute()
                                Global::Database == Global::DunmereTestDB);
   frame->Company->setExclusive(true);
   frame->chkTesting->setChecked(Global::Testing);
-  frame->btnLogOut->setVisible(FLoggedIn);
+  frame->btnLogOut->setVisible(FSession.LoggedIn());
   frame->Filter->setExclusive(false);
-  frame->rbCostCenter->setChecked(FFilterParam == 0);
-  frame->rbShift->setChecked(FFilterParam == 1);
+  frame->rbCostCenter->setChecked(FSession.FilterParam() == 0);
+  frame->rbShift->setChecked(FSession.FilterParam() == 1);
   frame->Filter->setExclusive(true);
   frame->SetConfigurationBtns();
   {
     const QSignalBlocker blocker(frame->spinRefreshRate);
-    frame->spinRefreshRate->setValue(FRefreshRate);
+    frame->spinRefreshRate->setValue(FSession.RefreshRate());
   }
   FConfigFrame->Show();
 }
@@ -727,9 +778,9 @@ void TfrmKestrowClient::ConfigSaveActionExecute()
   // known of the configured host, which the next login would otherwise probe again.
   const QFuture<bool> configuredHost = Global::HostFuture;
   SetHostConnected(HostProbe::DetectInternetAsync(candidate.IPAddress, candidate.PortNumber));
-  if (!FHostConnected) {
+  if (!FSession.HostConnected()) {
     Global::HostFuture = configuredHost;
-    ShowMessageDlg(QStringLiteral("** Cannot Connect To Host **"), 1, 0);
+    ShowMessageDlg(QStringLiteral("** Cannot Connect To Host **"), dtOK, msgNone);
     return;
   }
   Global::Testing = candidate.Testing;
@@ -742,7 +793,7 @@ void TfrmKestrowClient::ConfigSaveActionExecute()
   ConfigIni::TConfigSave save;
   save.IPAddress = candidate.IPAddress;
   save.PortNumber = candidate.PortNumber;
-  save.SiteHazardInfo = FSiteHazardInfo;
+  save.SiteHazardInfo = FSession.SiteHazardInfo();
   save.Database = candidate.Database;
   save.Testing = candidate.Testing;
   save.RefreshRate = candidate.RefreshRate;
@@ -752,7 +803,7 @@ void TfrmKestrowClient::ConfigSaveActionExecute()
   UpdateLogo();
   FConfigFrame->Hide(0);
   if (!error.isEmpty())
-    ShowMessageDlg(error, 1, 0);
+    ShowMessageDlg(error, dtOK, msgNone);
   LoginAction->trigger();
 }
 
@@ -786,17 +837,17 @@ void TfrmKestrowClient::OpenMessageDlg(const TPendingMessage &message)
     FrameStand1->SetTopMost(FWaitFrame);
   }
   TWaitFrame *dialog = FWaitFrame->Frame();
-  dialog->btnOK->setVisible(message.DialogType == 1);
+  dialog->btnOK->setVisible(message.DialogType == dtOK);
   const QColor text = IsDarkInterfaceStyle() ? QColor(Qt::white) : QColor(Qt::black);
   SetTextColour(dialog->MessageLabel, QPalette::WindowText, text);
   for (QPushButton *button : {dialog->btnYes, dialog->btnNo, dialog->btnOK})
     SetTextColour(button, QPalette::ButtonText, text);
-  dialog->btnYes->setVisible(message.DialogType == 0);
-  dialog->btnNo->setVisible(message.DialogType == 0);
+  dialog->btnYes->setVisible(message.DialogType == dtYesNo);
+  dialog->btnNo->setVisible(message.DialogType == dtYesNo);
   dialog->UpdateMessageText(message.Message, true);
-  dialog->SetSeverity(message.DialogType == 3);
+  dialog->SetSeverity(message.DialogType == dtSeverity);
   dialog->lbDialogType->setText(DialogCaption(message.DialogType));
-  FQuestionPending = message.DialogType == 0 || message.DialogType == 3;
+  FQuestionPending = message.DialogType == dtYesNo || message.DialogType == dtSeverity;
   dialog->OnClick = [this, msgType = message.MsgType, target = message.Target] {
     AnswerMessageDlg(msgType, target);
   };
@@ -853,78 +904,16 @@ void TfrmKestrowClient::SetMsgResult(int value)
 
 void TfrmKestrowClient::Dispatch(int r)
 {
-  const bool yes = r == MsgResultYes;
-  switch (FMsgType) {
-  case 2:
-    if (IReceivingFrame *receiving = ReceivingFrame(); receiving && yes) {
-      FMsgType = 0;
-      const QString error = receiving->SendAttachments();
-      if (!error.isEmpty())
-        ShowMessageDlg(error, 1, 0);
-      else
-        ShowMessageDlg(QStringLiteral("Pictures were Sent Successfully!"), 1, 3);
-    }
-    break;
-  case 3:
-    if (IReceivingFrame *receiving = ReceivingFrame()) {
-      if (r == MsgResultOK)
-        receiving->btnScanResetClick();
-      else if (yes)
-        receiving->SetMobileLabels(false);
-    }
-    break;
-  case 4:
-    if (IPunchList *punchList = PunchList())
-      punchList->SetUpdateTimeClockRec(yes, FMsgTarget);
-    break;
-  case 5:
-    if (IPunchList *punchList = PunchList())
-      punchList->SetDeleteTimeClockRec(yes, FMsgTarget);
-    break;
-  case 7:
-    if (IPunchList *punchList = PunchList())
-      punchList->SetApproveTimeClockRecs(yes, FMsgTarget);
-    break;
-  case 8:
-    if (IPunchList *punchList = PunchList())
-      punchList->SetInsertTimeClockRec(yes, FMsgTarget);
-    break;
-  case 9:
-    if (yes) {
+  if (FMsgType == msgLogOut) {
+    if (r == mrYes) {
       const QString error = LogOut();
       if (!error.isEmpty())
-        ShowMessageDlg(QStringLiteral("An Error Occurred Logging Out!\r\n") + error, 1, 9);
+        ShowMessageDlg(QStringLiteral("An Error Occurred Logging Out!\r\n") + error, dtOK, msgLogOut);
     }
-    break;
-  case 13:
-    if (IReceivingFrame *receiving = ReceivingFrame()) {
-      receiving->SetSiteHazardConfirmed(yes);
-      if (receiving->SiteHazardConfirmed()) {
-        if (receiving->InspectionFailed())
-          ShowMessageDlg(QStringLiteral("Please Enter Severity of Inspection Failure"), 3, 15);
-        else
-          StoreSeverity(0);
-      }
-    }
-    break;
-  case 14:
-    if (IReceivingFrame *receiving = ReceivingFrame(); receiving && r != MsgResultMed) {
-      receiving->SetInspectionStatus(yes);
-      DoAttachments();
-    }
-    break;
-  case 15:
-    StoreSeverity(r);
-    break;
-  default:
-    break;
+    return;
   }
-}
-
-void TfrmKestrowClient::StoreSeverity(int severity)
-{
-  if (IReceivingFrame *receiving = ReceivingFrame())
-    receiving->StoreSeverity(severity);
+  if (const auto *answer = TShellModules::Answer(FMsgType))
+    (*answer)(r, FMsgTarget);
 }
 
 // ---- Keyboard avoidance

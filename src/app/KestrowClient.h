@@ -2,13 +2,17 @@
 
 #include "framework/device/Orientation.h"
 #include "framework/ui/FrameStand.h"
+#include "framework/ui/Shell.h"
+#include "session/Session.h"
 
+#include <QHash>
 #include <QList>
 #include <QMainWindow>
 #include <QRectF>
 #include <QVariant>
 
 #include <functional>
+#include <map>
 
 class QAction;
 class QListWidget;
@@ -22,41 +26,35 @@ class TSpeedButton;
 class TVertScrollBox;
 class TWaitFrame;
 
-// What the main form asks of the punch list (the time-clock frame). A question's answer carries the
-// target the question was asked about (the record or the employee and date), as the caller gave it.
-class IPunchList {
+// A field of the main form that lives in the session: reads and assignments go to the session.
+class TSessionDouble {
 public:
-  virtual ~IPunchList() = default;
-  virtual void SetUpdateTimeClockRec(bool value, const QVariant &target) = 0;
-  virtual void SetDeleteTimeClockRec(bool value, const QVariant &target) = 0;
-  virtual void SetInsertTimeClockRec(bool value, const QVariant &target) = 0;
-  virtual void SetApproveTimeClockRecs(bool value, const QVariant &target) = 0;
-  // The list that keeps the keyboard focus for the badge scanner.
-  virtual QWidget *ListView1() const = 0;
-  // Logout: the next user starts without the editor, the approval mode or the filters of this one.
-  virtual void ResetPunchList() = 0;
+  using TGet = double (TSession::*)() const;
+  using TSet = void (TSession::*)(double);
+  TSessionDouble(TSession &session, TGet get, TSet set) : FSession(session), FGet(get), FSet(set) {}
+  TSessionDouble(const TSessionDouble &) = delete;
+  operator double() const { return (FSession.*FGet)(); }
+  TSessionDouble &operator=(double value)
+  {
+    (FSession.*FSet)(value);
+    return *this;
+  }
+
+private:
+  TSession &FSession;
+  TGet FGet;
+  TSet FSet;
 };
 
-// What the main form asks of the yard-receiving frame.
-class IReceivingFrame {
-public:
-  virtual ~IReceivingFrame() = default;
-  // Empty on success, else why the upload failed.
-  virtual QString SendAttachments() = 0;
-  virtual void btnScanResetClick() = 0;
-  virtual void SetMobileLabels(bool buttonState) = 0;
-  virtual bool SiteHazardConfirmed() const = 0;
-  virtual void SetSiteHazardConfirmed(bool value) = 0;
-  virtual bool InspectionFailed() const = 0;
-  virtual void SetInspectionStatus(bool value) = 0;
-  // The checklist's current row takes the severity and is posted locally.
-  virtual void StoreSeverity(int severity) = 0;
-};
-
-// The main form: the shell of the program. It holds the session state, hosts every screen as a frame,
-// carries the tool bar and the side drawer, shows the overlay dialog and dispatches its answers.
-class TfrmKestrowClient : public QMainWindow {
+// The main form: the shell of the program. It owns the session, hosts every screen as a frame,
+// carries the tool bar and the side drawer, shows the overlay dialog and dispatches its answers to
+// the registered modules.
+class TfrmKestrowClient : public QMainWindow, public IShell {
   Q_OBJECT
+  // First, so that the members below that refer to them can.
+  TSession FSession;
+  std::map<QString, TFrameInfoBase *> FFrameSlots;
+
 public:
   explicit TfrmKestrowClient(QWidget *parent = nullptr);
   ~TfrmKestrowClient() override;
@@ -106,26 +104,20 @@ public:
   QAction *CloseImageZoomAction = nullptr;
   QList<QAction *> ActionListMain() const;
 
-  // Hosted screens: empty until first needed, then kept for the life of the form. The frames of other
-  // units are held by their base; PunchList() and ReceivingFrame() reach them through their interfaces.
+  // Hosted screens: empty until first needed, then kept for the life of the form. The modules' frames
+  // are held by their base in the frame slots of the same names, which the modules fill.
   TFrameInfo<TLoginFrame> *FLoginFrame = nullptr;
   TFrameInfo<TConfigFrame> *FConfigFrame = nullptr;
   TFrameInfo<TWaitFrame> *FWaitFrame = nullptr;
-  TFrameInfoBase *FGoogleMapsFrame = nullptr;
-  TFrameInfoBase *FInspectionFrame = nullptr;
-  TFrameInfoBase *FTimeClockFrame = nullptr;
-  TFrameInfoBase *FKestrowFrame = nullptr;
+  TFrameInfoBase *&FGoogleMapsFrame = FFrameSlots[QStringLiteral("FGoogleMapsFrame")];
+  TFrameInfoBase *&FInspectionFrame = FFrameSlots[QStringLiteral("FInspectionFrame")];
+  TFrameInfoBase *&FTimeClockFrame = FFrameSlots[QStringLiteral("FTimeClockFrame")];
+  TFrameInfoBase *&FKestrowFrame = FFrameSlots[QStringLiteral("FKestrowFrame")];
   TFrameInfo<TProgressFrame> *FProgressFrame = nullptr;
-  IPunchList *PunchList() const;
-  IReceivingFrame *ReceivingFrame() const;
-
-  // Opens the punch list as the home screen after the login of a user with time-clock access; set by
-  // the punch-list unit. A failure it raises rolls the login back.
-  std::function<void()> OpenPunchListHook;
 
   // The user's default position, from the login.
-  double FDefLatitude = 0;
-  double FDefLongitude = 0;
+  TSessionDouble FDefLatitude{FSession, &TSession::DefLatitude, &TSession::SetDefLatitude};
+  TSessionDouble FDefLongitude{FSession, &TSession::DefLongitude, &TSession::SetDefLongitude};
   bool FCommentChange = false;
 
   // Keyboard state: the keyboard's bounds in client coordinates (zero while none is shown) and
@@ -133,54 +125,63 @@ public:
   QRectF FKBBounds;
   bool FNeedOffset = false;
 
-  // Session state
-  QString Username() const { return FUsername; }
-  void SetUsername(const QString &value) { FUsername = value; }
-  QString Password() const { return FPassword; }
-  void SetPassword(const QString &value) { FPassword = value; }
-  qint32 UserLoginID() const { return FUserLoginID; }
-  void SetUserLoginID(qint32 value) { FUserLoginID = value; }
-  qint32 DepartmentID() const { return FDepartmentID; }
-  void SetDepartmentID(qint32 value) { FDepartmentID = value; }
-  bool TimeClockAdmin() const { return FTimeClockAdmin; }
-  void SetTimeClockAdmin(bool value) { FTimeClockAdmin = value; }
-  bool AllowTimeClockAccess() const { return FAllowTimeClockAccess; }
-  void SetAllowTimeClockAccess(bool value) { FAllowTimeClockAccess = value; }
-  bool LoggedIn() const { return FLoggedIn; }
-  void SetLoggedIn(bool value) { FLoggedIn = value; }
-  bool HostConnected() const { return FHostConnected; }
-  void SetHostConnected(bool value) { FHostConnected = value; }
-  qint32 RefreshRate() const { return FRefreshRate; }
-  void SetRefreshRate(qint32 value) { FRefreshRate = value; }
-  qint32 FilterParam() const { return FFilterParam; }
-  void SetFilterParam(qint32 value) { FFilterParam = value; }
-  bool SiteHazardInfo() const { return FSiteHazardInfo; }
-  void SetSiteHazardInfo(bool value) { FSiteHazardInfo = value; }
-  bool Scanned() const { return FScanned; }
-  void SetScanned(bool value) { FScanned = value; }
-  bool TimeClock() const { return FTimeClock; }
-  void SetTimeClock(bool value) { FTimeClock = value; }
-  bool TimeClockGrid() const { return FTimeClockGrid; }
-  void SetTimeClockGrid(bool value) { FTimeClockGrid = value; }
+  // Session state, kept in the session.
+  TSession &SessionState() { return FSession; }
+  QString Username() const { return FSession.Username(); }
+  void SetUsername(const QString &value) { FSession.SetUsername(value); }
+  QString Password() const { return FSession.Password(); }
+  void SetPassword(const QString &value) { FSession.SetPassword(value); }
+  qint32 UserLoginID() const { return FSession.UserLoginID(); }
+  void SetUserLoginID(qint32 value) { FSession.SetUserLoginID(value); }
+  qint32 DepartmentID() const { return FSession.DepartmentID(); }
+  void SetDepartmentID(qint32 value) { FSession.SetDepartmentID(value); }
+  bool TimeClockAdmin() const { return FSession.TimeClockAdmin(); }
+  void SetTimeClockAdmin(bool value) { FSession.SetTimeClockAdmin(value); }
+  bool AllowTimeClockAccess() const { return FSession.AllowTimeClockAccess(); }
+  void SetAllowTimeClockAccess(bool value) { FSession.SetAllowTimeClockAccess(value); }
+  bool LoggedIn() const { return FSession.LoggedIn(); }
+  void SetLoggedIn(bool value) { FSession.SetLoggedIn(value); }
+  bool HostConnected() const { return FSession.HostConnected(); }
+  void SetHostConnected(bool value) { FSession.SetHostConnected(value); }
+  qint32 RefreshRate() const { return FSession.RefreshRate(); }
+  void SetRefreshRate(qint32 value) { FSession.SetRefreshRate(value); }
+  qint32 FilterParam() const { return FSession.FilterParam(); }
+  void SetFilterParam(qint32 value) { FSession.SetFilterParam(value); }
+  bool SiteHazardInfo() const { return FSession.SiteHazardInfo(); }
+  void SetSiteHazardInfo(bool value) { FSession.SetSiteHazardInfo(value); }
+  bool Scanned() const { return FSession.Scanned(); }
+  void SetScanned(bool value) { FSession.SetScanned(value); }
+  bool TimeClock() const { return FSession.TimeClock(); }
+  void SetTimeClock(bool value) { FSession.SetTimeClock(value); }
+  bool TimeClockGrid() const { return FSession.TimeClockGrid(); }
+  void SetTimeClockGrid(bool value) { FSession.SetTimeClockGrid(value); }
 
-  // The overlay dialog. Dialog types: 0 Yes/No, 1 OK, 2 and others "Working..." (no buttons),
-  // 3 High/Med/Low. The message type says what the answer is for; target is what a question asks
-  // about, handed back with the answer. A message that arrives while a question waits is queued and
-  // shown after the answer.
-  void ShowMessageDlg(const QString &sMessage, int DialogType, int ThisMsgType, const QVariant &target = {});
+  // The overlay dialog (TDialogType). The message type says what the answer is for; target is what a
+  // question asks about, handed back with the answer. A message that arrives while a question waits is
+  // queued and shown after the answer.
+  void ShowMessageDlg(const QString &sMessage, int DialogType, int ThisMsgType,
+                      const QVariant &target = {}) override;
   // Hides a "Working..." dialog; a question that waits for its answer stays, and a "Working..."
   // queued behind it is dropped.
-  void HideMessageDlg();
+  void HideMessageDlg() override;
   int MsgType() const { return FMsgType; }
   void SetMsgType(int value) { FMsgType = value; }
   QVariant MsgTarget() const { return FMsgTarget; }
   int MsgResult() const { return FMsgResult; }
-  // Stores the answer and acts on it by MsgType: the dispatcher.
+  // Stores the answer and acts on it by MsgType: the dispatcher. The shell answers its own types and
+  // hands every other to the module that registered it.
   void SetMsgResult(int value);
 
   // Host probe: HostConnected := the probe of the configured host.
-  void GetConnection();
-  bool DetectInternetAsync();
+  void GetConnection() override;
+  bool DetectInternetAsync() override;
+
+  // The rest of the shell contract.
+  QAction *Action(const QString &name) const override;
+  TFrameStand *FrameStand() const override { return FrameStand1; }
+  QWidget *FrameParent(TFrameParent where) const override;
+  TFrameInfoBase *&FrameSlot(const QString &name) override { return FFrameSlots[name]; }
+  void HideDrawer() override;
 
   // Action handlers
   void LoginActionExecute();
@@ -233,11 +234,14 @@ private:
   void FormActivate();
   void MultiView1StartShowing();
   void MultiView1StartHiding();
+  // The registered module's control takes the keyboard (the punch list, for the badge scanner).
   void FocusPunchList();
+  // A screen or message closed: the module's control takes the keyboard back once nothing covers it.
   void ScreenClosed();
+  void FocusModuleControl(TFocusMoment moment);
+  void HideModuleFrames();
   void UpdateKBBounds();
   void RestorePosition();
-  void StoreSeverity(int severity);
   void OpenMessageDlg(const TPendingMessage &message);
   // The target is a copy: the dialog's closure that holds it is dropped while answering.
   void AnswerMessageDlg(int msgType, QVariant target);
@@ -246,27 +250,17 @@ private:
   QAction *NewAction(const QString &name, const QString &text = {}); // the text defaults to the name
   void BuildImageList();
   void BuildDrawer();
+  QListWidgetItem *NewDrawerItem(const QString &name, const QString &text);
+  // The registered modules' actions and drawer items.
+  void AddModules();
   void ListBox1ItemClick(QListWidgetItem *item);
 
-  QString FUsername;
-  QString FPassword;
-  qint32 FUserLoginID = 0;
-  qint32 FDepartmentID = 0;
-  bool FTimeClockAdmin = false;
-  bool FAllowTimeClockAccess = false;
-  bool FLoggedIn = false;
-  bool FHostConnected = false;
-  qint32 FRefreshRate = 0;
-  qint32 FFilterParam = 0;
-  bool FSiteHazardInfo = false;
-  bool FScanned = false;
-  bool FTimeClock = false;
-  bool FTimeClockGrid = false;
   int FMsgType = 0;
   int FMsgResult = 0;
   QVariant FMsgTarget;
   bool FQuestionPending = false;
   QList<TPendingMessage> FMessageQueue;
+  QHash<QListWidgetItem *, TDrawerItem> FModuleItems;
 };
 
 extern TfrmKestrowClient *frmKestrowClient;

@@ -1,8 +1,10 @@
 #include "ProgramModules.h"
 
+#include "app/ReceivingModule.h"
 #include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"
 #include "timeclock/TimeClockClientdm.h"
+#include "timeclock/TimeClockModule.h"
 
 TProgramModules::TProgramModules()
 {
@@ -12,6 +14,10 @@ TProgramModules::TProgramModules()
   dmTimeClockClient = FTimeClockClient.get();
   FCaptureClient = std::make_unique<TdmCaptureClient>();
   dmCaptureClient = FCaptureClient.get();
+
+  // What each module gives the shell, one line each.
+  RegisterTimeClockModule();
+  RegisterReceivingModule();
 }
 
 TProgramModules::~TProgramModules()

@@ -6,9 +6,10 @@ class TdmCaptureClient;
 class TdmSecurityClient;
 class TdmTimeClockClient;
 
-// The program's data modules, made in the program's order (dmSecurityClient, dmTimeClockClient,
-// dmCaptureClient), set as the globals and kept until destruction, which undoes them in reverse.
-// main, the benchmarks and the tests make them here, so all run the same program.
+// The program's wiring: its data modules, made in the program's order (dmSecurityClient,
+// dmTimeClockClient, dmCaptureClient), set as the globals and kept until destruction, which undoes
+// them in reverse; and every module's registration with the shell, before the main form is made.
+// main, the benchmarks and the tests make the program here, so all run the same program.
 class TProgramModules {
 public:
   TProgramModules();

@@ -5,7 +5,6 @@
 #include "framework/device/KeychainCredentialStore.h"
 #include "framework/device/Orientation.h"
 #include "framework/ui/WidgetDialogService.h"
-#include "timeclock/Frames.TimeClock.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -32,14 +31,14 @@ int main(int argc, char *argv[])
   TCredentialStores::Set(std::make_unique<TKeychainCredentialStore>());
   OrientationService().SetSupportedOrientations(soPortrait);
 
-  // The data modules live as long as the program and come before the main form.
+  // The data modules and the modules' registrations come before the main form and live as long as
+  // the program.
   TProgramModules modules;
 
   int rc = 0;
   {
     TfrmKestrowClient form;
     frmKestrowClient = &form;
-    form.OpenPunchListHook = [&form] { TTimeClockFrame::OpenPunchList(&form); };
     form.show();
     rc = app.exec();
     frmKestrowClient = nullptr;

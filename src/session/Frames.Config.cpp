@@ -1,7 +1,7 @@
 #include "Frames.Config.h"
 
-#include "app/KestrowClient.h"
 #include "common/Global.h"
+#include "framework/ui/Shell.h"
 #include "session/ConfigIni.h"
 
 #include <QAction>
@@ -176,7 +176,7 @@ void TConfigFrame::chkTestingClick()
 bool TConfigFrame::VerifyMandatoryDetail()
 {
   auto fail = [](const QString &message, QWidget *focus) {
-    frmKestrowClient->ShowMessageDlg(message, 1, 0);
+    ShowShellMessage(message);
     focus->setFocus();
     return false;
   };
@@ -210,15 +210,15 @@ void TConfigFrame::btnSaveClick()
 {
   if (!VerifyMandatoryDetail())
     return;
-  frmKestrowClient->ConfigSaveAction->trigger();
+  TriggerShellAction(QStringLiteral("ConfigSaveAction"));
 }
 
 void TConfigFrame::btnCancelClick()
 {
-  frmKestrowClient->ConfigCancelAction->trigger();
+  TriggerShellAction(QStringLiteral("ConfigCancelAction"));
 }
 
 void TConfigFrame::btnLogOutClick()
 {
-  frmKestrowClient->LogoutAction->trigger();
+  TriggerShellAction(QStringLiteral("LogoutAction"));
 }

@@ -1,6 +1,5 @@
 #include "Frames.Login.h"
 
-#include "app/KestrowClient.h"
 #include "common/Global.h"
 #include "framework/Synchronize.h"
 #include "framework/data/MemTable.h"
@@ -9,6 +8,7 @@
 #include "framework/ems/BackendAuth.h"
 #include "framework/ems/EmsFireDacClient.h"
 #include "framework/ems/EmsProvider.h"
+#include "framework/ui/Shell.h"
 #include "session/ConfigIni.h"
 #include "session/HostProbe.h"
 #include "session/SecurityClientdm.h"
@@ -49,12 +49,6 @@ struct TLoginFrame::TLoginState {
 };
 
 namespace {
-
-void ShowMessage(const QString &message)
-{
-  if (frmKestrowClient)
-    frmKestrowClient->ShowMessageDlg(message, 1, 0);
-}
 
 QIcon LogoIcon()
 {
@@ -230,9 +224,9 @@ void TLoginFrame::LoadBackground()
 void TLoginFrame::btnLoginClick()
 {
   if (edUsername->text().isEmpty())
-    ShowMessage(QStringLiteral("** Username is Required!"));
+    ShowShellMessage(QStringLiteral("** Username is Required!"));
   else if (edPassword->text().isEmpty())
-    ShowMessage(QStringLiteral("** Password is Required!"));
+    ShowShellMessage(QStringLiteral("** Password is Required!"));
   else
     LoginAction->trigger();
 }
@@ -258,14 +252,12 @@ void TLoginFrame::LoginActionExecute()
 
 void TLoginFrame::btnConfigClick()
 {
-  if (frmKestrowClient)
-    frmKestrowClient->ConfigAction->trigger();
+  TriggerShellAction(QStringLiteral("ConfigAction"));
 }
 
 void TLoginFrame::LogoImageClick()
 {
-  if (frmKestrowClient)
-    frmKestrowClient->VersionAction->trigger();
+  TriggerShellAction(QStringLiteral("VersionAction"));
 }
 
 void TLoginFrame::DelayedSetFocus(QWidget *control)
@@ -288,8 +280,8 @@ void TLoginFrame::ValidLogin(const QString &AUserName, const QString &APassword)
   // The host answered the last probe, or a fresh probe is started for the next attempt.
   Global::HostFuture.waitForFinished();
   if (!Global::HostFuture.result()) {
-    if (frmKestrowClient)
-      frmKestrowClient->DetectInternetAsync();
+    if (IShell *shell = Shell())
+      shell->DetectInternetAsync();
     else
       HostProbe::DetectInternetAsync();
     return;
@@ -321,7 +313,7 @@ void TLoginFrame::LoginBody(const std::shared_ptr<TLoginState> &state)
     } catch (const std::exception &) {
       Synchronize([&state] {
         if (state->Frame)
-          ShowMessage(QStringLiteral("Invalid Login Credentials"));
+          ShowShellMessage(QStringLiteral("Invalid Login Credentials"));
       });
     }
     if (auth->LoggedIn())
@@ -367,14 +359,14 @@ void TLoginFrame::LoadSecurity()
     client->GetData();
   } catch (const std::exception &e) {
     EndServerSession();
-    ShowMessage(QStringLiteral("Error: ") + ExceptionMessage(e) +
-                QStringLiteral("; Invalid Login Credentials!"));
+    ShowShellMessage(QStringLiteral("Error: ") + ExceptionMessage(e) +
+                     QStringLiteral("; Invalid Login Credentials!"));
     return;
   }
   if (security->FDMTSecurity->IsEmpty()) {
     // The server knows the user but this company holds no record of them.
     EndServerSession();
-    ShowMessage(QStringLiteral("Invalid Login Credentials"));
+    ShowShellMessage(QStringLiteral("Invalid Login Credentials"));
     return;
   }
   if (!OnClick)
@@ -391,10 +383,10 @@ void TLoginFrame::LoadSecurity()
     warnings << ExceptionMessage(e);
   }
   if (!warnings.isEmpty())
-    ShowMessage(QStringLiteral("Warning: ") + warnings.join(QStringLiteral("\r\n")));
+    ShowShellMessage(QStringLiteral("Warning: ") + warnings.join(QStringLiteral("\r\n")));
   try {
     OnClick();
   } catch (const std::exception &e) {
-    ShowMessage(QStringLiteral("Error: ") + ExceptionMessage(e));
+    ShowShellMessage(QStringLiteral("Error: ") + ExceptionMessage(e));
   }
 }

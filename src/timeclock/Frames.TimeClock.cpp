@@ -2,14 +2,18 @@
 
 #include "Frames.TimeClockEdit.h"
 #include "TimeClockClientdm.h"
+#include "TimeClockModule.h"
 #include "common/Global.h"
 #include "framework/SysUtils.h"
 #include "framework/data/DataSetModel.h"
 #include "framework/data/MemTable.h"
 #include "framework/device/InterfaceStyle.h"
 #include "framework/ems/BackendAuth.h"
+#include "framework/ui/FrameStand.h"
+#include "framework/ui/Shell.h"
 #include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"
+#include "session/Session.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -305,11 +309,6 @@ TTimeClockFrame::TTimeClockFrame(QWidget *parent) : QWidget(parent)
 
 TTimeClockFrame::~TTimeClockFrame() = default;
 
-TfrmKestrowClient *TTimeClockFrame::Form() const
-{
-  return frmKestrowClient;
-}
-
 void TTimeClockFrame::BuildControls()
 {
   auto *outer = new QVBoxLayout(this);
@@ -488,23 +487,24 @@ void TTimeClockFrame::SyncListToTable()
 
 // ---- Session hooks
 
-TTimeClockFrame *TTimeClockFrame::OpenPunchList(TfrmKestrowClient *form)
+TTimeClockFrame *TTimeClockFrame::OpenPunchList(IShell *shell)
 {
-  if (!form->FTimeClockFrame)
-    form->FTimeClockFrame = form->FrameStand1->NewFrame<TTimeClockFrame>(form->Layout1);
-  auto *frame = static_cast<TTimeClockFrame *>(form->FTimeClockFrame->FrameWidget());
+  TFrameInfoBase *&slot = shell->FrameSlot(QLatin1String(TimeClockFrameSlot));
+  if (!slot)
+    slot = shell->FrameStand()->NewFrame<TTimeClockFrame>(shell->FrameParent(TFrameParent::Content));
+  auto *frame = static_cast<TTimeClockFrame *>(slot->FrameWidget());
   // Every post of this session stamps the user who logged in.
-  dmTimeClockClient->SetUsername(form->Username());
-  dmTimeClockClient->SetUserLoginID(form->UserLoginID());
+  dmTimeClockClient->SetUsername(Session().Username());
+  dmTimeClockClient->SetUserLoginID(Session().UserLoginID());
   bool loaded = false;
   frame->Guarded([frame, &loaded] {
     frame->OpenDataSets();
     loaded = true;
   });
   // The screen is set up for the user even when the first load failed; a refresh loads it later.
-  frame->SetFilterParam(form->FilterParam());
-  frame->SetApprovalButtons(form->TimeClockAdmin());
-  form->FTimeClockFrame->Show();
+  frame->SetFilterParam(Session().FilterParam());
+  frame->SetApprovalButtons(Session().TimeClockAdmin());
+  slot->Show();
   if (loaded && frame->ItemCount() > 0) {
     frame->SetItemIndex(0);
     frame->FListView1->scrollTo(frame->FModel->index(0, 0));
@@ -532,7 +532,7 @@ void TTimeClockFrame::ResetPunchList()
 void TTimeClockFrame::OpenDataSets()
 {
   TdmTimeClockClient *dm = dmTimeClockClient;
-  const qint32 department = Form()->DepartmentID();
+  const qint32 department = Session().DepartmentID();
   try {
     dm->LoadEmployees(department);
     dm->LoadCostCenters(department);
@@ -551,8 +551,8 @@ void TTimeClockFrame::OpenDataSets()
     const QSignalBlocker blocker(deTimeClockDate);
     deTimeClockDate->setDate(today.ToQDate());
   }
-  const bool admin = Form()->TimeClockAdmin();
-  const int refreshRate = Form()->RefreshRate();
+  const bool admin = Session().TimeClockAdmin();
+  const int refreshRate = Session().RefreshRate();
   TimerTimeClock->setInterval(refreshRate * 60000);
   if (refreshRate != 0 && !admin)
     TimerTimeClock->start();
@@ -588,9 +588,9 @@ void TTimeClockFrame::FillCombo(QComboBox *combo, const QString &idField)
 
 void TTimeClockFrame::RefreshData(TDateTime FromDate, TDateTime ToDate)
 {
-  Form()->GetConnection();
+  Shell()->GetConnection();
   try {
-    dmTimeClockClient->LoadTimeClock(Form()->DepartmentID(), FromDate, ToDate);
+    dmTimeClockClient->LoadTimeClock(Session().DepartmentID(), FromDate, ToDate);
   } catch (const EAbort &) {
     throw;
   } catch (const std::exception &e) {
@@ -605,7 +605,7 @@ void TTimeClockFrame::TimeClockRefreshActionExecute()
   RefreshData(FFromDate, FToDate);
   if (ItemCount() > 0)
     SetItemIndex(0);
-  const bool edit = Form()->TimeClockAdmin() && !FEditMode;
+  const bool edit = Session().TimeClockAdmin() && !FEditMode;
   btnEditTimeClock->setVisible(edit);
   deTimeClockDate->setEnabled(edit);
   FocusList();
@@ -613,7 +613,7 @@ void TTimeClockFrame::TimeClockRefreshActionExecute()
 
 void TTimeClockFrame::TimerTimeClockTimer()
 {
-  if (dmSecurityClient->BackendAuth->LoggedIn() && !Form()->TimeClockAdmin())
+  if (dmSecurityClient->BackendAuth->LoggedIn() && !Session().TimeClockAdmin())
     TimeClockRefreshActionExecute();
 }
 
@@ -623,7 +623,7 @@ void TTimeClockFrame::Timer2Timer()
   lbTime->setText(now.ToQTime().toString(QStringLiteral("HH:mm:ss")));
   // After a logout the hidden list waits for the next login, which loads the day it starts on.
   // Setting up today's screen loads its records once.
-  if (now.DateOf() != ShownDate() && !Form()->TimeClockAdmin() && dmSecurityClient->BackendAuth->LoggedIn())
+  if (now.DateOf() != ShownDate() && !Session().TimeClockAdmin() && dmSecurityClient->BackendAuth->LoggedIn())
     OpenDataSets();
 }
 
@@ -690,7 +690,7 @@ void TTimeClockFrame::SetApprovalButtons(bool ButtonState)
   SetTextColour(btnApprove, IsDarkInterfaceStyle() ? QColor(0xFFFFFFFF) : QColor(0xFF000000));
   btnApproveAll->setVisible(ButtonState && FEditMode);
   btnUnapproveAll->setVisible(btnApproveAll->isVisibleTo(ToolBarApprove));
-  const bool admin = Form()->TimeClockAdmin();
+  const bool admin = Session().TimeClockAdmin();
   for (QWidget *w : {ToolBarStatus, ToolBarApprove, ToolBarFilter, static_cast<QWidget *>(btnTimeClockAdd)})
     w->setVisible(admin);
 }
@@ -794,7 +794,7 @@ void TTimeClockFrame::FocusList()
 
 void TTimeClockFrame::ShowMessage(const QString &text)
 {
-  Form()->ShowMessageDlg(text, 1, 0);
+  ShowShellMessage(text);
 }
 
 void TTimeClockFrame::ShowFailure(const QString &result)
@@ -910,9 +910,9 @@ void TTimeClockFrame::AskBackIn(const QString &name, int empID)
   QVariantMap target;
   target.insert(QStringLiteral("EMP_ID"), empID);
   target.insert(QStringLiteral("TIME_CLOCK_DATE"), ShownDate().Ms());
-  Form()->ShowMessageDlg(QStringLiteral("Employee: ") + name + QStringLiteral(" Has Been Clocked Out.") +
-                             CrLf + QStringLiteral(" - Clock Employee Back In?"),
-                         0, 8, target);
+  Shell()->ShowMessageDlg(QStringLiteral("Employee: ") + name + QStringLiteral(" Has Been Clocked Out.") +
+                              CrLf + QStringLiteral(" - Clock Employee Back In?"),
+                          dtYesNo, msgInsertTimeClockRec, target);
 }
 
 QVariant TTimeClockFrame::RecordTarget() const
@@ -953,7 +953,7 @@ QString TTimeClockFrame::UpdateTimeClock()
     dmTimeClockClient->OnCurrentRecordDay([&] {
       if (table->State() != dsEdit && table->State() != dsInsert)
         table->Edit();
-      TimeField("USER_LOGIN_ID")->SetAsInteger(Form()->UserLoginID());
+      TimeField("USER_LOGIN_ID")->SetAsInteger(Session().UserLoginID());
       dmTimeClockClient->ClockCurrentRecord(ClockTime());
       table->Post();
     });
@@ -986,10 +986,10 @@ QString TTimeClockFrame::InsertTimeClock(int EmpID, int EmpTimeID, const QString
       TimeField("EmpName")->SetAsString(empName);
       TimeField("EMP_ID")->SetAsInteger(EmpID);
       TimeField("EMP_NO")->SetAsInteger(empNo);
-      TimeField("LATITUDE")->SetAsFloat(Form()->FDefLatitude);
-      TimeField("LONGITUDE")->SetAsFloat(Form()->FDefLongitude);
+      TimeField("LATITUDE")->SetAsFloat(Session().DefLatitude());
+      TimeField("LONGITUDE")->SetAsFloat(Session().DefLongitude());
       TimeField("EMP_TIME_ID")->SetAsInteger(EmpTimeID);
-      TimeField("USER_LOGIN_ID")->SetAsInteger(Form()->UserLoginID());
+      TimeField("USER_LOGIN_ID")->SetAsInteger(Session().UserLoginID());
       table->Post();
     });
     const QString sendError = dmTimeClockClient->LastPostError();
@@ -1017,7 +1017,7 @@ QString TTimeClockFrame::DeleteTimeClock()
     dmTimeClockClient->OnCurrentRecordDay([&] {
       table->Edit();
       try {
-        TimeField("USER_LOGIN_ID")->SetAsInteger(Form()->UserLoginID());
+        TimeField("USER_LOGIN_ID")->SetAsInteger(Session().UserLoginID());
         TimeField("EMP_TIME_ID")->SetAsInteger(0);
         TimeField("Status")->SetAsString(TimeRecStatus::Deleted);
         table->Post();
@@ -1044,7 +1044,7 @@ QString TTimeClockFrame::DeleteTimeClock()
 
 void TTimeClockFrame::ListView1ItemClickEx(int ItemIndex, bool onButton, bool onCheck)
 {
-  if (!Form()->TimeClockAdmin() || ItemIndex < 0 || ItemIndex >= ItemCount())
+  if (!Session().TimeClockAdmin() || ItemIndex < 0 || ItemIndex >= ItemCount())
     return;
   TMemTable *table = TimeTable();
   if (!table->Locate(QStringLiteral("TIME_CLOCK_ID"), qint64(ItemTag(ItemIndex))))
@@ -1071,8 +1071,8 @@ void TTimeClockFrame::ListView1ItemClickEx(int ItemIndex, bool onButton, bool on
   }
   const QString verb = TimeField("Status")->AsString() == TimeRecStatus::In ? QStringLiteral("Clock Out ")
                                                                             : QStringLiteral("Clock In ");
-  Form()->ShowMessageDlg(verb + QStringLiteral(" Employee: ") + name + QStringLiteral("?"), 0, 4,
-                         RecordTarget());
+  Shell()->ShowMessageDlg(verb + QStringLiteral(" Employee: ") + name + QStringLiteral("?"), dtYesNo,
+                          msgUpdateTimeClockRec, RecordTarget());
 }
 
 // ---- Answers
@@ -1168,7 +1168,7 @@ bool TTimeClockFrame::EditorOpen() const
 bool TTimeClockFrame::CurrentRecordEditable() const
 {
   TMemTable *table = TimeTable();
-  return Form()->TimeClockAdmin() && !FEditMode && table->Active() && !table->IsEmpty() &&
+  return Session().TimeClockAdmin() && !FEditMode && table->Active() && !table->IsEmpty() &&
          TimeField("ET_ACCRUAL_FLAG")->AsString() == QLatin1String("T");
 }
 
@@ -1266,9 +1266,9 @@ void TTimeClockFrame::TimeClockEditDeleteClick()
     TimeClockEditCancelClick();
     return;
   }
-  Form()->ShowMessageDlg(QStringLiteral("Delete Time Record For Employee: ") + TimeField("EmpName")->AsString() +
-                             QStringLiteral("?"),
-                         0, 5, RecordTarget());
+  Shell()->ShowMessageDlg(QStringLiteral("Delete Time Record For Employee: ") +
+                              TimeField("EmpName")->AsString() + QStringLiteral("?"),
+                          dtYesNo, msgDeleteTimeClockRec, RecordTarget());
 }
 
 void TTimeClockFrame::TimeClockAddActionExecute()
@@ -1309,7 +1309,7 @@ void TTimeClockFrame::SetApprovalMode(bool on)
   FEditMode = on;
   FListView1->SetEditMode(on);
   SetApprovalButtons(on);
-  const bool admin = Form()->TimeClockAdmin();
+  const bool admin = Session().TimeClockAdmin();
   for (QWidget *w : {static_cast<QWidget *>(btnEditTimeClock), static_cast<QWidget *>(btnTimeClockAdd), ToolBarFilter})
     w->setVisible(!on && admin);
   for (QWidget *w : {static_cast<QWidget *>(btnRefresh), static_cast<QWidget *>(lbTimeClockDate),
@@ -1368,10 +1368,11 @@ void TTimeClockFrame::btnApproveAllClick(QPushButton *Sender)
   QVariantMap target;
   target.insert(QStringLiteral("ApproveAll"), FApproveAll);
   target.insert(QStringLiteral("TIME_CLOCK_IDs"), ids);
-  Form()->ShowMessageDlg((FApproveAll ? QStringLiteral("Approve All") : QStringLiteral("UnApprove All")) +
-                             QStringLiteral(" Completed Time Records For Date: ") +
-                             QLocale().toString(ShownDate().ToQDate(), QLocale::ShortFormat) + QStringLiteral("?"),
-                         0, 7, target);
+  Shell()->ShowMessageDlg((FApproveAll ? QStringLiteral("Approve All") : QStringLiteral("UnApprove All")) +
+                              QStringLiteral(" Completed Time Records For Date: ") +
+                              QLocale().toString(ShownDate().ToQDate(), QLocale::ShortFormat) +
+                              QStringLiteral("?"),
+                          dtYesNo, msgApproveTimeClockRecs, target);
 }
 
 void TTimeClockFrame::ApproveTimeClock(const QVariant &target)
@@ -1389,7 +1390,7 @@ void TTimeClockFrame::ApproveTimeClock(const QVariant &target)
       const TDataSetState state = table->State();
       if (state != dsEdit && state != dsInsert && state != dsSetKey)
         table->Edit();
-      TimeField("USERNAME")->SetAsString(Form()->Username());
+      TimeField("USERNAME")->SetAsString(Session().Username());
       TimeField("TimeRecApproved")->SetAsBoolean(approve);
       try {
         table->Post();

@@ -10,8 +10,10 @@
 #include <memory>
 #include <optional>
 
-#include "app/KestrowClient.h"
+#include "TimeClockModule.h"
 #include "framework/data/DateTime.h"
+#include "framework/ui/FrameStand.h"
+#include "framework/ui/Shell.h"
 
 class QAction;
 class QComboBox;
@@ -86,9 +88,9 @@ public:
   explicit TTimeClockFrame(QWidget *parent = nullptr);
   ~TTimeClockFrame() override;
 
-  // Opens the punch list after a login: created once under the main form's Layout1, then set up
-  // for today and shown with the first row selected and the focus on the list.
-  static TTimeClockFrame *OpenPunchList(TfrmKestrowClient *form);
+  // Opens the punch list after a login: created once in the shell's slot under its scrolling
+  // content, then set up for today and shown with the first row selected and the focus on the list.
+  static TTimeClockFrame *OpenPunchList(IShell *shell = Shell());
 
   // --- Controls ---
   QWidget *Layout2 = nullptr; // hosts Layout1 and the record editor
@@ -238,8 +240,6 @@ private:
   // Puts back the list's filter that the editor's opening replaced.
   void RestoreListFilter();
   bool CurrentRecordEditable() const;
-
-  TfrmKestrowClient *Form() const;
 
   TDateTime FFromDate;
   TDateTime FToDate;

@@ -1,11 +1,12 @@
 #include "Frames.TimeClockEdit.h"
 
 #include "TimeClockClientdm.h"
-#include "app/KestrowClient.h"
 #include "common/Global.h"
 #include "framework/SysUtils.h"
 #include "framework/data/FieldValue.h"
 #include "framework/data/MemTable.h"
+#include "framework/ui/Shell.h"
+#include "session/Session.h"
 
 #include <QAbstractItemView>
 #include <QAction>
@@ -314,8 +315,8 @@ void TTimeClockEditFrame::SetAddTimeRec(bool value)
     Field("EndTime")->SetAsDateTime(TimeOnly(teEndTime->time()));
     Field("CalcStartTime")->SetAsDateTime(TimeOnly(teStartTime->time()));
     Field("CalcEndTime")->SetAsDateTime(TimeOnly(teEndTime->time()));
-    Field("LATITUDE")->SetAsFloat(frmKestrowClient->FDefLatitude);
-    Field("LONGITUDE")->SetAsFloat(frmKestrowClient->FDefLongitude);
+    Field("LATITUDE")->SetAsFloat(Session().DefLatitude());
+    Field("LONGITUDE")->SetAsFloat(Session().DefLongitude());
   } else {
     teStartTime->setTime(TimeOfDay(Field("StartTime")->AsDateTime()));
     teEndTime->setTime(TimeOfDay(Field("EndTime")->AsDateTime()));
@@ -487,7 +488,7 @@ void TTimeClockEditFrame::TimeClockSaveActionExecute()
   edBreakMinsExit();
   const QString message = VerifyTimeRecFields();
   if (!message.isEmpty()) {
-    frmKestrowClient->ShowMessageDlg(message, 1, 0);
+    ShowShellMessage(message);
     return;
   }
   if (FOnSaveClick)
@@ -510,5 +511,5 @@ void TTimeClockEditFrame::ShowError(const std::exception &e)
 {
   if (dynamic_cast<const EAbort *>(&e))
     return;
-  frmKestrowClient->ShowMessageDlg(ExceptionMessage(e), 1, 0);
+  ShowShellMessage(ExceptionMessage(e));
 }

@@ -10,6 +10,7 @@
 #include "session/CaptureClientdm.h"
 #include "session/Frames.Login.h"
 #include "session/SecurityClientdm.h"
+#include "timeclock/TimeClockModule.h"
 
 #include "FakeDialogService.h"
 #include "RecordingProxy.h"
@@ -44,7 +45,7 @@ private:
     WriteConfigIni(ConfigFor(QStringLiteral("127.0.0.1"), quint16(FProxy->Port()),
                              "Database=" + database.toUtf8() + "\n" + extra));
     FForm = std::make_unique<TfrmKestrowClient>();
-    FForm->OpenPunchListHook = [this] { ++FPunchListOpened; };
+    RegisterTimeClockModule([this] { ++FPunchListOpened; });
     FForm->show();
     return *FForm;
   }
@@ -240,7 +241,7 @@ private slots:
     QCOMPARE(FStore->Password(), std::optional<QString>(QStringLiteral("demo")));
     QVERIFY(!ReadConfigIni().contains("demo"));
     QCOMPARE(FForm->Password(), QStringLiteral("demo"));
-    FForm->OpenPunchListHook = [this] { ++FPunchListOpened; };
+    RegisterTimeClockModule([this] { ++FPunchListOpened; });
     FForm->show();
     QTRY_VERIFY_WITH_TIMEOUT(FForm->LoggedIn() && Idle(), 10000);
   }
@@ -369,9 +370,7 @@ private slots:
   void punchListFailureRollsTheLoginBack()
   {
     StartForm();
-    FForm->OpenPunchListHook = [] {
-      throw Exception(QStringLiteral("The time records could not be loaded"));
-    };
+    RegisterTimeClockModule([] { throw Exception(QStringLiteral("The time records could not be loaded")); });
     TypeAndTap(QStringLiteral("admin"), QStringLiteral("demo"));
     QTRY_VERIFY_WITH_TIMEOUT(Idle() && FProxy->RequestsTo(QStringLiteral("users/_logout")).size() == 1,
                              10000);

@@ -207,6 +207,7 @@ private slots:
   void punchListTakesTheFocus()
   {
     QFETCH(bool, admin);
+    RegisterTimeClockModule();
     TfrmKestrowClient form;
     form.FTimeClockFrame = form.FrameStand1->NewFrame<TFakePunchList>(form.Layout1);
     form.show();
@@ -218,7 +219,7 @@ private slots:
     other->setFocus();
     form.MultiView1->ShowMaster();
     form.MultiView1->HideMaster();
-    QWidget *list = form.PunchList()->ListView1();
+    QWidget *list = PunchList()->ListView1();
     QCOMPARE(list->hasFocus(), !admin);
   }
 

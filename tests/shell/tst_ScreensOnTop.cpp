@@ -80,7 +80,7 @@ private slots:
       form.FLoginFrame->Hide(0);
       form.FTimeClockFrame = form.FrameStand1->NewFrame<TFakePunchList>(form.Layout1);
       form.FTimeClockFrame->Show();
-      QVERIFY(IsOnTop(form.PunchList()->ListView1()));
+      QVERIFY(IsOnTop(PunchList()->ListView1()));
       form.ShowMessageDlg(message, 1, 0);
     } else {
       if (screen == QLatin1String("configuration over login")) {

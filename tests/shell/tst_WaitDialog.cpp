@@ -25,6 +25,8 @@ struct TDialogFixture {
 
   TDialogFixture(bool withTargets = true)
   {
+    RegisterTimeClockModule();
+    RegisterReceivingModule();
     if (withTargets) {
       Form.FTimeClockFrame = Form.FrameStand1->NewFrame<TFakePunchList>(Form.Layout1);
       Form.FKestrowFrame = Form.FrameStand1->NewFrame<TFakeReceivingFrame>(Form.ClientArea);

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/KestrowClient.h"
+#include "app/ReceivingModule.h"
+#include "timeclock/TimeClockModule.h"
 
 #include <QListWidget>
 #include <QStringList>
