@@ -1,5 +1,6 @@
 #include "HttpTransport.h"
 
+#include <QAuthenticator>
 #include <QCoreApplication>
 #include <QHostAddress>
 #include <QNetworkAccessManager>
@@ -24,7 +25,8 @@ struct THttpTransport::TOperation {
   THttpRequest Request;
   std::promise<THttpResponse> Promise;
   std::atomic<bool> Settled{false};
-  bool TimedOut = false; // network thread only
+  bool TimedOut = false;          // network thread only
+  bool ChallengeAnswered = false; // network thread only
 
   void Resolve(THttpResponse response)
   {
@@ -149,7 +151,37 @@ THttpTransport::THttpTransport()
   FContext = new QObject;
   FContext->moveToThread(&FThread);
   QMetaObject::invokeMethod(
-      FContext, [this] { FManager = new QNetworkAccessManager(FContext); }, Qt::BlockingQueuedConnection);
+      FContext,
+      [this] {
+        FManager = new QNetworkAccessManager(FContext);
+        QObject::connect(FManager, &QNetworkAccessManager::authenticationRequired, FContext,
+                         [this](QNetworkReply *reply, QAuthenticator *authenticator) {
+                           const auto found = FChallenged.constFind(reply);
+                           if (found != FChallenged.constEnd())
+                             AnswerChallenge(**found, reply->url(), authenticator);
+                         });
+      },
+      Qt::BlockingQueuedConnection);
+}
+
+void THttpTransport::AnswerChallenge(TOperation &operation, const QUrl &challenged,
+                                     QAuthenticator *authenticator)
+{
+  // A second challenge means the server refused the credentials: leaving the authenticator empty
+  // ends the request with the server's 401 instead of sending them again and again.
+  if (operation.ChallengeAnswered)
+    return;
+  operation.ChallengeAnswered = true;
+  std::optional<THttpCredential> credential;
+  try {
+    credential = operation.Request.Challenge(challenged);
+  } catch (...) {
+    return; // a failing answer declines
+  }
+  if (!credential)
+    return;
+  authenticator->setUser(credential->User);
+  authenticator->setPassword(credential->Password);
 }
 
 THttpTransport::~THttpTransport()
@@ -225,13 +257,17 @@ void THttpTransport::Start(const std::shared_ptr<TOperation> &operation)
   else
     reply = FManager->sendCustomRequest(networkRequest, request.Method, request.Body);
 
+  if (request.Challenge)
+    FChallenged.insert(reply, operation);
+
   auto *deadline = new QTimer(reply);
   deadline->setSingleShot(true);
   QObject::connect(deadline, &QTimer::timeout, reply, [reply, operation] {
     operation->TimedOut = true;
     reply->abort();
   });
-  QObject::connect(reply, &QNetworkReply::finished, reply, [reply, operation] {
+  QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, operation] {
+    FChallenged.remove(reply);
     reply->deleteLater();
     const THttpRequest &request = operation->Request;
     const QNetworkReply::NetworkError error = reply->error();

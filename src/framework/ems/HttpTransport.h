@@ -1,14 +1,24 @@
 #pragma once
 
 #include <QByteArray>
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QThread>
 #include <QUrl>
 
+#include <functional>
+#include <optional>
+
 #include "framework/SysUtils.h"
 
+class QAuthenticator;
 class QNetworkAccessManager;
+
+struct THttpCredential {
+  QString User;
+  QString Password;
+};
 
 struct THttpRequest {
   QByteArray Method = "GET";
@@ -16,6 +26,11 @@ struct THttpRequest {
   QList<QPair<QByteArray, QByteArray>> Headers;
   QByteArray Body;
   int TimeoutMs = 15000;
+  // Answers the server's authentication challenge for `challenged` (the requested address), or
+  // declines with nothing. Runs on the network thread while the caller waits; asked at most once a
+  // request, so credentials the server refused are not sent again. Empty: no challenge is answered.
+  // Proxy challenges are never answered.
+  std::function<std::optional<THttpCredential>(const QUrl &challenged)> Challenge;
 };
 
 struct THttpResponse {
@@ -35,7 +50,9 @@ public:
 // timeout, without running an event loop there, so timers, scans and dialog answers cannot run in
 // the middle of a load or a post. Every request ends in exactly one result: a response or an
 // ENetworkError with a text for the user. HTTP error statuses are responses, not errors, and
-// redirects are not followed (the caller sees the 3xx).
+// redirects are not followed (the caller sees the 3xx). Only a request's own Challenge answers a
+// server's challenge; Qt may send the credentials it gave again on later requests of the same
+// transport to the same host, so a client with credentials of its own owns its transport.
 class THttpTransport {
 public:
   THttpTransport();
@@ -51,8 +68,10 @@ public:
 private:
   struct TOperation;
   void Start(const std::shared_ptr<TOperation> &operation);
+  static void AnswerChallenge(TOperation &operation, const QUrl &challenged, QAuthenticator *authenticator);
 
   QThread FThread;
   QObject *FContext = nullptr; // lives on FThread; parent of the manager
   QNetworkAccessManager *FManager = nullptr;
+  QHash<QObject *, std::shared_ptr<TOperation>> FChallenged; // network thread only: replies with a Challenge
 };
