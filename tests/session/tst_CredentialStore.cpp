@@ -43,6 +43,23 @@ private slots:
     QCOMPARE(store.ReadPassword(), std::nullopt);
   }
 
+  void secretsAreEntriesOfTheirOwn()
+  {
+    const QString service =
+        QStringLiteral("QVXTimeClock-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    TKeychainCredentialStore store(service);
+    QCOMPARE(store.ReadSecret(QStringLiteral("SMSToken")), std::nullopt);
+    store.WritePassword(QStringLiteral("password"));
+    store.WriteSecret(QStringLiteral("SMSToken"), QStringLiteral("tok&en"));
+    QCOMPARE(store.ReadSecret(QStringLiteral("SMSToken")), std::optional<QString>(QStringLiteral("tok&en")));
+    QCOMPARE(store.ReadPassword(), std::optional<QString>(QStringLiteral("password")));
+    // Forgetting the user's password leaves the token.
+    store.DeletePassword();
+    QCOMPARE(store.ReadSecret(QStringLiteral("SMSToken")), std::optional<QString>(QStringLiteral("tok&en")));
+    TKeychainCredentialStore(service, QStringLiteral("SMSToken")).DeletePassword();
+    QCOMPARE(store.ReadSecret(QStringLiteral("SMSToken")), std::nullopt);
+  }
+
   void callerRunsNoEventLoop()
   {
     // The answer arrives on the store's own thread: a timer of the caller's thread cannot fire while

@@ -3,6 +3,7 @@
 #include "DeviceService.h"
 #include "framework/SysUtils.h"
 
+#include <QHash>
 #include <QString>
 
 #include <optional>
@@ -13,8 +14,8 @@ public:
   using Exception::Exception;
 };
 
-// The platform's protected store for the saved password. The program keeps one entry under a service
-// and key of its own; nothing else is ever kept there.
+// The platform's protected store for the saved password and the program's other secrets (the SMS
+// service's token), each an entry under the program's service and a key of its own.
 class TCredentialStore {
 public:
   virtual ~TCredentialStore() = default;
@@ -24,6 +25,10 @@ public:
   virtual void WritePassword(const QString &password) = 0;
   // Removes the saved password; none saved is no error. Throws ECredentialStoreError.
   virtual void DeletePassword() = 0;
+  // The secret kept under `key`, nothing when there is none. Throws ECredentialStoreError.
+  virtual std::optional<QString> ReadSecret(const QString &key) = 0;
+  // Replaces the secret under `key`. Throws ECredentialStoreError.
+  virtual void WriteSecret(const QString &key, const QString &secret) = 0;
 };
 
 // Holds the password in memory for the life of the program. The default before the platform's store is
@@ -45,6 +50,17 @@ public:
     Check(FailDelete);
     FPassword.reset();
   }
+  std::optional<QString> ReadSecret(const QString &key) override
+  {
+    Check(FailRead);
+    const auto found = FSecrets.constFind(key);
+    return found == FSecrets.constEnd() ? std::nullopt : std::optional<QString>(*found);
+  }
+  void WriteSecret(const QString &key, const QString &secret) override
+  {
+    Check(FailWrite);
+    FSecrets.insert(key, secret);
+  }
 
   const std::optional<QString> &Password() const { return FPassword; }
   void SetPassword(std::optional<QString> password) { FPassword = std::move(password); }
@@ -60,6 +76,7 @@ private:
       throw ECredentialStoreError(failure);
   }
   std::optional<QString> FPassword;
+  QHash<QString, QString> FSecrets;
 };
 
 using TCredentialStores = TDeviceService<TCredentialStore, TMemoryCredentialStore>;

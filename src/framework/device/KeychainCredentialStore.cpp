@@ -34,7 +34,7 @@ QThread *KeychainThread()
   return thread;
 }
 
-QString FailureText(const char *what, int error, const QString &detail)
+QString FailureText(const char *what, const char *entry, int error, const QString &detail)
 {
   QString reason = detail;
   if (reason.isEmpty()) {
@@ -51,8 +51,8 @@ QString FailureText(const char *what, int error, const QString &detail)
       break;
     }
   }
-  return QStringLiteral("The password could not be %1 the credential store: %2")
-      .arg(QLatin1String(what), reason);
+  return QStringLiteral("The %1 could not be %2 the credential store: %3")
+      .arg(QLatin1String(entry), QLatin1String(what), reason);
 }
 
 } // namespace
@@ -70,11 +70,11 @@ TKeychainCredentialStore::~TKeychainCredentialStore()
   FContext->deleteLater();
 }
 
-TKeychainCredentialStore::TAnswer TKeychainCredentialStore::Run(TOperation operation, const QString &password)
+TKeychainCredentialStore::TAnswer TKeychainCredentialStore::Run(TOperation operation, const QString &key,
+                                                                const QString &password)
 {
   auto pending = std::make_shared<TPending>();
   const QString service = FService;
-  const QString key = FKey;
   QMetaObject::invokeMethod(
       FContext,
       [context = FContext, pending, operation, service, key, password] {
@@ -117,35 +117,55 @@ TKeychainCredentialStore::TAnswer TKeychainCredentialStore::Run(TOperation opera
   return pending->Answer;
 }
 
-std::optional<QString> TKeychainCredentialStore::ReadPassword()
+std::optional<QString> TKeychainCredentialStore::Read(const QString &key, const char *what)
 {
-  const TAnswer answer = Run(TOperation::Read, QString());
+  const TAnswer answer = Run(TOperation::Read, key, QString());
   if (!answer.Done)
     throw ECredentialStoreError(
-        FailureText("read from", QKeychain::OtherError, QStringLiteral("no answer in time")));
+        FailureText("read from", what, QKeychain::OtherError, QStringLiteral("no answer in time")));
   if (answer.Error == QKeychain::EntryNotFound)
     return std::nullopt;
   if (answer.Error != QKeychain::NoError)
-    throw ECredentialStoreError(FailureText("read from", answer.Error, answer.ErrorString));
+    throw ECredentialStoreError(FailureText("read from", what, answer.Error, answer.ErrorString));
   return answer.Text;
+}
+
+void TKeychainCredentialStore::Write(const QString &key, const QString &text, const char *what)
+{
+  const TAnswer answer = Run(TOperation::Write, key, text);
+  if (!answer.Done)
+    throw ECredentialStoreError(
+        FailureText("saved in", what, QKeychain::OtherError, QStringLiteral("no answer in time")));
+  if (answer.Error != QKeychain::NoError)
+    throw ECredentialStoreError(FailureText("saved in", what, answer.Error, answer.ErrorString));
+}
+
+std::optional<QString> TKeychainCredentialStore::ReadPassword()
+{
+  return Read(FKey, "password");
 }
 
 void TKeychainCredentialStore::WritePassword(const QString &password)
 {
-  const TAnswer answer = Run(TOperation::Write, password);
-  if (!answer.Done)
-    throw ECredentialStoreError(
-        FailureText("saved in", QKeychain::OtherError, QStringLiteral("no answer in time")));
-  if (answer.Error != QKeychain::NoError)
-    throw ECredentialStoreError(FailureText("saved in", answer.Error, answer.ErrorString));
+  Write(FKey, password, "password");
 }
 
 void TKeychainCredentialStore::DeletePassword()
 {
-  const TAnswer answer = Run(TOperation::Delete, QString());
+  const TAnswer answer = Run(TOperation::Delete, FKey, QString());
   if (!answer.Done)
     throw ECredentialStoreError(
-        FailureText("removed from", QKeychain::OtherError, QStringLiteral("no answer in time")));
+        FailureText("removed from", "password", QKeychain::OtherError, QStringLiteral("no answer in time")));
   if (answer.Error != QKeychain::NoError && answer.Error != QKeychain::EntryNotFound)
-    throw ECredentialStoreError(FailureText("removed from", answer.Error, answer.ErrorString));
+    throw ECredentialStoreError(FailureText("removed from", "password", answer.Error, answer.ErrorString));
+}
+
+std::optional<QString> TKeychainCredentialStore::ReadSecret(const QString &key)
+{
+  return Read(key, "secret");
+}
+
+void TKeychainCredentialStore::WriteSecret(const QString &key, const QString &secret)
+{
+  Write(key, secret, "secret");
 }

@@ -25,12 +25,16 @@ public:
   std::optional<QString> ReadPassword() override;
   void WritePassword(const QString &password) override;
   void DeletePassword() override;
+  std::optional<QString> ReadSecret(const QString &key) override;
+  void WriteSecret(const QString &key, const QString &secret) override;
 
   struct TAnswer;
 
 private:
   enum class TOperation { Read, Write, Delete };
-  TAnswer Run(TOperation operation, const QString &password);
+  TAnswer Run(TOperation operation, const QString &key, const QString &text);
+  std::optional<QString> Read(const QString &key, const char *what);
+  void Write(const QString &key, const QString &text, const char *what);
 
   QString FService;
   QString FKey;
