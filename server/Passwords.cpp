@@ -19,7 +19,8 @@ QByteArray Derive(const QString &password, const QByteArray &salt, int iteration
                                             KeyLength);
 }
 
-// Compares without stopping at the first difference.
+} // namespace
+
 bool SameBytes(const QByteArray &a, const QByteArray &b)
 {
   if (a.size() != b.size())
@@ -29,8 +30,6 @@ bool SameBytes(const QByteArray &a, const QByteArray &b)
     diff |= static_cast<unsigned char>(a[i] ^ b[i]);
   return diff == 0;
 }
-
-} // namespace
 
 QString HashPassword(const QString &password, int iterations)
 {

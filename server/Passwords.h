@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 
 // Salted PBKDF2-HMAC-SHA256 password hashes, stored as "pbkdf2-sha256$<iterations>$<salt>$<hash>"
@@ -19,5 +20,8 @@ int IterationsOf(const QString &stored);
 
 // Spends the time of one verification, so that an unknown user name answers as slowly as a known one.
 void VerifyNothing(const QString &password, int iterations = DefaultIterations);
+
+// Compares without stopping at the first difference, so the time taken tells nothing of a secret.
+bool SameBytes(const QByteArray &a, const QByteArray &b);
 
 } // namespace Passwords

@@ -145,6 +145,7 @@ public:
   TLoginThrottle Throttle;
   // The cost of checking a password of an unknown user: that of the stored hashes.
   std::atomic<int> DummyIterations;
+  TSmsService Sms{Options.Sms};
   THttpFront Http{Options.Http};
   bool Running = false;
   int BoundPort = 0;
@@ -180,6 +181,7 @@ void TQvxServer::TImpl::Routes()
   Http.Post(base + "users/_logout", wrap([this](const auto &req, auto &res) { Logout(req, res); }));
   Http.Get(pattern, wrap([this](const auto &req, auto &res) { Load(FromUtf8(req.matches[1]), req, res); }));
   Http.Post(pattern, wrap([this](const auto &req, auto &res) { Post(FromUtf8(req.matches[1]), req, res); }));
+  Sms.Register(Http);
 
   // Only failures are logged, by path: query strings and bodies carry user data.
   Http.SetLogger([](const httplib::Request &req, const httplib::Response &res) {
@@ -665,6 +667,11 @@ int TQvxServer::Port() const
 bool TQvxServer::HasDemoUsers() const
 {
   return F->DemoUsers;
+}
+
+const TSmsService &TQvxServer::Sms() const
+{
+  return F->Sms;
 }
 
 QString TQvxServer::BaseUrl() const

@@ -6,6 +6,7 @@
 
 #include "HttpFront.h"
 #include "Passwords.h"
+#include "SmsService.h"
 
 struct TServerOptions {
   QString Host = QStringLiteral("127.0.0.1");
@@ -16,6 +17,7 @@ struct TServerOptions {
   int Threads = 0;                                       // 0: twice the processors, at least 8
   int SessionIdleSeconds = 24 * 60 * 60;                 // a session unused this long ends
   THttpLimits Http;                                      // sizes and times a request may take
+  TSmsServiceOptions Sms;
 };
 
 // The stand-in application server: the application server's login and logout and the resources
@@ -36,6 +38,7 @@ public:
   QString Host() const;
   int Port() const; // the bound port, once started
   bool HasDemoUsers() const;
+  const TSmsService &Sms() const;
   QString BaseUrl() const; // http://host:port/RADServer11/EMSServer.dll
 
   static const QString BasePath; // "RADServer11/EMSServer.dll"

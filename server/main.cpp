@@ -68,6 +68,8 @@ int main(int argc, char *argv[])
   if (ok && iterations > 0)
     options.PasswordIterations = iterations;
 
+  options.Sms = TSmsServiceOptions::FromEnvironment();
+
   TQvxServer server(options);
   try {
     server.Start();
