@@ -10,6 +10,7 @@ namespace ConfigIni {
 namespace {
 const QString SData = QStringLiteral("Data");
 const QString SDatabases = QStringLiteral("Databases");
+const QString SSms = QStringLiteral("SMS");
 
 QString Write(const std::function<void(TIniFile &)> &write)
 {
@@ -91,6 +92,18 @@ QString ClearPassword()
 QString WriteResourceID(qint32 resourceID)
 {
   return Write([&](TIniFile &ini) { ini.WriteInteger(SData, QStringLiteral("ResourceID"), resourceID); });
+}
+
+TSmsSettings ReadSmsSettings()
+{
+  const TIniFile ini(FileName());
+  TSmsSettings v;
+  const QString defaultHost = QStringLiteral("api.twilio.com");
+  v.ServiceHost = ini.ReadString(SSms, QStringLiteral("ServiceHost"), defaultHost).trimmed();
+  v.AccountSid = ini.ReadString(SSms, QStringLiteral("AccountSid"), QString()).trimmed();
+  v.FromNumber = ini.ReadString(SSms, QStringLiteral("FromNumber"), QString()).trimmed();
+  v.ToNumber = ini.ReadString(SSms, QStringLiteral("ToNumber"), QString()).trimmed();
+  return v;
 }
 
 } // namespace ConfigIni

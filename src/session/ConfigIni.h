@@ -56,4 +56,16 @@ QString WriteLogout(bool writeRefreshRate, qint32 refreshRate);
 QString ClearPassword();
 QString WriteResourceID(qint32 resourceID);
 
+// The SMS service, section SMS: its host ("api.twilio.com"; a loopback host is spoken to over http),
+// the account identifier and the numbers of the test message. The account's token is kept in the
+// credential store under SmsTokenKey, never in this file.
+inline const QString SmsTokenKey = QStringLiteral("SMSToken");
+struct TSmsSettings {
+  QString ServiceHost;
+  QString AccountSid;
+  QString FromNumber;
+  QString ToNumber;
+};
+TSmsSettings ReadSmsSettings();
+
 } // namespace ConfigIni
