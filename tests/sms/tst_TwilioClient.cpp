@@ -301,6 +301,33 @@ private slots:
     QVERIFY(!seen[0].Headers.count("Proxy-Authorization"));
   }
 
+  void redirectIsNotFollowed()
+  {
+    // The service, once answered, sends the post elsewhere: the redirect comes back as the answer, and
+    // neither the message nor the credentials go to the other address.
+    TStubServer elsewhere;
+    elsewhere.Answer(201, "application/json", "{}");
+    const std::string location = "http://127.0.0.1:" + std::to_string(elsewhere.Port()) + "/Messages.json";
+    TStubServer service;
+    service.Answer([&](const httplib::Request &req, httplib::Response &res) {
+      if (!req.has_header("Authorization")) {
+        res.status = 401;
+        res.set_header("WWW-Authenticate", "Basic realm=\"sms\"");
+        return;
+      }
+      res.status = 307;
+      res.set_header("Location", location);
+    });
+    auto client = Client();
+    client->SetServiceDomain(QStringLiteral("127.0.0.1:%1").arg(service.Port()));
+    const TTwilioClientResponse response =
+        client->Post(QStringLiteral("Messages"), {QStringLiteral("Body=x")}, QString(), Version, Prefix);
+    QCOMPARE(response.HTTPResponse.StatusCode, 307);
+    QVERIFY(!response.Success);
+    QCOMPARE(service.Seen().size(), size_t(2));
+    QVERIFY(elsewhere.Seen().empty());
+  }
+
   void sendSmsDeliversExactlyFromToAndBody_data()
   {
     QTest::addColumn<QString>("from");
