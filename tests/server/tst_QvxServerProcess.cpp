@@ -8,6 +8,8 @@
 #include <QJsonObject>
 #include <QProcess>
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -50,6 +52,7 @@ private slots:
   void withoutDemoDataNobodyLogsIn();
   void aPortInUseEndsTheSecondServer();
   void stopsWithoutWaitingForIdleClients();
+  void aReadOnlyDataFolderSaysSo();
 };
 
 void tst_QvxServerProcess::startsOnAFreePortWithDemoData()
@@ -134,6 +137,25 @@ void tst_QvxServerProcess::stopsWithoutWaitingForIdleClients()
   QVERIFY(!server.IsRunning());
   // Well before an idle client would have been let go.
   QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
+}
+
+void tst_QvxServerProcess::aReadOnlyDataFolderSaysSo()
+{
+  if (::geteuid() == 0)
+    QSKIP("root writes to a folder without write permission");
+  QTemporaryDir dir;
+  const QString data = dir.filePath(QStringLiteral("data"));
+  TTestServer server;
+  QVERIFY2(server.Start(true, data), qPrintable(server.ErrorString()));
+  server.Stop();
+  QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner);
+  QProcess again;
+  again.start(TTestServer::Executable(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data});
+  QVERIFY(again.waitForFinished(20000));
+  QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  QCOMPARE(again.exitCode(), 1);
+  const QString error = QString::fromLocal8Bit(again.readAllStandardError());
+  QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EACCES))), qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(tst_QvxServerProcess)
