@@ -5,9 +5,11 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -273,21 +275,60 @@ void Inflate(std::string &body, bool gzip, size_t limit)
   body = std::move(out);
 }
 
-std::string Serialize(const httplib::Response &res, bool close)
+// An answer as it goes out: the status line and headers, then the body as the handler made it,
+// sent together without copying the body once more.
+struct TAnswer {
+  std::string Head;
+  std::string Body;
+  size_t Sent = 0; // of Head and Body together
+
+  bool Done() const { return Sent == Head.size() + Body.size(); }
+};
+
+TAnswer Serialize(httplib::Response &res, bool close)
 {
-  std::string out = "HTTP/1.1 " + std::to_string(res.status) + " " + Reason(res.status) + "\r\n";
+  TAnswer a;
+  a.Head = "HTTP/1.1 " + std::to_string(res.status) + " " + Reason(res.status) + "\r\n";
   for (const auto &[name, value] : res.headers) {
     if (EqualNoCase(name, "Content-Length") || EqualNoCase(name, "Connection") ||
         EqualNoCase(name, "Transfer-Encoding"))
       continue;
-    out += name + ": " + value + "\r\n";
+    a.Head += name + ": " + value + "\r\n";
   }
-  out += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
+  a.Head += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
   if (close)
-    out += "Connection: close\r\n";
-  out += "\r\n";
-  out += res.body;
-  return out;
+    a.Head += "Connection: close\r\n";
+  a.Head += "\r\n";
+  a.Body = std::move(res.body);
+  return a;
+}
+
+enum class TSendResult { Done, Blocked, Failed };
+
+// Sends what the socket takes without waiting.
+TSendResult SendSome(int fd, TAnswer &a)
+{
+  while (!a.Done()) {
+    iovec parts[2];
+    int count = 0;
+    if (a.Sent < a.Head.size())
+      parts[count++] = {a.Head.data() + a.Sent, a.Head.size() - a.Sent};
+    const size_t bodyFrom = a.Sent > a.Head.size() ? a.Sent - a.Head.size() : 0;
+    if (bodyFrom < a.Body.size())
+      parts[count++] = {a.Body.data() + bodyFrom, a.Body.size() - bodyFrom};
+    msghdr msg{};
+    msg.msg_iov = parts;
+    msg.msg_iovlen = size_t(count);
+    const ssize_t n = ::sendmsg(fd, &msg, MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (n < 0 && errno == EINTR)
+      continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+      return TSendResult::Blocked;
+    if (n <= 0)
+      return TSendResult::Failed;
+    a.Sent += size_t(n);
+  }
+  return TSendResult::Done;
 }
 
 std::string SystemError(int error)
@@ -320,22 +361,26 @@ private:
     long long Length = 0; // of the body; -1 chunked
     size_t Reserved = 0;  // of the body budget
     bool Close = false;   // after the answer being written
-    std::string Out;
-    size_t Sent = 0;
+    TAnswer Out;
     std::string RemoteAddr;
     int RemotePort = 0;
   };
 
   // A complete request keeps its share of the body budget until its answer is written out.
+  // While a connection's request is being worked on, the event thread neither reads, writes nor
+  // closes it, so the worker may send the answer itself; only what the socket does not take at
+  // once is left to the event thread.
   struct TJob {
     uint64_t Connection;
+    int Fd;
     std::unique_ptr<httplib::Request> Req;
     bool Close;
     size_t Reserved;
   };
   struct TDone {
     uint64_t Connection;
-    std::string Out;
+    TAnswer Out; // partly sent by the worker
+    bool Failed; // the peer is gone
     bool Close;
     size_t Reserved;
   };
@@ -348,7 +393,7 @@ private:
   void Advance(TConnection &c);
   bool BodyComplete(TConnection &c);
   void Refuse(TConnection &c, const TRefusal &refusal);
-  void Answer(TConnection &c, std::string out, bool close);
+  void Answer(TConnection &c, TAnswer out, bool close);
   void Writable(TConnection &c);
   void Close(uint64_t id);
   void Release(TConnection &c);
@@ -457,7 +502,11 @@ void THttpFront::TLoop::Run()
         for (TDone &d : done) {
           Budget -= d.Reserved;
           const auto it = Connections.find(d.Connection);
-          if (it != Connections.end())
+          if (it == Connections.end())
+            continue;
+          if (d.Failed)
+            Close(d.Connection);
+          else
             Answer(*it->second, std::move(d.Out), d.Close || Stopping);
         }
         continue;
@@ -618,7 +667,7 @@ void THttpFront::TLoop::Advance(TConnection &c)
         c.State = TState::Working;
         {
           std::lock_guard lock(Lock);
-          Jobs.push_back(TJob{c.Id, std::move(c.Req), c.Close, c.Reserved});
+          Jobs.push_back(TJob{c.Id, c.Fd, std::move(c.Req), c.Close, c.Reserved});
         }
         c.Reserved = 0;
         JobReady.notify_one();
@@ -703,10 +752,9 @@ void THttpFront::TLoop::Refuse(TConnection &c, const TRefusal &refusal)
   Answer(c, Serialize(res, true), true);
 }
 
-void THttpFront::TLoop::Answer(TConnection &c, std::string out, bool close)
+void THttpFront::TLoop::Answer(TConnection &c, TAnswer out, bool close)
 {
   c.Out = std::move(out);
-  c.Sent = 0;
   c.Close = c.Close || close;
   c.State = TState::Writing;
   c.Deadline = Clock::now() + std::chrono::milliseconds(Limits.WriteMs);
@@ -718,19 +766,14 @@ void THttpFront::TLoop::Answer(TConnection &c, std::string out, bool close)
 void THttpFront::TLoop::Writable(TConnection &c)
 {
   const uint64_t id = c.Id;
-  while (c.Sent < c.Out.size()) {
-    const ssize_t n = ::send(c.Fd, c.Out.data() + c.Sent, c.Out.size() - c.Sent, MSG_NOSIGNAL);
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
-      return;
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0) {
-      Close(id);
-      return;
-    }
-    c.Sent += size_t(n);
+  const TSendResult result = SendSome(c.Fd, c.Out);
+  if (result == TSendResult::Blocked)
+    return;
+  if (result == TSendResult::Failed) {
+    Close(id);
+    return;
   }
-  c.Out = std::string();
+  c.Out = TAnswer();
   if (c.Close) {
     // Reads what the peer still sends for a moment, so that closing does not reset the
     // connection before the peer has read the answer.
@@ -799,11 +842,23 @@ void THttpFront::TLoop::Work()
       SetError(res, 500, "The request could not be completed");
     }
     Log(*job.Req, res);
-    std::string out = Serialize(res, job.Close);
+    TAnswer out = Serialize(res, job.Close);
     job.Req.reset();
+    // A client that reads at a normal pace gets the whole answer from here; a slow one holds the
+    // worker only briefly before the event thread takes over.
+    const auto patience = Clock::now() + 100ms;
+    TSendResult result;
+    while ((result = SendSome(job.Fd, out)) == TSendResult::Blocked) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(patience - Clock::now()).count();
+      pollfd p{job.Fd, POLLOUT, 0};
+      if (left <= 0 || ::poll(&p, 1, int(left)) <= 0)
+        break;
+    }
+    if (result != TSendResult::Blocked)
+      out = TAnswer(); // freed by the thread that made it
     {
       std::lock_guard lock(Lock);
-      Done.push_back(TDone{job.Connection, std::move(out), job.Close, job.Reserved});
+      Done.push_back(TDone{job.Connection, std::move(out), result == TSendResult::Failed, job.Close, job.Reserved});
     }
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(WakeFd, &one, sizeof one);
