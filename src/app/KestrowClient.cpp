@@ -15,6 +15,7 @@
 #include "framework/ui/ImageList.h"
 #include "framework/ui/KeyboardAvoidance.h"
 #include "framework/ui/MultiView.h"
+#include "framework/ui/Theme.h"
 #include "framework/ui/VertScrollBox.h"
 #include "session/ConfigIni.h"
 #include "session/Frames.Config.h"
@@ -124,6 +125,8 @@ TfrmKestrowClient::TfrmKestrowClient(QWidget *parent) : QMainWindow(parent)
   if (!Shell())
     SetShell(this);
   resize(420, 800);
+  // Every screen is hosted in the form and takes its family and size from it.
+  setFont(Theme::SansFont());
 
   auto *central = new QWidget(this);
   central->setObjectName(QStringLiteral("FormClient"));
@@ -310,7 +313,7 @@ QListWidgetItem *TfrmKestrowClient::NewDrawerItem(const QString &name, const QSt
 {
   auto *item = new QListWidgetItem(text, ListBox1);
   item->setData(Qt::UserRole, name);
-  item->setSizeHint(QSize(0, 40));
+  item->setSizeHint(QSize(0, Theme::TouchSize));
   return item;
 }
 

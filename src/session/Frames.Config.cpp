@@ -2,6 +2,7 @@
 
 #include "common/Global.h"
 #include "framework/ui/Shell.h"
+#include "framework/ui/Theme.h"
 #include "session/ConfigIni.h"
 
 #include <QAction>
@@ -49,6 +50,7 @@ TConfigFrame::TConfigFrame(QWidget *parent) : QWidget(parent)
   ToolBar2->setObjectName(QStringLiteral("ToolBar2"));
   ToolBar2->setFixedHeight(44);
   auto *bar = new QHBoxLayout(ToolBar2);
+  bar->setContentsMargins(4, 0, 4, 0);
   btnTabConfigurationPrev = new QToolButton(ToolBar2);
   btnTabConfigurationPrev->setObjectName(QStringLiteral("btnTabConfigurationPrev"));
   btnTabConfigurationPrev->setArrowType(Qt::LeftArrow);
@@ -137,6 +139,7 @@ TConfigFrame::TConfigFrame(QWidget *parent) : QWidget(parent)
   connect(btnCancel, &QPushButton::clicked, this, &TConfigFrame::btnCancelClick);
   connect(btnTabConfigurationPrev, &QToolButton::clicked, this, &TConfigFrame::btnCancelClick);
   connect(btnLogOut, &QPushButton::clicked, this, &TConfigFrame::btnLogOutClick);
+  Theme::MakeTouchFriendly(this);
 }
 
 QRadioButton *TConfigFrame::NewRadio(const QString &name, const QString &text, QButtonGroup *group)

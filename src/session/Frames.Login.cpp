@@ -9,6 +9,7 @@
 #include "framework/ems/EmsFireDacClient.h"
 #include "framework/ems/EmsProvider.h"
 #include "framework/ui/Shell.h"
+#include "framework/ui/Theme.h"
 #include "session/ConfigIni.h"
 #include "session/HostProbe.h"
 #include "session/SecurityClientdm.h"
@@ -177,6 +178,7 @@ TLoginFrame::TLoginFrame(QWidget *parent) : QWidget(parent), FState(std::make_sh
   edUsername->installEventFilter(this);
   edPassword->installEventFilter(this);
   LoadBackground();
+  Theme::MakeTouchFriendly(this);
 }
 
 TLoginFrame::~TLoginFrame() = default;

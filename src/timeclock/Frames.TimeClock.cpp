@@ -11,11 +11,13 @@
 #include "framework/ems/BackendAuth.h"
 #include "framework/ui/FrameStand.h"
 #include "framework/ui/Shell.h"
+#include "framework/ui/Theme.h"
 #include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"
 #include "session/Session.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
@@ -87,6 +89,57 @@ void SetTextColour(QWidget *widget, const QColor &colour)
   widget->setPalette(palette);
 }
 
+// Keeps the trailing widgets of a bar on its first row while everything fits the bar's width, and
+// moves them to a second row when not, so that nothing is clipped at phone widths.
+class TWrappingRow : public QObject {
+public:
+  TWrappingRow(QWidget *bar, QHBoxLayout *first, QHBoxLayout *second, QList<QWidget *> trailing)
+      : QObject(bar), FBar(bar), FFirst(first), FSecond(second), FTrailing(std::move(trailing))
+  {
+    for (QWidget *w : FTrailing)
+      FFirst->addWidget(w);
+    bar->installEventFilter(this);
+  }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override
+  {
+    if (watched == FBar && (event->type() == QEvent::Resize || event->type() == QEvent::LayoutRequest))
+      Arrange();
+    return QObject::eventFilter(watched, event);
+  }
+
+private:
+  void Arrange()
+  {
+    int needed = FBar->layout()->contentsMargins().left() + FBar->layout()->contentsMargins().right();
+    int count = 0;
+    for (QWidget *w : FBar->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+      if (!w->isHidden()) {
+        needed += w->sizeHint().width();
+        ++count;
+      }
+    }
+    needed += std::max(0, count - 1) * std::max(0, FFirst->spacing());
+    const bool wrap = needed > FBar->width();
+    if (wrap == FWrapped)
+      return;
+    FWrapped = wrap;
+    QHBoxLayout *from = wrap ? FFirst : FSecond;
+    QHBoxLayout *to = wrap ? FSecond : FFirst;
+    for (QWidget *w : FTrailing) {
+      from->removeWidget(w);
+      to->addWidget(w);
+    }
+  }
+
+  QWidget *FBar;
+  QHBoxLayout *FFirst;
+  QHBoxLayout *FSecond;
+  QList<QWidget *> FTrailing;
+  bool FWrapped = false;
+};
+
 // The stored fields of the current row as they stand in its buffer.
 std::vector<TFDValue> RowValues(TMemTable *table)
 {
@@ -135,6 +188,15 @@ TTimeClockListView::TTimeClockListView(QWidget *parent) : QListView(parent)
   setAlternatingRowColors(true);
   setUniformItemSizes(true);
   setFocusPolicy(Qt::StrongFocus);
+  setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  setTextElideMode(Qt::ElideRight);
+  // The selection is dark enough for white text, focused or not.
+  QPalette colours = palette();
+  for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    colours.setColor(group, QPalette::Highlight, Theme::FillForWhiteText(colours.color(QPalette::Active, QPalette::Highlight)));
+    colours.setColor(group, QPalette::HighlightedText, Qt::white);
+  }
+  setPalette(colours);
 }
 
 void TTimeClockListView::keyboardSearch(const QString &) {}
@@ -203,12 +265,24 @@ QRect TTimeClockItemDelegate::ButtonRect(const QRect &rowRect)
 
 QRect TTimeClockItemDelegate::CheckRect(const QRect &rowRect)
 {
-  return QRect(rowRect.left() + 4, rowRect.center().y() - 10, CheckWidth - 8, 20);
+  return QRect(rowRect.left(), rowRect.top(), CheckWidth, rowRect.height());
 }
 
-QSize TTimeClockItemDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &) const
+QSize TTimeClockItemDelegate::sizeHint(const QStyleOptionViewItem &, const QModelIndex &) const
 {
-  return QSize(option.rect.width(), RowHeight);
+  // No width of its own: a row takes the width of the list, so the list never scrolls sideways.
+  return QSize(0, RowHeight);
+}
+
+TTimeClockItemDelegate::TButtonColours TTimeClockItemDelegate::ButtonColours(const QString &buttonText)
+{
+  TButtonColours colours;
+  colours.Status = TTimeClockFrame::StatusColour(buttonText);
+  QColor tint = colours.Status;
+  tint.setAlpha(40);
+  colours.Plate = Theme::Over(tint, Qt::white);
+  colours.Text = Theme::ReadableOn(colours.Status, colours.Plate);
+  return colours;
 }
 
 void TTimeClockItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
@@ -229,31 +303,44 @@ void TTimeClockItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem
   const QString mainText = index.data(TTimeClockFrame::TextRole).toString();
   const QString detail = index.data(TTimeClockFrame::DetailRole).toString();
   const QString buttonText = index.data(TTimeClockFrame::ButtonTextRole).toString();
-  const QColor colour = TTimeClockFrame::StatusColour(buttonText);
+  const TButtonColours colours = ButtonColours(buttonText);
+  const bool selected = option.state & QStyle::State_Selected;
+  const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
 
   painter->save();
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
   QFont font = option.font;
+  font.setPixelSize(Theme::TextPixels);
   font.setBold(true);
   painter->setFont(font);
-  painter->setPen(option.palette.color(QPalette::Text));
-  painter->drawText(text.adjusted(0, 0, 0, -text.height() / 2), Qt::AlignLeft | Qt::AlignVCenter, mainText);
+  const QRect nameRect = text.adjusted(0, 0, 0, -text.height() / 2);
+  painter->drawText(nameRect, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(font).elidedText(mainText, Qt::ElideRight, nameRect.width()));
   font.setBold(false);
-  font.setPointSizeF(font.pointSizeF() * 0.85);
+  font.setPixelSize(Theme::MinTextPixels);
   painter->setFont(font);
-  painter->drawText(text.adjusted(0, text.height() / 2, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, detail);
-  // The button's tint and text share the status colour.
-  painter->setPen(colour);
-  QColor tint = colour;
-  tint.setAlpha(40);
-  painter->setBrush(tint);
-  painter->drawRoundedRect(button, 4, 4);
+  const QRect detailRect = text.adjusted(0, text.height() / 2, 0, 0);
+  painter->drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter,
+                    QFontMetrics(font).elidedText(detail, Qt::ElideRight, detailRect.width()));
+  // The button is a plate of its own, so its text reads the same on a selected row.
+  painter->setPen(QPen(colours.Status, 1.5));
+  painter->setBrush(colours.Plate);
+  painter->drawRoundedRect(QRectF(button).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+  font.setPixelSize(Theme::MinTextPixels);
+  font.setBold(true);
+  painter->setFont(font);
+  painter->setPen(colours.Text);
   painter->drawText(button.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextWordWrap, buttonText);
   painter->restore();
   if (editMode && buttonText == QLatin1String("Clocked Out")) {
     QStyleOptionButton check;
-    check.rect = CheckRect(option.rect);
+    const QRect area = CheckRect(option.rect);
+    const int size = 22;
+    check.rect = QRect(area.center().x() - size / 2, area.center().y() - size / 2, size, size);
     check.state = QStyle::State_Enabled |
                   (index.data(TTimeClockFrame::CheckRole).toBool() ? QStyle::State_On : QStyle::State_Off);
+    check.palette = option.palette;
     option.widget->style()->drawPrimitive(QStyle::PE_IndicatorCheckBox, &check, painter, option.widget);
   }
 }
@@ -376,7 +463,15 @@ void TTimeClockFrame::BuildControls()
   connect(btnRefresh, &QPushButton::clicked, TimeClockRefreshAction, &QAction::trigger);
   AddToBar(ToolBar5, {lbTimeClockDate, deTimeClockDate, btnRefresh});
 
-  ToolBarFilter = NewBar(Layout1, QStringLiteral("ToolBarFilter"));
+  ToolBarFilter = new QWidget(Layout1);
+  ToolBarFilter->setObjectName(QStringLiteral("ToolBarFilter"));
+  auto *filterRows = new QVBoxLayout(ToolBarFilter);
+  filterRows->setContentsMargins(4, 2, 4, 2);
+  filterRows->setSpacing(2);
+  auto *filterRow = new QHBoxLayout;
+  auto *filterButtons = new QHBoxLayout;
+  filterRows->addLayout(filterRow);
+  filterRows->addLayout(filterButtons);
   lbFilter = new QLabel(QStringLiteral("Cost Center:"), ToolBarFilter);
   lbFilter->setObjectName(QStringLiteral("lbFilter"));
   auto combo = [this](QWidget *&holder, QComboBox *&box, const char *layoutName, const char *name) {
@@ -400,7 +495,9 @@ void TTimeClockFrame::BuildControls()
           [this] { Guarded([this] { btnClearFilterClick(); }); });
   btnRecalc = NewButton(ToolBarFilter, QStringLiteral("btnRecalc"), QStringLiteral("Recalc Time"));
   connect(btnRecalc, &QPushButton::clicked, this, [this] { Guarded([this] { btnRecalcClick(); }); });
-  AddToBar(ToolBarFilter, {lbFilter, loCostCenter, loShift, btnClearFilter, btnRecalc});
+  for (QWidget *w : {static_cast<QWidget *>(lbFilter), loCostCenter, loShift})
+    filterRow->addWidget(w);
+  new TWrappingRow(ToolBarFilter, filterRow, filterButtons, {btnClearFilter, btnRecalc});
 
   FListView1 = new TTimeClockListView(Layout1);
   FListView1->setItemDelegate(new TTimeClockItemDelegate(FListView1));
@@ -423,13 +520,14 @@ void TTimeClockFrame::BuildControls()
   ToolBarApprove = NewBar(Layout1, QStringLiteral("ToolBarApprove"));
   btnApproveAll = NewButton(ToolBarApprove, QStringLiteral("btnApproveAll"), QStringLiteral("ApproveAll"));
   btnApproveAll->setProperty("Tag", 0);
-  SetTextColour(btnApproveAll, QColor(0xFF008000));
+  SetTextColour(btnApproveAll, Theme::ReadableOn(QColor(0xFF008000), btnApproveAll->palette().color(QPalette::Button)));
   btnApprove = NewButton(ToolBarApprove, QStringLiteral("btnApprove"), QStringLiteral("Approve"));
   connect(btnApprove, &QPushButton::clicked, TimeClockApproveAction, &QAction::trigger);
   btnUnapproveAll =
       NewButton(ToolBarApprove, QStringLiteral("btnUnapproveAll"), QStringLiteral("UnApprove All"));
   btnUnapproveAll->setProperty("Tag", 1);
-  SetTextColour(btnUnapproveAll, QColor(0xFFFF0000));
+  SetTextColour(btnUnapproveAll,
+                Theme::ReadableOn(QColor(0xFFFF0000), btnUnapproveAll->palette().color(QPalette::Button)));
   btnApproveAll->hide();
   btnUnapproveAll->hide();
   for (QPushButton *b : {btnApproveAll, btnUnapproveAll})
@@ -449,6 +547,18 @@ void TTimeClockFrame::BuildControls()
   Timer2->setObjectName(QStringLiteral("Timer2"));
   Timer2->setInterval(1000);
   connect(Timer2, &QTimer::timeout, this, [this] { Guarded([this] { Timer2Timer(); }); });
+
+  // At phone widths the filter bar shares its row: the combos give way before anything leaves it.
+  for (QComboBox *box : {cbCostCenter, cbShift}) {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(6);
+  }
+  QCalendarWidget *calendar = deTimeClockDate->calendarWidget();
+  calendar->setFont(Theme::SansFont(Theme::MinTextPixels));
+  calendar->setHorizontalHeaderFormat(QCalendarWidget::SingleLetterDayNames);
+  calendar->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+  Theme::KeepInsideWindow(calendar->window(), this);
+  Theme::MakeTouchFriendly(this);
 }
 
 void TTimeClockFrame::BindList()

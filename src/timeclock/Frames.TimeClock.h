@@ -69,9 +69,19 @@ public:
   using QStyledItemDelegate::QStyledItemDelegate;
   // The status button's rectangle inside a row's rectangle.
   static QRect ButtonRect(const QRect &rowRect);
-  // The check glyph's rectangle inside a row's rectangle, in edit mode.
+  // The check glyph's tap area inside a row's rectangle, in edit mode; the glyph is drawn at its centre.
   static QRect CheckRect(const QRect &rowRect);
-  static constexpr int CheckWidth = 28;
+  static constexpr int CheckWidth = 44;
+
+  // The colours of a status button: the status colour as its frame and tint, an opaque plate (the
+  // tint over white, whatever the row's background) and the status colour darkened until its text
+  // is readable on that plate.
+  struct TButtonColours {
+    QColor Status;
+    QColor Plate;
+    QColor Text;
+  };
+  static TButtonColours ButtonColours(const QString &buttonText);
 
   void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override;
   QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override;

@@ -6,6 +6,7 @@
 #include "framework/data/FieldValue.h"
 #include "framework/data/MemTable.h"
 #include "framework/ui/Shell.h"
+#include "framework/ui/Theme.h"
 #include "session/Session.h"
 
 #include <QAbstractItemView>
@@ -50,11 +51,12 @@ QLineEdit *NewDisplayEdit(QWidget *parent, const QString &name)
 
 void SetButtonColour(QPushButton *button, const QColor &colour)
 {
-  QPalette palette = button->palette();
-  palette.setColor(QPalette::Button, colour);
-  palette.setColor(QPalette::ButtonText, Qt::white);
-  button->setPalette(palette);
-  button->setAutoFillBackground(true);
+  // A flat fill in the button's colour, deep enough for its white text to be read.
+  const QColor fill = Theme::FillForWhiteText(colour);
+  button->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: none;"
+                                       " border-radius: 4px; padding: 0 16px; }"
+                                       " QPushButton:pressed { background-color: %2; }")
+                            .arg(fill.name(), fill.darker(130).name()));
 }
 
 } // namespace
@@ -155,6 +157,7 @@ void TTimeClockEditFrame::BuildControls()
   });
 
   auto *form = new QFormLayout;
+  form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   auto timeEdit = [this](const char *name, int tag) {
     auto *edit = new QTimeEdit(this);
     edit->setObjectName(QLatin1String(name));
@@ -251,6 +254,20 @@ void TTimeClockEditFrame::BuildControls()
   column->addLayout(form);
   column->addStretch(1);
 
+  // Computed values are shown in disabled edits: their text stays readable on their background.
+  QPalette colours = palette();
+  QColor darkest = colours.color(QPalette::Disabled, QPalette::Base);
+  for (const QPalette::ColorRole back : {QPalette::Window, QPalette::Button})
+    if (Theme::Luminance(colours.color(QPalette::Disabled, back)) < Theme::Luminance(darkest))
+      darkest = colours.color(QPalette::Disabled, back);
+  for (const QPalette::ColorRole text : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
+    colours.setColor(QPalette::Disabled, text, Theme::ReadableOn(colours.color(QPalette::Disabled, text), darkest));
+  setPalette(colours);
+  for (QComboBox *box : {cbEmployees, cbAbsenteeCode}) {
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(8);
+  }
+
   auto *bottom = new QHBoxLayout;
   btnSaveTimeRec = new QPushButton(QStringLiteral("Save"), this);
   btnSaveTimeRec->setObjectName(QStringLiteral("btnSaveTimeRec"));
@@ -264,6 +281,7 @@ void TTimeClockEditFrame::BuildControls()
   bottom->addStretch(1);
   bottom->addWidget(btnCancelTimeRec);
   column->addLayout(bottom);
+  Theme::MakeTouchFriendly(this);
 }
 
 void TTimeClockEditFrame::StyleComboBoxItems(QComboBox *ComboBox, int Size)
