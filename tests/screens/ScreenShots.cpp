@@ -1,6 +1,6 @@
 // Shows the screens people read most at phone and desktop sizes and takes a picture of each window
-// as the X server shows it: the login screen with a message, the punch list, approval mode and the
-// record editor, against qvx-server with its demo data. Run under an X server (scripts/screenshots).
+// as the X server shows it: the login screen (alone and with a message), the configuration screen,
+// the punch list, approval mode and the record editor, against qvx-server with its demo data. Run under an X server (scripts/screenshots).
 #include "app/Frames.Wait.h"
 #include "app/KestrowClient.h"
 #include "session/Frames.Login.h"
@@ -36,6 +36,10 @@ public:
       FForm->SetUsername(QString());
       FForm->SetPassword(QString());
       FForm->LoginAction->trigger();
+      Shoot(QStringLiteral("login") + suffix);
+      FForm->ConfigAction->trigger();
+      Shoot(QStringLiteral("configuration") + suffix);
+      FForm->ConfigCancelAction->trigger();
       FForm->FLoginFrame->Frame()->btnLogin->click();
       Shoot(QStringLiteral("login-message") + suffix);
       CloseDialogs();
