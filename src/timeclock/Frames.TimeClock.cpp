@@ -140,42 +140,6 @@ private:
   bool FWrapped = false;
 };
 
-// The stored fields of the current row as they stand in its buffer.
-std::vector<TFDValue> RowValues(TMemTable *table)
-{
-  std::vector<TFDValue> values;
-  for (int i = 0; i < table->FieldCount(); ++i)
-    values.push_back(table->Fields(i)->FieldKind() == fkData ? table->Fields(i)->Value() : TFDValue());
-  return values;
-}
-
-// Puts a row being edited back to the values it had, without running the change rules on them again.
-void RestoreRowValues(TMemTable *table, const std::vector<TFDValue> &values)
-{
-  std::vector<TFieldNotifyEvent> rules;
-  for (int i = 0; i < table->FieldCount(); ++i)
-    rules.push_back(std::exchange(table->Fields(i)->OnChange, {}));
-  auto restore = [table, &values](const QString &only) {
-    for (int i = 0; i < table->FieldCount(); ++i) {
-      TField *field = table->Fields(i);
-      if (field->FieldKind() == fkData && (only.isEmpty() || field->FieldName() == only))
-        field->SetValue(values[size_t(i)]);
-    }
-  };
-  try {
-    restore(QString());
-    // Listeners of the clock times set the start and end again; theirs are the values kept.
-    restore(QStringLiteral("StartTime"));
-    restore(QStringLiteral("EndTime"));
-  } catch (...) {
-    for (int i = 0; i < table->FieldCount(); ++i)
-      table->Fields(i)->OnChange = std::move(rules[size_t(i)]);
-    throw;
-  }
-  for (int i = 0; i < table->FieldCount(); ++i)
-    table->Fields(i)->OnChange = std::move(rules[size_t(i)]);
-}
-
 } // namespace
 
 // ---- The list view
@@ -1077,31 +1041,11 @@ QString TTimeClockFrame::UpdateTimeClock()
 
 QString TTimeClockFrame::InsertTimeClock(int EmpID, int EmpTimeID, const QString &sFilter)
 {
-  TMemTable *employees = dmTimeClockClient->FDMTEmployee;
-  if (!employees->Active() || !employees->Locate(QStringLiteral("EMP_ID"), qint64(EmpID)))
-    return QStringLiteral("Employee %1 is not in this department.").arg(EmpID);
-  const int empNo = employees->FieldByName(QStringLiteral("EMP_NO"))->AsInteger();
-  const QString empName = employees->FieldByName(QStringLiteral("EmpName"))->AsString();
   const TDateTime t = ClockTime();
   try {
     TMemTable *table = TimeTable();
-    if (!table->Active())
-      table->Open();
-    dmTimeClockClient->OnEmployeeDay(EmpID, ShownDate(), 0, [&] {
-      table->Insert();
-      TimeField("Status")->SetAsString(TimeRecStatus::In);
-      TimeField("TIME_CLOCK_DATE")->SetAsDateTime(ShownDate());
-      TimeField("CalcStartTime")->SetAsDateTime(t);
-      TimeField("CalcEndTime")->SetAsDateTime(ShownDate());
-      TimeField("EmpName")->SetAsString(empName);
-      TimeField("EMP_ID")->SetAsInteger(EmpID);
-      TimeField("EMP_NO")->SetAsInteger(empNo);
-      TimeField("LATITUDE")->SetAsFloat(Session().DefLatitude());
-      TimeField("LONGITUDE")->SetAsFloat(Session().DefLongitude());
-      TimeField("EMP_TIME_ID")->SetAsInteger(EmpTimeID);
-      TimeField("USER_LOGIN_ID")->SetAsInteger(Session().UserLoginID());
-      table->Post();
-    });
+    dmTimeClockClient->InsertClockIn({EmpID, EmpTimeID, ShownDate(), t, Session().DefLatitude(),
+                                      Session().DefLongitude(), Session().UserLoginID()});
     const QString sendError = dmTimeClockClient->LastPostError();
     table->SetFilter(sFilter);
     TimeClockRefreshActionExecute();
@@ -1119,27 +1063,8 @@ QString TTimeClockFrame::DeleteTimeClock()
 {
   try {
     TMemTable *table = TimeTable();
-    if (!table->Active())
-      table->Open();
-    const bool wasEditing = table->State() == dsEdit;
-    const std::vector<TFDValue> before = RowValues(table);
-    const int id = TimeField("TIME_CLOCK_ID")->AsInteger();
-    dmTimeClockClient->OnCurrentRecordDay([&] {
-      table->Edit();
-      try {
-        TimeField("USER_LOGIN_ID")->SetAsInteger(Session().UserLoginID());
-        TimeField("EMP_TIME_ID")->SetAsInteger(0);
-        TimeField("Status")->SetAsString(TimeRecStatus::Deleted);
-        table->Post();
-      } catch (...) {
-        // A refused deletion must not stay in the row, where a later save would post it.
-        if (wasEditing)
-          RestoreRowValues(table, before);
-        else
-          table->Cancel();
-        throw;
-      }
-    });
+    const int id = table->Active() ? TimeField("TIME_CLOCK_ID")->AsInteger() : 0;
+    dmTimeClockClient->DeleteCurrentRecord(Session().UserLoginID());
     const QString sendError = dmTimeClockClient->LastPostError();
     if (ItemIndex() >= 0)
       ListView1UpdateObjects(ItemIndex());
@@ -1257,15 +1182,7 @@ void TTimeClockFrame::SetApproveTimeClockRecs(bool value, const QVariant &target
 
 void TTimeClockFrame::BindSourceDB1SubDataSourceDataChange(TField *Field)
 {
-  if (!Field)
-    return;
-  const QString &name = Field->FieldName();
-  const bool start = name.compare(QLatin1String("CalcStartTime"), Qt::CaseInsensitive) == 0;
-  const bool end = !start && name.compare(QLatin1String("CalcEndTime"), Qt::CaseInsensitive) == 0;
-  if (!start && !end)
-    return;
-  const TDateTime day = TimeField("TIME_CLOCK_DATE")->AsDateTime().DateOf();
-  TimeField(start ? "StartTime" : "EndTime")->SetAsDateTime(day.AddMs(Field->AsDateTime().TimeOfDayMs()));
+  dmTimeClockClient->ApplyClockTime(Field);
 }
 
 // ---- Record editor
@@ -1489,31 +1406,12 @@ void TTimeClockFrame::ApproveTimeClock(const QVariant &target)
 {
   const QVariantMap map = target.toMap();
   const bool approve = map.value(QStringLiteral("ApproveAll"), FApproveAll).toBool();
-  TMemTable *table = TimeTable();
-  for (const QVariant &id : map.value(QStringLiteral("TIME_CLOCK_IDs")).toList()) {
-    if (!table->Active() || !table->Locate(QStringLiteral("TIME_CLOCK_ID"), qint64(id.toLongLong())))
-      continue;
-    if (TimeField("StatusDesc")->AsString() != QLatin1String("Clocked Out") ||
-        TimeField("TimeRecApproved")->AsBoolean() == approve)
-      continue;
-    dmTimeClockClient->OnCurrentRecordDay([&] {
-      const TDataSetState state = table->State();
-      if (state != dsEdit && state != dsInsert && state != dsSetKey)
-        table->Edit();
-      TimeField("USERNAME")->SetAsString(Session().Username());
-      TimeField("TimeRecApproved")->SetAsBoolean(approve);
-      try {
-        table->Post();
-      } catch (...) {
-        if (table->State() == dsEdit || table->State() == dsInsert)
-          table->Cancel();
-        throw;
-      }
-    });
-    // A record the server did not take stops the run; the ones before it stay approved.
-    if (!dmTimeClockClient->LastPostError().isEmpty())
-      throw Exception(UpdateFailure + dmTimeClockClient->LastPostError());
-  }
+  QList<qint64> ids;
+  for (const QVariant &id : map.value(QStringLiteral("TIME_CLOCK_IDs")).toList())
+    ids << id.toLongLong();
+  const QString sendError = dmTimeClockClient->ApproveRecords(ids, approve, Session().Username());
+  if (!sendError.isEmpty())
+    throw Exception(UpdateFailure + sendError);
   FListView1->viewport()->update();
 }
 
@@ -1521,34 +1419,17 @@ void TTimeClockFrame::ApproveTimeClock(const QVariant &target)
 
 void TTimeClockFrame::btnRecalcClick()
 {
-  TMemTable *table = TimeTable();
-  // A snapshot of the listed records: the posts below may reorder and refilter the table.
+  // A snapshot of the listed records: the posts may reorder and refilter the table.
   std::vector<qint64> ids;
   for (int row = 0; row < ItemCount(); ++row)
     ids.push_back(ItemTag(row));
-  for (const qint64 id : ids) {
-    if (!table->Locate(QStringLiteral("TIME_CLOCK_ID"), id))
-      continue;
-    // A record without times keeps its absentee code and hours.
-    const QString status = TimeField("Status")->AsString();
-    if (status != TimeRecStatus::In && status != TimeRecStatus::Out)
-      continue;
-    try {
-      dmTimeClockClient->OnCurrentRecordDay([&] {
-        table->Edit();
-        TimeField("EndTime")->SetAsDateTime(TimeField("EndTime")->AsDateTime());
-        table->Post();
-      });
-    } catch (const EAbort &) {
-      throw;
-    } catch (const std::exception &e) {
-      ShowFailure(ExceptionMessage(e));
-      Abort();
-    }
-    if (!dmTimeClockClient->LastPostError().isEmpty()) {
-      ShowFailure(dmTimeClockClient->LastPostError());
-      Abort();
-    }
+  try {
+    dmTimeClockClient->RecalcRecords(ids);
+  } catch (const EAbort &) {
+    throw;
+  } catch (const std::exception &e) {
+    ShowFailure(ExceptionMessage(e));
+    Abort();
   }
   TimeClockRefreshActionExecute();
   ShowMessage(QStringLiteral("Timeclock Recalculation Completed"));

@@ -14,6 +14,48 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 
+// The stored fields of the current row as they stand in its buffer.
+std::vector<TFDValue> RowValues(TMemTable *table)
+{
+  std::vector<TFDValue> values;
+  for (int i = 0; i < table->FieldCount(); ++i)
+    values.push_back(table->Fields(i)->FieldKind() == fkData ? table->Fields(i)->Value() : TFDValue());
+  return values;
+}
+
+// Puts a row being edited back to the values it had, without running the change rules on them again.
+void RestoreRowValues(TMemTable *table, const std::vector<TFDValue> &values)
+{
+  std::vector<TFieldNotifyEvent> rules;
+  for (int i = 0; i < table->FieldCount(); ++i)
+    rules.push_back(std::exchange(table->Fields(i)->OnChange, {}));
+  auto restore = [table, &values](const QString &only) {
+    for (int i = 0; i < table->FieldCount(); ++i) {
+      TField *field = table->Fields(i);
+      if (field->FieldKind() == fkData && (only.isEmpty() || field->FieldName() == only))
+        field->SetValue(values[size_t(i)]);
+    }
+  };
+  try {
+    restore(QString());
+    // Listeners of the clock times set the start and end again; theirs are the values kept.
+    restore(QStringLiteral("StartTime"));
+    restore(QStringLiteral("EndTime"));
+  } catch (...) {
+    for (int i = 0; i < table->FieldCount(); ++i)
+      table->Fields(i)->OnChange = std::move(rules[size_t(i)]);
+    throw;
+  }
+  for (int i = 0; i < table->FieldCount(); ++i)
+    table->Fields(i)->OnChange = std::move(rules[size_t(i)]);
+}
+
+bool Editing(const TMemTable *table)
+{
+  const TDataSetState state = table->State();
+  return state == dsEdit || state == dsInsert || state == dsSetKey;
+}
+
 // The employee's hour rules, carried by the employee table and copied into every time record.
 // The break rules: first break, lunch, second break, each with its code, minimum, minutes and start.
 const TFieldDef BreakRuleFields[3][4] = {
@@ -670,6 +712,120 @@ void TdmTimeClockClient::ClockCurrentRecord(TDateTime at)
   } else {
     F->Status->SetAsString(TimeRecStatus::In);
     t->FieldByName(QStringLiteral("CalcStartTime"))->SetAsDateTime(at);
+  }
+}
+
+void TdmTimeClockClient::ApplyClockTime(TField *field)
+{
+  if (!field)
+    return;
+  const QString &name = field->FieldName();
+  const bool start = name.compare(QLatin1String("CalcStartTime"), Qt::CaseInsensitive) == 0;
+  const bool end = !start && name.compare(QLatin1String("CalcEndTime"), Qt::CaseInsensitive) == 0;
+  if (!start && !end)
+    return;
+  const TDateTime day = F->TIME_CLOCK_DATE->AsDateTime().DateOf();
+  (start ? F->StartTime : F->EndTime)->SetAsDateTime(day.AddMs(field->AsDateTime().TimeOfDayMs()));
+}
+
+void TdmTimeClockClient::InsertClockIn(const TClockIn &in)
+{
+  TMemTable *employees = FDMTEmployee;
+  if (!employees->Active() || !employees->Locate(QStringLiteral("EMP_ID"), qint64(in.EmpID)))
+    throw Exception(QStringLiteral("Employee %1 is not in this department.").arg(in.EmpID));
+  const int empNo = employees->FieldByName(QStringLiteral("EMP_NO"))->AsInteger();
+  const QString empName = employees->FieldByName(QStringLiteral("EmpName"))->AsString();
+  TMemTable *t = FDMTTimeClock;
+  if (!t->Active())
+    t->Open();
+  const auto field = [t](const char *name) { return t->FieldByName(QLatin1String(name)); };
+  OnEmployeeDay(in.EmpID, in.Date, 0, [&] {
+    t->Insert();
+    F->Status->SetAsString(TimeRecStatus::In);
+    F->TIME_CLOCK_DATE->SetAsDateTime(in.Date);
+    field("CalcStartTime")->SetAsDateTime(in.At);
+    F->CalcEndTime->SetAsDateTime(in.Date);
+    F->EmpName->SetAsString(empName);
+    F->EMP_ID->SetAsInteger(in.EmpID);
+    F->EMP_NO->SetAsInteger(empNo);
+    field("LATITUDE")->SetAsFloat(in.Latitude);
+    field("LONGITUDE")->SetAsFloat(in.Longitude);
+    F->EMP_TIME_ID->SetAsInteger(in.EmpTimeID);
+    F->USER_LOGIN_ID->SetAsInteger(in.UserLoginID);
+    t->Post();
+  });
+}
+
+void TdmTimeClockClient::DeleteCurrentRecord(qint32 userLoginId)
+{
+  TMemTable *t = FDMTTimeClock;
+  if (!t->Active())
+    t->Open();
+  const bool wasEditing = t->State() == dsEdit;
+  const std::vector<TFDValue> before = RowValues(t);
+  OnCurrentRecordDay([&] {
+    t->Edit();
+    try {
+      F->USER_LOGIN_ID->SetAsInteger(userLoginId);
+      F->EMP_TIME_ID->SetAsInteger(0);
+      F->Status->SetAsString(TimeRecStatus::Deleted);
+      t->Post();
+    } catch (...) {
+      // A refused deletion must not stay in the row, where a later save would post it.
+      if (wasEditing)
+        RestoreRowValues(t, before);
+      else
+        t->Cancel();
+      throw;
+    }
+  });
+}
+
+QString TdmTimeClockClient::ApproveRecords(const QList<qint64> &timeClockIds, bool approve, const QString &username)
+{
+  TMemTable *t = FDMTTimeClock;
+  for (const qint64 id : timeClockIds) {
+    if (!t->Active() || !t->Locate(QStringLiteral("TIME_CLOCK_ID"), id))
+      continue;
+    if (F->StatusDesc->AsString() != QLatin1String("Clocked Out") ||
+        F->TimeRecApproved->AsBoolean() == approve)
+      continue;
+    OnCurrentRecordDay([&] {
+      if (!Editing(t))
+        t->Edit();
+      F->USERNAME->SetAsString(username);
+      F->TimeRecApproved->SetAsBoolean(approve);
+      try {
+        t->Post();
+      } catch (...) {
+        if (t->State() == dsEdit || t->State() == dsInsert)
+          t->Cancel();
+        throw;
+      }
+    });
+    if (!FLastPostError.isEmpty())
+      return FLastPostError;
+  }
+  return QString();
+}
+
+void TdmTimeClockClient::RecalcRecords(const std::vector<qint64> &timeClockIds)
+{
+  TMemTable *t = FDMTTimeClock;
+  for (const qint64 id : timeClockIds) {
+    if (!t->Locate(QStringLiteral("TIME_CLOCK_ID"), id))
+      continue;
+    const QString status = F->Status->AsString();
+    if (status != TimeRecStatus::In && status != TimeRecStatus::Out)
+      continue;
+    OnCurrentRecordDay([&] {
+      t->Edit();
+      // Setting the end again runs the hour rules.
+      F->EndTime->SetAsDateTime(F->EndTime->AsDateTime());
+      t->Post();
+    });
+    if (!FLastPostError.isEmpty())
+      throw Exception(FLastPostError);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "framework/data/DateTime.h"
 #include "framework/data/MemTable.h"
@@ -123,6 +124,36 @@ public:
   // Clocks the current time record out at `at` when it is clocked in, else in. The record is put in
   // edit and left unposted; while the record editor is open nothing is toggled.
   void ClockCurrentRecord(TDateTime at);
+
+  // The clock-time bridge: a change of CalcStartTime or CalcEndTime of the current record puts that
+  // time of day on the record's date into StartTime or EndTime. Other fields are left alone.
+  void ApplyClockTime(TField *field);
+
+  // --- Record actions ---
+  // Each posts through the employee's whole day (see OnEmployeeDay); a send that failed is left in
+  // LastPostError, a refused post throws.
+  struct TClockIn {
+    qint32 EmpID = 0;
+    qint32 EmpTimeID = 0; // the completed record a back-in follows; 0 for the day's first record
+    TDateTime Date;
+    TDateTime At; // the clock time
+    double Latitude = 0;
+    double Longitude = 0;
+    qint32 UserLoginID = 0;
+  };
+  // Starts a record clocked in at `At` for an employee of the department; throws when the employee
+  // is not in the employee table.
+  void InsertClockIn(const TClockIn &in);
+  // Marks the current record deleted and posts it. A refused deletion leaves the row as it was,
+  // with the changes of an edit in progress.
+  void DeleteCurrentRecord(qint32 userLoginId);
+  // Approves (or withdraws approval of) the listed completed records whose approval differs,
+  // stamping `username`. Stops at the first record the server did not take and returns why; the
+  // records before it stay approved. Records no longer in the table are skipped.
+  QString ApproveRecords(const QList<qint64> &timeClockIds, bool approve, const QString &username);
+  // Recalculates and posts the listed clocked-in and completed records (records without times keep
+  // their absentee code and hours). Throws at the first failure, including a failed send.
+  void RecalcRecords(const std::vector<qint64> &timeClockIds);
 
   // Sends the change log of the time table to the server; throws on any failure. The default sends
   // through the time-clock server client; tests put a fake server in its place.

@@ -155,6 +155,7 @@ QList<TTestRow> ScanRecords(const QStringList &records)
 } // namespace
 
 Q_DECLARE_METATYPE(TTestRow)
+Q_DECLARE_METATYPE(TDateTime)
 
 class TestTimeClockRules : public QObject {
   Q_OBJECT
@@ -1238,6 +1239,77 @@ private slots:
       const bool isStamped = stamped == QLatin1String(name);
       QCOMPARE(m[name]->AsDateTime() == at, isStamped);
     }
+  }
+
+  // --- Record actions ---
+
+  void clockTimeBridge_data()
+  {
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<TDateTime>("start");
+    QTest::addColumn<TDateTime>("end");
+    // The clock time carries another date: only its time of day counts, on the record's date.
+    QTest::newRow("start") << "CalcStartTime" << At(Monday, 6, 45) << At(Monday, 11, 0);
+    QTest::newRow("end") << "CalcEndTime" << At(Monday, 7, 0) << At(Monday, 6, 45);
+    QTest::newRow("another field") << "Details" << At(Monday, 7, 0) << At(Monday, 11, 0);
+  }
+  void clockTimeBridge()
+  {
+    QFETCH(QString, field);
+    QFETCH(TDateTime, start);
+    QFETCH(TDateTime, end);
+    TModule m;
+    m.Load({Completed(1, Monday, 7, 0, 11, 0)});
+    m.Go(1);
+    m.t->Edit();
+    TField *changed = m.t->FieldByName(field);
+    if (field.startsWith(QLatin1String("Calc")))
+      changed->SetAsDateTime(At(Saturday, 6, 45));
+    m.dm.ApplyClockTime(changed);
+    QCOMPARE(m["StartTime"]->AsDateTime(), start);
+    QCOMPARE(m["EndTime"]->AsDateTime(), end);
+  }
+
+  void refusedDeletionKeepsTheEdit()
+  {
+    TFakeDialogScope dialogs;
+    TModule m;
+    m.Load({Completed(1, Monday, 7, 0, 15, 0)});
+    m.Go(1);
+    m.dm.SetEdittingTimeRec(true);
+    m.t->Edit();
+    m.SetTimes(At(Monday, 22, 0), At(Monday, 6, 0));
+    const QString status = m.Str("Status");
+    QVERIFY_THROWS_EXCEPTION(EAbort, m.dm.DeleteCurrentRecord(42));
+    QCOMPARE(dialogs->Messages(), QStringList{QStringLiteral("** Start Time Cannot Be > EndTime - ** Update Rejected **")});
+    // The edit stands as it was, so that a later save cannot post the deletion.
+    QCOMPARE(m.t->State(), dsEdit);
+    QCOMPARE(m.Str("Status"), status);
+    QCOMPARE(m["StartTime"]->AsDateTime(), At(Monday, 22, 0));
+    QCOMPARE(m.server.Sends, 0);
+  }
+
+  void runsStopAtAFailedSend_data()
+  {
+    QTest::addColumn<bool>("recalc");
+    QTest::newRow("approve all") << false;
+    QTest::newRow("recalculate") << true;
+  }
+  void runsStopAtAFailedSend()
+  {
+    QFETCH(bool, recalc);
+    TModule m;
+    m.Load({Completed(1, Monday, 7, 0, 11, 0),
+            Completed(2, Monday.addDays(1), 7, 0, 11, 0, {{"EMP_ID", qint64(8)}})});
+    m.server.FailingSends = {1};
+    if (recalc) {
+      QVERIFY_THROWS_EXCEPTION(Exception, m.dm.RecalcRecords({1, 2}));
+    } else {
+      QVERIFY(!m.dm.ApproveRecords({1, 2}, true, QStringLiteral("admin")).isEmpty());
+    }
+    QCOMPARE(m.server.Sends, 1);
+    m.Go(2);
+    QVERIFY(!m.Bool("TimeRecApproved"));
   }
 };
 
