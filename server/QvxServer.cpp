@@ -16,6 +16,7 @@
 
 #include "HttpFront.h"
 #include "LoginThrottle.h"
+#include "MapsApi.h"
 #include "ResponseCache.h"
 #include "Resources.h"
 #include "ServerDatabases.h"
@@ -182,6 +183,7 @@ void TQvxServer::TImpl::Routes()
   Http.Get(pattern, wrap([this](const auto &req, auto &res) { Load(FromUtf8(req.matches[1]), req, res); }));
   Http.Post(pattern, wrap([this](const auto &req, auto &res) { Post(FromUtf8(req.matches[1]), req, res); }));
   Sms.Register(Http);
+  RegisterMapsApi(Http);
 
   // Only failures are logged, by path: query strings and bodies carry user data.
   Http.SetLogger([](const httplib::Request &req, const httplib::Response &res) {

@@ -234,6 +234,9 @@ TfrmKestrowClient::TfrmKestrowClient(QWidget *parent) : QMainWindow(parent)
   });
 
   FormCreate();
+  for (const TShellModule &module : TShellModules::All())
+    if (module.FormCreated)
+      Guarded(this, module.FormCreated);
 }
 
 TfrmKestrowClient::~TfrmKestrowClient()
@@ -397,8 +400,6 @@ void TfrmKestrowClient::ListBox1ItemClick(QListWidgetItem *item)
 void TfrmKestrowClient::FormCreate()
 {
   setWindowTitle(QStringLiteral("Time Clock"));
-  // The map frame is created here, hidden, into FGoogleMapsFrame, and its map key handed to the
-  // geocoder and the directions, once the map unit exists.
   VirtualKeyboardService().SetAutoShowAlways(true);
   VertScrollBox2->SetOnCalcContentBounds([this](QRectF &bounds) { CalcContentBoundsProc(bounds); });
   connect(&OrientationService(), &TOrientationService::OrientationChanged, this,

@@ -1,6 +1,7 @@
 #include "ProgramModules.h"
 
 #include "app/ReceivingModule.h"
+#include "maps/MapsModule.h"
 #include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"
 #include "timeclock/TimeClockClientdm.h"
@@ -18,6 +19,7 @@ TProgramModules::TProgramModules()
   // What each module gives the shell, one line each.
   RegisterTimeClockModule();
   RegisterReceivingModule();
+  RegisterMapsModule();
 }
 
 TProgramModules::~TProgramModules()

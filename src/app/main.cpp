@@ -11,6 +11,8 @@
 
 int main(int argc, char *argv[])
 {
+  // The web views share their GL contexts with the window; Qt wants this before the application object.
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("QVXTimeClock"));
   QApplication::setApplicationDisplayName(QStringLiteral("QVX Time Clock"));

@@ -107,6 +107,9 @@ struct TShellModule {
   std::vector<std::pair<QString, std::function<void()>>> Actions;
   // The answers of the module's message types: (answer, target) -> what it does.
   std::map<int, std::function<void(int, const QVariant &)>> Answers;
+  // Runs once the main form is made, before it is first shown: a module whose screen exists from the
+  // start makes it here.
+  std::function<void()> FormCreated;
   // Runs after a login; what it throws rolls the login back with its message.
   std::function<void()> AfterLogin;
   // Runs at logout, before the login screen comes back, and when a login is rolled back.

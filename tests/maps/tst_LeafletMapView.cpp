@@ -1,0 +1,92 @@
+#include "maps/LeafletMapWidget.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+#include <QTest>
+#include "framework/ui/WebView.h"
+
+// The web views share their GL contexts; Qt wants this before the application object exists.
+[[maybe_unused]] static const bool SharedContexts = (QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts), true);
+
+namespace {
+
+// What the page has drawn, asked from outside the page.
+QVariantMap Report(TLeafletMapView &map)
+{
+  QVariant result;
+  bool done = false;
+  map.View()->Evaluate(QStringLiteral("qvxMapReport()"), [&](const QVariant &v) {
+    result = v;
+    done = true;
+  });
+  if (!QTest::qWaitFor([&] { return done; }, 20000))
+    return {};
+  return result.toMap();
+}
+
+QList<double> LatLng(const QVariant &point)
+{
+  const QVariantList p = point.toList();
+  return {p.value(0).toDouble(), p.value(1).toDouble()};
+}
+
+} // namespace
+
+class TestLeafletMapView : public QObject {
+  Q_OBJECT
+private slots:
+  void markersAndRouteReachThePage();
+};
+
+void TestLeafletMapView::markersAndRouteReachThePage()
+{
+  TMapSettings settings; // no tiles: a plain background
+  TLeafletMapView map(settings);
+  map.resize(420, 600);
+  map.show();
+  QVERIFY(!map.Initialized());
+  map.SetMarker(0, {49.2488, -122.9805, {}, QStringLiteral("Yard"), true});
+  map.SetMarker(1, {49.205, -122.911, {}, QStringLiteral("Site"), true});
+  map.SetMarker(2, {10, 10, {}, {}, false});
+
+  QSignalSpy drawn(&map, &TLeafletMapView::Drawn);
+  map.Initialize();
+  QVERIFY2(drawn.wait(60000), "the page never reported its markers drawn");
+
+  map.BeginUpdate();
+  map.AddPolyline({{{-122.9805, 49.2488}, {-122.9805, 49.205}, {-122.911, 49.205}}, false, 0xFF00008B, 4});
+  map.AddPolyline({{{-122.9805, 49.2488}, {-122.911, 49.2488}}, false, 0xFFB8860B, 4});
+  map.EndUpdate();
+  map.ZoomToBounds({{-122.9805, 49.2488}, {-122.911, 49.205}});
+  map.SetShowTraffic(true); // no traffic tiles configured: only the state changes
+  drawn.clear();
+  QVERIFY(drawn.wait(20000));
+
+  const QVariantMap report = Report(map);
+  const QVariantList markers = report.value(QStringLiteral("markers")).toList();
+  QCOMPARE(markers.size(), 2); // the hidden one is not drawn
+  QCOMPARE(markers[0].toMap().value(QStringLiteral("lat")).toDouble(), 49.2488);
+  QCOMPARE(markers[1].toMap().value(QStringLiteral("lng")).toDouble(), -122.911);
+  const QVariantList lines = report.value(QStringLiteral("polylines")).toList();
+  QCOMPARE(lines.size(), 2);
+  const QVariantMap route = lines[0].toMap();
+  QCOMPARE(route.value(QStringLiteral("color")).toString(), QStringLiteral("#00008b"));
+  QCOMPARE(route.value(QStringLiteral("weight")).toInt(), 4);
+  const QVariantList points = route.value(QStringLiteral("points")).toList();
+  QCOMPARE(points.size(), 3);
+  QCOMPARE(LatLng(points[2]), (QList<double>{49.205, -122.911}));
+  QCOMPARE(lines[1].toMap().value(QStringLiteral("color")).toString(), QStringLiteral("#b8860b"));
+  QCOMPARE(report.value(QStringLiteral("traffic")).toBool(), false);
+  // The zoom takes in both markers.
+  const QList<double> centre = LatLng(report.value(QStringLiteral("center")));
+  QVERIFY(centre[0] > 49.205 && centre[0] < 49.2488);
+  QVERIFY(centre[1] > -122.9805 && centre[1] < -122.911);
+
+  map.ClearPolylines();
+  drawn.clear();
+  QVERIFY(drawn.wait(20000));
+  QVERIFY(Report(map).value(QStringLiteral("polylines")).toList().isEmpty());
+}
+
+QTEST_MAIN(TestLeafletMapView)
+#include "tst_LeafletMapView.moc"
