@@ -191,6 +191,31 @@ struct TAggregateGroups {
   std::unordered_map<TKey, TGroup, TKeyHash> Map;
 };
 
+// The detail side of a master-detail link: watches the master and re-ranges the detail when the
+// master's key changes.
+struct TMasterLink : TMemTableObserver {
+  TMemTable *Detail = nullptr;
+  TMemTable *Master = nullptr;
+  std::vector<int> MasterFields;
+  std::vector<int> DetailFields;
+  std::vector<TFDValue> Key; // in the detail fields' types
+  bool HasKey = false;
+
+  void FieldChanged(TField *field) override
+  {
+    if (std::find(MasterFields.begin(), MasterFields.end(), field->Index()) != MasterFields.end())
+      Detail->MasterChanged(false);
+  }
+  void StateChanged() override { Detail->MasterChanged(false); }
+  void CurrentChanged() override { Detail->MasterChanged(false); }
+  void Reset() override { Detail->MasterChanged(false); }
+  void TableDestroyed() override
+  {
+    Master = nullptr;
+    Detail->MasterChanged(false);
+  }
+};
+
 namespace {
 
 QString FieldText(const TField *f, const TFDValue &v)
@@ -252,6 +277,7 @@ void TField::SetLookup(TMemTable *lookupDataSet, const QString &lookupKeyFields,
 
 bool TField::IsNull() const { return std::holds_alternative<std::monostate>(Value()); }
 TFDValue TField::Value() const { return FDataSet->ReadField(this); }
+TFDValue TField::OldValue() const { return FDataSet->ReadOldValue(this); }
 
 int TField::AsInteger() const
 {
@@ -407,6 +433,8 @@ TMemTable::TMemTable(QString name)
 
 TMemTable::~TMemTable()
 {
+  if (FMasterLink && FMasterLink->Master)
+    FMasterLink->Master->RemoveObserver(FMasterLink.get());
   const auto observers = FObservers;
   for (TMemTableObserver *o : observers)
     o->TableDestroyed();
@@ -607,6 +635,17 @@ TFDValue TMemTable::ReadField(const TField *field)
   return FieldValueOf(field, *values);
 }
 
+TFDValue TMemTable::ReadOldValue(const TField *field) const
+{
+  if (field->FieldKind() != fkData || !Active() || FState == dsInsert)
+    return TFDValue();
+  const TRecord *r = FState == dsEdit && FEditRecord ? FEditRecord : CurrentRecord();
+  if (!r || r->LogState == TFDRowState::Inserted)
+    return TFDValue();
+  const std::vector<TFDValue> &values = r->LogState == TFDRowState::Modified ? r->Original : r->Values;
+  return values[size_t(field->Index())];
+}
+
 TFDValue TMemTable::FieldValueOf(const TField *field, const std::vector<TFDValue> &values)
 {
   switch (field->FieldKind()) {
@@ -723,7 +762,35 @@ int TMemTable::ViewPosition(const TRecord *record) const
   return pos < int(FView.size()) && FView[size_t(pos)] == record ? pos : -1;
 }
 
-bool TMemTable::PassesFilter(const TRecord *record) const { return FFilter.Matches(record->Values); }
+bool TMemTable::PassesFilter(const TRecord *record) const
+{
+  return FFilter.Matches(record->Values) && InRange(record->Values);
+}
+
+bool TMemTable::InRange(const std::vector<TFDValue> &values) const
+{
+  if (!FMasterLink)
+    return true;
+  if (!FMasterLink->HasKey)
+    return false;
+  for (size_t k = 0; k < FMasterLink->DetailFields.size(); ++k)
+    if (!FieldValuesEqual(values[size_t(FMasterLink->DetailFields[k])], FMasterLink->Key[k]))
+      return false;
+  return true;
+}
+
+// The rows whose first detail field holds the master's key; nullptr without a link.
+const std::vector<TMemTable::TRecord *> *TMemTable::RangeBucket()
+{
+  static const std::vector<TRecord *> none;
+  if (!FMasterLink)
+    return nullptr;
+  if (!FMasterLink->HasKey)
+    return &none;
+  const THashIndex &index = HashIndexOf(FMasterLink->DetailFields.front());
+  const auto it = index.Buckets.find(FMasterLink->Key.front());
+  return it == index.Buckets.end() ? &none : &it->second;
+}
 
 void TMemTable::RebuildOrder()
 {
@@ -739,7 +806,13 @@ void TMemTable::RebuildView(bool keepCachedViews)
   if (!keepCachedViews)
     FCachedViews.clear();
   FView.clear();
-  if (FFilter.IsEmpty()) {
+  if (const std::vector<TRecord *> *range = RangeBucket()) {
+    // a detail: only the rows of the master's key are candidates
+    for (TRecord *r : *range)
+      if (PassesFilter(r))
+        FView.push_back(r);
+    std::sort(FView.begin(), FView.end(), [this](const TRecord *x, const TRecord *y) { return IndexLess(x, y); });
+  } else if (FFilter.IsEmpty()) {
     FView = FOrdered;
   } else if (const std::vector<TRecord *> *bucket = SmallestBucket()) {
     // a selective equality term: test only the rows of its bucket, then put them in index order
@@ -792,6 +865,12 @@ void TMemTable::ApplyFilter(TDataFilter filter)
     if (FCachedViews.size() > MaxCachedViews)
       FCachedViews.pop_back();
   }
+  ShowNewView();
+}
+
+// After the view was replaced (filter, master key): the first row becomes current.
+void TMemTable::ShowNewView()
+{
   FCurrent = FView.empty() ? -1 : 0;
   FBof = true;
   FEof = FView.empty();
@@ -1270,6 +1349,12 @@ void TMemTable::BeginInsert()
   FModified = false;
   SetState(dsInsert);
   try {
+    if (FMasterLink && FMasterLink->HasKey) {
+      const std::vector<TFDValue> key = FMasterLink->Key; // a change event may move the master
+      const std::vector<int> fields = FMasterLink->DetailFields;
+      for (size_t k = 0; k < fields.size() && FState == dsInsert; ++k)
+        WriteField(FFields[size_t(fields[k])].get(), key[k]);
+    }
     if (OnNewRecord)
       OnNewRecord(this);
   } catch (...) {
@@ -1501,6 +1586,91 @@ std::unique_ptr<TMemTable::TRecord> TMemTable::TakeRecord(TRecord *record)
 }
 
 // ---------------------------------------------------------------------------------------------
+// Master-detail
+
+void TMemTable::SetMasterSource(TMemTable *master, const QString &masterFields, const QString &detailFields)
+{
+  Q_ASSERT(QThread::currentThreadId() == FThread);
+  std::unique_ptr<TMasterLink> link;
+  if (master) {
+    if (master == this)
+      throw Exception(QStringLiteral("%1: A table cannot be its own master").arg(DisplayName()));
+    link = std::make_unique<TMasterLink>();
+    link->Detail = this;
+    link->Master = master;
+    link->MasterFields = master->ResolveFields(masterFields);
+    link->DetailFields = ResolveFields(detailFields.trimmed().isEmpty() ? masterFields : detailFields);
+    if (link->MasterFields.empty() || link->MasterFields.size() != link->DetailFields.size())
+      throw Exception(QStringLiteral("%1: Master fields '%2' do not match detail fields '%3'")
+                          .arg(DisplayName(), masterFields, detailFields));
+  }
+  if (Active()) {
+    CheckNotCalculating();
+    CheckBrowseMode();
+  }
+  if (FMasterLink && FMasterLink->Master)
+    FMasterLink->Master->RemoveObserver(FMasterLink.get());
+  FMasterLink = std::move(link);
+  if (FMasterLink)
+    master->AddObserver(FMasterLink.get());
+  MasterChanged(true);
+}
+
+TMemTable *TMemTable::MasterSource() const { return FMasterLink ? FMasterLink->Master : nullptr; }
+
+// The master's key in the detail fields' types; false when there is none to follow.
+bool TMemTable::MasterKey(std::vector<TFDValue> &key) const
+{
+  key.clear();
+  const TMemTable *master = FMasterLink ? FMasterLink->Master : nullptr;
+  if (!master || !master->Active())
+    return false;
+  const std::vector<TFDValue> *values = master->ActiveValues();
+  if (!values)
+    return false;
+  for (size_t k = 0; k < FMasterLink->MasterFields.size(); ++k) {
+    const TFDValue &v = (*values)[size_t(FMasterLink->MasterFields[k])];
+    if (std::holds_alternative<std::monostate>(v))
+      return false;
+    try {
+      key.push_back(ConvertFieldValue(v, FFields[size_t(FMasterLink->DetailFields[k])]->DataType()));
+    } catch (const EConvertError &) {
+      return false;
+    }
+  }
+  return true;
+}
+
+// Called on every notice of the master; the view changes only when the key does (or force).
+void TMemTable::MasterChanged(bool force)
+{
+  if (FMasterLink) {
+    std::vector<TFDValue> key;
+    const bool hasKey = MasterKey(key);
+    const bool same = hasKey == FMasterLink->HasKey &&
+                      (!hasKey || std::equal(key.begin(), key.end(), FMasterLink->Key.begin(), FieldValuesEqual));
+    if (same && !force)
+      return;
+    if (Active() && Editing()) {
+      CheckBrowseMode(); // the handlers this runs may move the master again: take its key afterwards
+      if (!FMasterLink)
+        return;
+      FMasterLink->HasKey = MasterKey(FMasterLink->Key);
+    } else {
+      FMasterLink->Key = std::move(key);
+      FMasterLink->HasKey = hasKey;
+    }
+  }
+  ++FFilterGeneration; // aggregates recompute their groups over the new range
+  FCachedViews.clear();
+  if (!Active())
+    return;
+  Notify([](TMemTableObserver *o) { o->AboutToReset(); });
+  RebuildView();
+  ShowNewView();
+}
+
+// ---------------------------------------------------------------------------------------------
 // Change log
 
 void TMemTable::LogChange(TRecord *record)
@@ -1634,12 +1804,20 @@ TFDValue TMemTable::AggregateValue(const TAggregate *aggregate)
     return TFDValue();
   auto &group = it->second;
   if (!group.Valid || group.FilterGeneration != FFilterGeneration) {
+    // a detail counts only its master's rows: take them from the range when that is the smaller set
+    std::vector<const TRecord *> ranged;
+    std::vector<const TRecord *> *rows = &group.Members;
+    if (const std::vector<TRecord *> *range = RangeBucket(); range && range->size() < group.Members.size()) {
+      for (const TRecord *r : *range)
+        if (KeyOf(r->Values, aggregate->FGroupFields) == it->first)
+          ranged.push_back(r);
+      rows = &ranged;
+    }
     // a fixed order (load/insert order), so the same rows always give the same sum
-    std::sort(group.Members.begin(), group.Members.end(),
-              [](const TRecord *a, const TRecord *b) { return a->Id < b->Id; });
+    std::sort(rows->begin(), rows->end(), [](const TRecord *a, const TRecord *b) { return a->Id < b->Id; });
     double sum = 0;
     qint64 count = 0;
-    for (const TRecord *r : group.Members) {
+    for (const TRecord *r : *rows) {
       if (!PassesFilter(r))
         continue;
       ++count;
@@ -1741,7 +1919,7 @@ void TMemTable::HashIndexesClear() { FHashIndexes->Indexes.clear(); }
 
 int TMemTable::PlaceIn(const TDataFilter &filter, const std::vector<TRecord *> &view, const TRecord *record) const
 {
-  if (!filter.Matches(record->Values))
+  if (!filter.Matches(record->Values) || !InRange(record->Values))
     return -1;
   const int pos = LowerBound(view, record);
   return pos < int(view.size()) && view[size_t(pos)] == record ? pos : -1;
@@ -1759,7 +1937,7 @@ void TMemTable::CachedViewsUpdate(TRecord *record, const std::vector<int> &place
 {
   for (size_t i = 0; i < FCachedViews.size() && i < places.size(); ++i) {
     TCachedView &c = FCachedViews[i];
-    const bool admitted = c.Filter.Matches(record->Values);
+    const bool admitted = c.Filter.Matches(record->Values) && InRange(record->Values);
     if (places[i] >= 0 && admitted && keysUnchanged)
       continue;
     if (places[i] >= 0)
@@ -1772,7 +1950,7 @@ void TMemTable::CachedViewsUpdate(TRecord *record, const std::vector<int> &place
 void TMemTable::CachedViewsInsert(TRecord *record)
 {
   for (TCachedView &c : FCachedViews)
-    if (c.Filter.Matches(record->Values))
+    if (c.Filter.Matches(record->Values) && InRange(record->Values))
       c.View.insert(c.View.begin() + LowerBound(c.View, record), record);
 }
 

@@ -26,6 +26,7 @@ struct TLookupCache;
 struct TAggregateGroups;
 struct THashIndex;
 struct THashIndexes;
+struct TMasterLink;
 
 enum TFieldKind { fkData, fkCalculated, fkLookup };
 enum TDataSetState { dsInactive, dsBrowse, dsEdit, dsInsert, dsSetKey, dsCalcFields };
@@ -82,6 +83,8 @@ public:
 
   bool IsNull() const;
   TFDValue Value() const;
+  // The active row's value at the last load or commit (what the server sent); NULL for a new row.
+  TFDValue OldValue() const;
   int AsInteger() const;
   qint64 AsLargeInt() const;
   double AsFloat() const;
@@ -351,6 +354,15 @@ public:
   void SetFilter(const std::vector<TFilterTerm> &terms); // Filter() is then FilterText(terms)
   const QString &Filter() const { return FFilter.Text(); }
 
+  // --- Master-detail. The table shows only the rows whose detailFields (default: the same names)
+  //     equal masterFields of the master's active row (its edit buffer while edited) and follows
+  //     that key: a change of it settles a pending edit here, then the first row of the new range
+  //     becomes current, as after a filter change. The range applies with the filter to the view,
+  //     Locate, the models and the aggregates. No current master row, a closed master or a NULL in
+  //     the key shows no rows. An insert starts with the master's key. nullptr ends the link. ---
+  void SetMasterSource(TMemTable *master, const QString &masterFields, const QString &detailFields = QString());
+  TMemTable *MasterSource() const;
+
   // --- Change log (whole table, whatever the filter) ---
   bool UpdatesPending() const { return ChangeCount() > 0; }
   int ChangeCount() const;
@@ -372,6 +384,7 @@ private:
   friend struct TAggregateGroups;
   friend struct TLookupCache;
   friend struct THashIndex;
+  friend struct TMasterLink;
   struct TRecord;
   struct TIndexDef {
     QString Name;
@@ -383,6 +396,7 @@ private:
   // values of the active row (edit buffer, current row, or the row being calculated)
   const std::vector<TFDValue> *ActiveValues() const;
   TFDValue ReadField(const TField *field);
+  TFDValue ReadOldValue(const TField *field) const;
   TFDValue FieldValueOf(const TField *field, const std::vector<TFDValue> &values);
   TFDValue CalcFieldValue(const TField *field, const std::vector<TFDValue> &values);
   TFDValue LookupValue(const TField *field, const std::vector<TFDValue> &values);
@@ -392,12 +406,17 @@ private:
   std::vector<int> ResolveFields(const QString &names) const;
   TDataFilter::TFieldResolver Resolver() const;
   bool PassesFilter(const TRecord *record) const;
+  bool InRange(const std::vector<TFDValue> &values) const;
+  bool MasterKey(std::vector<TFDValue> &key) const;
+  const std::vector<TRecord *> *RangeBucket();
+  void MasterChanged(bool force);
   bool IndexLess(const TRecord *a, const TRecord *b) const;
   int LowerBound(const std::vector<TRecord *> &rows, const TRecord *record) const;
   int ViewPosition(const TRecord *record) const;
   void RebuildOrder();
   void RebuildView(bool keepCachedViews = false);
   void ApplyFilter(TDataFilter filter);
+  void ShowNewView();
   void ApplyIndex(const QString &name, const QString &fields);
   void RemoveFromView(int pos);
   void ClearRows();
@@ -483,6 +502,7 @@ private:
   std::vector<TCachedView> FCachedViews;
   quint64 FFilterGeneration = 1;
   std::unique_ptr<THashIndexes> FHashIndexes;
+  std::unique_ptr<TMasterLink> FMasterLink;
 
   // the wire shape as received
   bool FLoaded = false;
