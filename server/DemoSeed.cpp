@@ -15,15 +15,12 @@
 
 namespace DemoSeed {
 
-namespace {
-
-void Run(QSqlQuery &q)
+static void Run(QSqlQuery &q)
 {
   if (!q.exec())
     throw Exception(QStringLiteral("Demo data could not be written: %1").arg(q.lastError().text()));
 }
 
-// Inserts one row; the column names are this file's constants.
 void Insert(QSqlDatabase &db, const QString &table, const std::vector<std::pair<const char *, QVariant>> &values)
 {
   QStringList names;
@@ -38,6 +35,8 @@ void Insert(QSqlDatabase &db, const QString &table, const std::vector<std::pair<
     q.addBindValue(v.second);
   Run(q);
 }
+
+namespace {
 
 struct TRule {
   const char *Paid;

@@ -3,8 +3,11 @@
 #include <QDate>
 #include <QSqlDatabase>
 #include <QString>
+#include <QVariant>
 
 #include <map>
+#include <utility>
+#include <vector>
 
 // Demo data: the application server's users `admin` and `clerk` (password "demo") and, per company
 // database, a department of employees with varied hour rules, its lookups, the current year's pay
@@ -13,6 +16,9 @@ namespace DemoSeed {
 
 inline constexpr int DemoDepartment = 10;
 inline constexpr int OtherDepartment = 20;
+
+// Inserts one row of demo data; the column names are the seeding code's constants.
+void Insert(QSqlDatabase &db, const QString &table, const std::vector<std::pair<const char *, QVariant>> &values);
 
 // Adds an application-server user and returns its identifier. `demo` marks a well-known password.
 QString AddUser(QSqlDatabase &users, const QString &username, const QString &password, int iterations,

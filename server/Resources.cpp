@@ -1,5 +1,7 @@
 #include "Resources.h"
 
+#include "DoorShop.h"
+
 #include <QSqlQuery>
 
 #include <cmath>
@@ -516,6 +518,8 @@ const std::vector<TLoadResource> &LoadResources()
 {
   static const std::vector<TLoadResource> resources = [] {
     std::vector<TLoadResource> r = MakeLoadResources();
+    for (TLoadResource &doorShop : DoorShop::LoadResources())
+      r.push_back(std::move(doorShop));
     for (TLoadResource &resource : r) {
       resource.Sql = resource.SelectSql();
       for (size_t i = 0; i < resource.Columns.size(); ++i)

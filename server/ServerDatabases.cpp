@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "DemoSeed.h"
+#include "DoorShop.h"
 #include "Passwords.h"
 #include "framework/SysUtils.h"
 
@@ -264,6 +265,7 @@ void TServerDatabases::Prepare(bool demo, int passwordIterations)
         DemoSeed::SeedCompany(db, i, emsIds, today);
       else if (version == 1 && demo)
         DemoSeed::SeedCapture(db, i); // demo data of a file from before the capture tables
+      DoorShop::EnsureTables(db, demo, today);
       db.close();
     }
     users.close();
