@@ -1,0 +1,974 @@
+#include "Frames.DoorShop.h"
+
+#include "DoorShopClientdm.h"
+#include "DoorShopColours.h"
+#include "common/Global.h"
+#include "framework/SysUtils.h"
+#include "framework/data/DataSetModel.h"
+#include "framework/data/MemTable.h"
+#include "session/ConfigIni.h"
+
+#include <QAbstractItemView>
+#include <QDateEdit>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIdentityProxyModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStackedWidget>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QToolButton>
+
+using namespace DoorShopColours;
+
+namespace {
+
+constexpr int RowHeight = 50;
+constexpr int PanelHeight = 113;
+
+QColor ToQColor(TAlphaColor c)
+{
+  return QColor::fromRgba(c);
+}
+
+void SetFontSize(QWidget *w, int pixels, const QString &family = QString())
+{
+  QFont f = w->font();
+  if (!family.isEmpty())
+    f.setFamily(family);
+  f.setPixelSize(pixels);
+  w->setFont(f);
+}
+
+TField *Field(TMemTable *table, const char *name)
+{
+  return table->FieldByName(QLatin1String(name));
+}
+
+// Columns of the order list: the start button, six fields, the ">" button.
+enum TOrderCol {
+  colStart,
+  colSubject,
+  colScheduled,
+  colSalesPerson,
+  colPono,
+  colDoors,
+  colShipDate,
+  colIndicator
+};
+const char *const OrderFields[] = {"SO_ID", "SUBJECT",         "SCHEDULE_DATE", "SalesPerson",
+                                   "PONO",  "NUMBER_OF_DOORS", "EXP_SHIP_DATE", "SO_ID"};
+const char *const OrderTitles[] = {"",     "Customer", "Scheduled", "SalesPerson",
+                                   "PONO", "Doors",    "Ship Date", ""};
+const int OrderWidths[] = {110, 400, 110, 170, 170, 40, 110, 25 + 19};
+
+// A grid's column titles.
+class TTitleProxy : public QIdentityProxyModel {
+public:
+  TTitleProxy(QStringList titles, QObject *parent) : QIdentityProxyModel(parent), FTitles(std::move(titles))
+  {
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+  {
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < FTitles.size())
+      return FTitles[section];
+    return QIdentityProxyModel::headerData(section, orientation, role);
+  }
+
+private:
+  QStringList FTitles;
+};
+
+// The order list's titles, the MM/DD/YYYY dates and empty text under the two button columns.
+class TOrdersProxy : public TTitleProxy {
+public:
+  explicit TOrdersProxy(QObject *parent)
+      : TTitleProxy(QStringList(std::begin(OrderTitles), std::end(OrderTitles)), parent)
+  {
+  }
+  QVariant data(const QModelIndex &index, int role) const override
+  {
+    if (role == Qt::DisplayRole) {
+      if (index.column() == colStart || index.column() == colIndicator)
+        return QString();
+      if (index.column() == colScheduled || index.column() == colShipDate) {
+        const QDateTime dt = QIdentityProxyModel::data(index, Qt::EditRole).toDateTime();
+        return dt.isValid() ? dt.toString(QStringLiteral("MM/dd/yyyy")) : QString();
+      }
+    }
+    return TTitleProxy::data(index, role);
+  }
+};
+
+void DrawButton(QPainter *p, const QRectF &r, const QString &caption, const QFont &font)
+{
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing);
+  p->setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
+  p->setBrush(QColor(0xF2, 0xF2, 0xF2));
+  p->drawRoundedRect(r, 4, 4);
+  p->setPen(Qt::black);
+  p->setFont(font);
+  p->drawText(r.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, caption);
+  p->restore();
+}
+
+// The order list's cells, coloured from the order drawn.
+class TOrderDelegate : public QStyledItemDelegate {
+public:
+  TOrderDelegate(TDoorShopFrame *frame, TMemTable *orders)
+      : QStyledItemDelegate(frame), FFrame(frame), FOrders(orders)
+  {
+  }
+
+  void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+  {
+    const TOrderRow row{ValueAsLargeInt(FOrders->ViewValue(index.row(), Field(FOrders, "SO_ID"))),
+                        ValueAsLargeInt(FOrders->ViewValue(index.row(), Field(FOrders, "InProgress"))),
+                        ValueAsString(FOrders->ViewValue(index.row(), Field(FOrders, "STATUS")))};
+    const TOrderColumn column = index.column() == colStart       ? TOrderColumn::Start
+                                : index.column() == colIndicator ? TOrderColumn::Indicator
+                                                                 : TOrderColumn::Other;
+    const TOrderCellStyle style = OrderCellStyle(column, row, FFrame->OperationRejected());
+    if (style.StartCaption)
+      FFrame->SetStartCaption(*style.StartCaption);
+    const QRectF cell = option.rect;
+    if (style.BackColor && *style.BackColor != None)
+      p->fillRect(cell, ToQColor(*style.BackColor));
+    if (column == TOrderColumn::Other) {
+      QStyleOptionViewItem opt = option;
+      if (style.BackColor)
+        opt.backgroundBrush = ToQColor(*style.BackColor);
+      QStyledItemDelegate::paint(p, opt, index);
+      return;
+    }
+    if (!style.DrawDefault)
+      return;
+    const QRectF button = cell.adjusted(3, 3, -3, -3);
+    if (column == TOrderColumn::Indicator) {
+      DrawButton(p, button, QStringLiteral(">"), option.font);
+      return;
+    }
+    DrawButton(p, button, FFrame->btnStartEndCaption(), option.font);
+    if (const std::optional<TOrderDot> dot = OrderDot(cell, row)) {
+      p->save();
+      p->setRenderHint(QPainter::Antialiasing);
+      p->setPen(Qt::NoPen);
+      p->setBrush(ToQColor(dot->Color));
+      p->drawEllipse(dot->Rect);
+      p->restore();
+    }
+  }
+
+private:
+  TDoorShopFrame *FFrame;
+  TMemTable *FOrders;
+};
+
+// Fields of the hidden configurator grid: field, title, width.
+const struct {
+  const char *Field;
+  const char *Title;
+  int Width;
+} ConfiguratorColumns[] = {
+    {"Height", "Height", 50},      {"Size", "Size", 50},          {"LHQty", "LHQty", 45},
+    {"RHQty", "RHQty", 45},        {"DDQty", "DDQty", 45},        {"SlabQty", "SlabQty", 50},
+    {"Jamb", "Jamb", 181},         {"DoorStop", "DoorStop", 80},  {"Hinges", "Hinges", 80},
+    {"Finish", "Finish", 100},     {"FRENCH_DOOR", "F/D", 26},    {"FBRCMC", "FB/RC/MC", 80},
+    {"FB_RC_QUANTITY", "Qty", 30}, {"Drilling", "Drilling", 100}, {"NoOfDoors", "Doors", 40}};
+
+TDoorLine LineOf(TMemTable *lines, int viewRow)
+{
+  auto v = [&](const char *name) { return lines->ViewValue(viewRow, Field(lines, name)); };
+  TDoorLine l;
+  l.LHQty = ValueAsLargeInt(v("LHQty"));
+  l.RHQty = ValueAsLargeInt(v("RHQty"));
+  l.DDQty = ValueAsLargeInt(v("DDQty"));
+  l.SlabQty = ValueAsLargeInt(v("SlabQty"));
+  l.BFQty = ValueAsLargeInt(v("BFQty"));
+  l.Jamb = ValueAsString(v("Jamb"));
+  l.DefaultJamb = ValueAsBoolean(v("DEFAULT_JAMB"));
+  l.Height = ValueAsString(v("Height"));
+  return l;
+}
+
+// The hidden configurator grid: titles and cells coloured by the same rules as the line panels.
+class TConfiguratorProxy : public QIdentityProxyModel {
+public:
+  TConfiguratorProxy(TMemTable *lines, QObject *parent) : QIdentityProxyModel(parent), FLines(lines) {}
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+  {
+    if (orientation == Qt::Horizontal && section >= 0 && size_t(section) < std::size(ConfiguratorColumns)) {
+      if (role == Qt::DisplayRole)
+        return QString::fromLatin1(ConfiguratorColumns[section].Title);
+      if (role == Qt::BackgroundRole)
+        if (const auto c = ConfiguratorTitleColor(QLatin1String(ConfiguratorColumns[section].Field)))
+          return QBrush(ToQColor(*c));
+    }
+    return QIdentityProxyModel::headerData(section, orientation, role);
+  }
+  QVariant data(const QModelIndex &index, int role) const override
+  {
+    if (role == Qt::BackgroundRole && size_t(index.column()) < std::size(ConfiguratorColumns))
+      if (const auto c = ConfiguratorCellColor(QLatin1String(ConfiguratorColumns[index.column()].Field),
+                                               LineOf(FLines, index.row())))
+        return QBrush(ToQColor(*c));
+    return QIdentityProxyModel::data(index, role);
+  }
+
+private:
+  TMemTable *FLines;
+};
+
+// The order view's header cells and the line edits under them: label, width, header colour, edit
+// name, field.
+const struct {
+  const char *Title;
+  int Width;
+  TAlphaColor Colour;
+  const char *Edit;
+  const char *Field;
+} LineColumns[] = {
+    {"Height", 40, None, "edHeight", "Height"},
+    {"Size", 40, None, "edSize", "Size"},
+    {"L/H", 40, Yellow, "edLH", "LHQty"},
+    {"R/H", 40, Pink, "edRH", "RHQty"},
+    {"D/D", 40, Orange, "edDD", "DDQty"},
+    {"Slab", 40, SkyBlue, "edSlab", "SlabQty"},
+    {"B/F", 40, Orchid, "edBF", "BFQty"},
+    {"Jamb", 192, None, "edJamb", "Jamb"},
+    {"Stop", 165, None, "edStop", "DoorStop"},
+    {"Hinges", 110, None, "edHinges", "Hinges"},
+    {"Finish", 96, None, "edFinish", "Finish"},
+    {"RC/FB/MC", 69, None, "edFBRCMC", "FBRCMC"},
+    {"Qty", 30, None, "edFBRCMCQty", "FB_RC_QUANTITY"},
+    {"Drilling", 88, None, "edDrilling", "Drilling"},
+    {"Drs", 30, None, "edDrs", "NoOfDoors"},
+};
+
+int LinesWidth()
+{
+  int w = 0;
+  for (const auto &c : LineColumns)
+    w += c.Width;
+  return w;
+}
+
+void Paint(QWidget *w, QPalette::ColorRole role, const QColor &colour)
+{
+  QPalette p = w->palette();
+  p.setColor(role, colour);
+  w->setPalette(p);
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+void TResourceComboBox::hidePopup()
+{
+  QComboBox::hidePopup();
+  emit popupClosed();
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TLinePanel::TLinePanel(qint64 rowId, QWidget *parent) : QWidget(parent), FRowId(rowId)
+{
+  setFixedHeight(PanelHeight);
+  setFixedWidth(LinesWidth());
+  setAutoFillBackground(true);
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 2, 0, 2);
+  layout->setSpacing(2);
+  auto *details = new QWidget(this);
+  details->setObjectName(QStringLiteral("loConfiguratorDetails"));
+  details->setFixedHeight(30);
+  auto *row = new QHBoxLayout(details);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(0);
+  for (const auto &c : LineColumns) {
+    auto *edit = new QLineEdit(details);
+    edit->setObjectName(QLatin1String(c.Edit));
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    edit->setFixedWidth(c.Width);
+    edit->setAlignment(Qt::AlignCenter);
+    edit->installEventFilter(this);
+    row->addWidget(edit);
+  }
+  row->addStretch();
+  layout->addWidget(details);
+
+  auto labelled = [this, layout](const QString &caption, QWidget *field) {
+    auto *line = new QHBoxLayout;
+    line->setContentsMargins(4, 0, 4, 0);
+    auto *label = new QLabel(caption, this);
+    label->setFixedWidth(80);
+    line->addWidget(label);
+    line->addWidget(field, 1);
+    layout->addLayout(line);
+  };
+  auto *edClass = new QLineEdit(this);
+  edClass->setObjectName(QStringLiteral("edClass"));
+  edClass->setReadOnly(true);
+  edClass->setFocusPolicy(Qt::NoFocus);
+  edClass->installEventFilter(this);
+  labelled(QStringLiteral("Class:"), edClass);
+  Memo2 = new QPlainTextEdit(this);
+  Memo2->setObjectName(QStringLiteral("Memo2"));
+  Memo2->setMinimumHeight(44);
+  Memo2->installEventFilter(this);
+  labelled(QStringLiteral("Comment:"), Memo2);
+}
+
+void TLinePanel::Show(TdmDoorShopClient *dm, int viewRow, bool alternate, bool current)
+{
+  TMemTable *lines = dm->FDMTConfigurator;
+  const TDoorLine line = LineOf(lines, viewRow);
+  QPalette panel = palette();
+  panel.setColor(QPalette::Window, alternate ? QColor(0xE4, 0xE4, 0xE4) : QColor(0xF0, 0xF0, 0xF0));
+  setPalette(panel);
+  setStyleSheet(current ? QStringLiteral("TLinePanel { border: 3px solid #1E5AA8; }") : QString());
+  for (const auto &c : LineColumns) {
+    auto *edit = findChild<QLineEdit *>(QLatin1String(c.Edit));
+    edit->setText(lines->ViewDisplayText(viewRow, Field(lines, c.Field)));
+    const TPanelStyle style = LinePanelStyle(QLatin1String(c.Edit), line);
+    Paint(edit, QPalette::Base, style.BackColor ? ToQColor(*style.BackColor) : QColor(Qt::white));
+    Paint(edit, QPalette::Text, style.FontColor ? ToQColor(*style.FontColor) : QColor(Qt::black));
+  }
+  findChild<QLineEdit *>(QStringLiteral("edClass"))
+      ->setText(lines->ViewDisplayText(viewRow, Field(lines, "Specifications")));
+  const QString comment = lines->ViewDisplayText(viewRow, Field(lines, "DetailComment"));
+  if (!Memo2->hasFocus() && Memo2->toPlainText() != comment)
+    Memo2->setPlainText(comment);
+}
+
+void TLinePanel::mousePressEvent(QMouseEvent *event)
+{
+  if (OnActivate)
+    OnActivate(FRowId);
+  QWidget::mousePressEvent(event);
+}
+
+bool TLinePanel::eventFilter(QObject *watched, QEvent *event)
+{
+  if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::FocusIn) {
+    if (OnActivate)
+      OnActivate(FRowId);
+  } else if (watched == Memo2 && event->type() == QEvent::FocusOut) {
+    if (OnCommentLeft)
+      OnCommentLeft(FRowId, Memo2->toPlainText());
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TDoorShopFrame::TDoorShopFrame(QWidget *parent) : QWidget(parent), FDm(dmDoorShopClient)
+{
+  setObjectName(QStringLiteral("DoorShopFrame"));
+  auto *layout = new QVBoxLayout(this);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(0);
+  BuildTopPanel(layout);
+  tcDoorShop = new QStackedWidget(this);
+  layout->addWidget(tcDoorShop, 1);
+  BuildOrders();
+  BuildRecordView();
+  tcDoorShop->setCurrentWidget(tabOrders);
+
+  FDm->OnCommentChange = [this] {
+    if (FHost)
+      FHost->SetCommentChange(true);
+  };
+
+  FResourcesListener = std::make_unique<TMemTableListener>(FDm->FDMTResources);
+  FResourcesListener->OnDataChanged = [this] { FillResources(); };
+  FResourcesListener->OnCurrentChanged = [this] { ShowCurrentResource(); };
+  FOrdersListener = std::make_unique<TMemTableListener>(FDm->FDMTDoorShop);
+  FOrdersListener->OnCurrentChanged = [this] { ShowCurrentOrder(); };
+  FOrdersListener->OnDataChanged = [this] { ShowCurrentOrder(); };
+  FLinesListener = std::make_unique<TMemTableListener>(FDm->FDMTConfigurator);
+  FLinesListener->OnDataChanged = [this] { ShowLines(); };
+  FLinesListener->OnCurrentChanged = [this] { ShowCurrentLine(); };
+  FAdditionalListener = std::make_unique<TMemTableListener>(FDm->FDMTAdditional);
+  FAdditionalListener->OnDataChanged = [this] { UpdateDoorCount(); };
+  FillResources();
+  ShowCurrentOrder();
+  ShowLines();
+}
+
+void TDoorShopFrame::SetHost(IDoorShopHost *host)
+{
+  FHost = host;
+}
+
+TDoorShopFrame::~TDoorShopFrame()
+{
+  if (FDm)
+    FDm->OnCommentChange = nullptr;
+}
+
+void TDoorShopFrame::BuildTopPanel(QVBoxLayout *layout)
+{
+  Panel1 = new QWidget(this);
+  Panel1->setObjectName(QStringLiteral("Panel1"));
+  Panel1->setFixedHeight(49);
+  auto *row = new QHBoxLayout(Panel1);
+  row->setContentsMargins(6, 2, 6, 2);
+  Label1 = new QLabel(QStringLiteral("Operation:"), Panel1);
+  SetFontSize(Label1, 16);
+  cbResources = new TResourceComboBox(Panel1);
+  cbResources->setObjectName(QStringLiteral("cbResources"));
+  cbResources->setFixedWidth(179);
+  cbResources->setMinimumHeight(44);
+  cbResources->setMaxVisibleItems(10);
+  SetFontSize(cbResources, 16);
+  auto *list = new QListView(cbResources);
+  list->setStyleSheet(QStringLiteral("QListView::item { min-height: 36px; }"));
+  SetFontSize(list, 24);
+  cbResources->setView(list);
+  lbUsername = new QLabel(QStringLiteral("Username:"), Panel1);
+  SetFontSize(lbUsername, 16);
+  lbUsername->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  row->addWidget(Label1);
+  row->addStretch();
+  row->addWidget(cbResources);
+  row->addStretch();
+  row->addWidget(lbUsername);
+  layout->addWidget(Panel1);
+  connect(cbResources, &QComboBox::currentIndexChanged, this, [this](int index) {
+    // the list tracks the resources table: a choice moves its current row (and so the Tag)
+    if (FFillingResources || index < 0)
+      return;
+    Guard([&] { FDm->LocateResource(cbResources->itemData(index).toInt()); });
+  });
+  connect(cbResources, &TResourceComboBox::popupClosed, this,
+          [this] { Guard([this] { cbResourcesClosePopup(); }); });
+}
+
+void TDoorShopFrame::BuildOrders()
+{
+  tabOrders = new QWidget(tcDoorShop);
+  tabOrders->setObjectName(QStringLiteral("tabOrders"));
+  auto *layout = new QVBoxLayout(tabOrders);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto *toolBar = new QWidget(tabOrders);
+  toolBar->setObjectName(QStringLiteral("ToolBar5"));
+  auto *row = new QHBoxLayout(toolBar);
+  row->setContentsMargins(6, 2, 6, 2);
+  lbTimeClockDate = new QLabel(QStringLiteral("Date:"), toolBar);
+  SetFontSize(lbTimeClockDate, 16);
+  deScheduleDate = new QDateEdit(Date().ToQDate(), toolBar);
+  deScheduleDate->setObjectName(QStringLiteral("deScheduleDate"));
+  deScheduleDate->setCalendarPopup(true);
+  deScheduleDate->setFixedWidth(130);
+  deScheduleDate->setMinimumHeight(44);
+  SetFontSize(deScheduleDate, 20);
+  btnRefresh = new QToolButton(toolBar);
+  btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
+  btnRefresh->setText(QStringLiteral("Refresh"));
+  btnRefresh->setMinimumSize(64, 44);
+  btnDateFilter = new QPushButton(QStringLiteral("All Active"), toolBar);
+  btnDateFilter->setObjectName(QStringLiteral("btnDateFilter"));
+  btnDateFilter->setMinimumHeight(44);
+  btnShippingTags = new QPushButton(QStringLiteral("Print\nShipping Tags"), toolBar);
+  btnShippingTags->setObjectName(QStringLiteral("btnShippingTags"));
+  btnShippingTags->setMinimumHeight(44);
+  row->addWidget(lbTimeClockDate);
+  row->addWidget(deScheduleDate);
+  row->addStretch();
+  row->addWidget(btnRefresh);
+  row->addWidget(btnDateFilter);
+  row->addWidget(btnShippingTags);
+  layout->addWidget(toolBar);
+
+  dbgDoorShopOrders = new QTableView(tabOrders);
+  dbgDoorShopOrders->setObjectName(QStringLiteral("dbgDoorShopOrders"));
+  FOrdersModel = std::make_unique<TDataSetModel>(FDm->FDMTDoorShop);
+  QStringList fields;
+  for (const char *f : OrderFields)
+    fields << QLatin1String(f);
+  FOrdersModel->SetFieldNames(fields);
+  auto *proxy = new TOrdersProxy(dbgDoorShopOrders);
+  proxy->setSourceModel(FOrdersModel.get());
+  dbgDoorShopOrders->setModel(proxy);
+  dbgDoorShopOrders->setItemDelegate(new TOrderDelegate(this, FDm->FDMTDoorShop));
+  dbgDoorShopOrders->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  dbgDoorShopOrders->setSelectionBehavior(QAbstractItemView::SelectRows);
+  dbgDoorShopOrders->setSelectionMode(QAbstractItemView::SingleSelection);
+  dbgDoorShopOrders->verticalHeader()->hide();
+  dbgDoorShopOrders->verticalHeader()->setDefaultSectionSize(RowHeight);
+  dbgDoorShopOrders->setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
+  dbgDoorShopOrders->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  SetFontSize(dbgDoorShopOrders, 18);
+  for (int c = 0; c <= colIndicator; ++c)
+    dbgDoorShopOrders->setColumnWidth(c, OrderWidths[c]);
+  layout->addWidget(dbgDoorShopOrders, 1);
+  connect(dbgDoorShopOrders, &QTableView::clicked, this, [this](const QModelIndex &index) {
+    Guard([&] {
+      if (index.column() == colStart)
+        btnStartEndClick(index.row());
+      else if (index.column() == colIndicator)
+        btnIndicatorActionExecute(index.row());
+      else
+        FOrdersModel->SetCurrentRow(index.row());
+    });
+  });
+  connect(FOrdersModel.get(), &TDataSetModel::currentRowChanged, this, [this](int row) {
+    if (row >= 0)
+      dbgDoorShopOrders->selectRow(row);
+    else
+      dbgDoorShopOrders->clearSelection();
+  });
+
+  gbNotes = new QGroupBox(QStringLiteral(" Notes "), tabOrders);
+  gbNotes->setFixedHeight(115);
+  auto *notes = new QVBoxLayout(gbNotes);
+  memOrdersFooter = new QPlainTextEdit(gbNotes);
+  memOrdersFooter->setObjectName(QStringLiteral("memOrdersFooter"));
+  memOrdersFooter->setReadOnly(true);
+  notes->addWidget(memOrdersFooter);
+  layout->addWidget(gbNotes);
+  tcDoorShop->addWidget(tabOrders);
+
+  connect(btnRefresh, &QToolButton::clicked, this, [this] { Guard([this] { btnRefreshActionExecute(); }); });
+  connect(btnDateFilter, &QPushButton::clicked, this,
+          [this] { Guard([this] { btnDateFilterActionExecute(); }); });
+  connect(btnShippingTags, &QPushButton::clicked, this,
+          [this] { Guard([this] { btnShippingTagsActionExecute(); }); });
+  connect(deScheduleDate, &QDateEdit::dateChanged, this,
+          [this] { Guard([this] { deScheduleDateChange(); }); });
+}
+
+void TDoorShopFrame::BuildRecordView()
+{
+  tabRecordView = new QWidget(tcDoorShop);
+  tabRecordView->setObjectName(QStringLiteral("tabRecordView"));
+  auto *layout = new QVBoxLayout(tabRecordView);
+  layout->setContentsMargins(0, 0, 0, 0);
+  auto *toolBar = new QWidget(tabRecordView);
+  toolBar->setObjectName(QStringLiteral("ToolBar2"));
+  auto *row = new QHBoxLayout(toolBar);
+  row->setContentsMargins(6, 2, 6, 2);
+  SpeedButton1 = new QToolButton(toolBar);
+  SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+  SpeedButton1->setArrowType(Qt::LeftArrow);
+  SpeedButton1->setToolTip(QStringLiteral("Back"));
+  SpeedButton1->setMinimumSize(44, 44);
+  SpeedButton3 = new QToolButton(toolBar);
+  SpeedButton3->setEnabled(false);
+  SpeedButton3->setMinimumSize(44, 44);
+  lbConfiguratorSONo = new QLabel(QStringLiteral("Order#"), toolBar);
+  lbConfiguratorSONo->setObjectName(QStringLiteral("lbConfiguratorSONo"));
+  SetFontSize(lbConfiguratorSONo, 24, QStringLiteral("Times New Roman"));
+  lbConfiguratorSONo->setAlignment(Qt::AlignCenter);
+  lbNoofDoors = new QLabel(toolBar);
+  lbNoofDoors->setObjectName(QStringLiteral("lbNoofDoors"));
+  SetFontSize(lbNoofDoors, 24, QStringLiteral("Times New Roman"));
+  row->addWidget(SpeedButton1);
+  row->addWidget(SpeedButton3);
+  row->addWidget(lbConfiguratorSONo, 1);
+  row->addWidget(lbNoofDoors);
+  layout->addWidget(toolBar);
+  connect(SpeedButton1, &QToolButton::clicked, this, [this] { Guard([this] { btnStartActionExecute(); }); });
+
+  // the header cells and the line panels scroll together, so the values stay under their titles
+  sbLines = new QScrollArea(tabRecordView);
+  sbLines->setObjectName(QStringLiteral("sbLines"));
+  sbLines->setWidgetResizable(true);
+  auto *content = new QWidget(sbLines);
+  auto *contentLayout = new QVBoxLayout(content);
+  contentLayout->setContentsMargins(0, 0, 0, 0);
+  contentLayout->setSpacing(0);
+  logConfiguration = new QWidget(content);
+  logConfiguration->setObjectName(QStringLiteral("logConfiguration"));
+  logConfiguration->setFixedSize(LinesWidth(), 27);
+  auto *header = new QHBoxLayout(logConfiguration);
+  header->setContentsMargins(0, 0, 0, 0);
+  header->setSpacing(0);
+  for (const auto &c : LineColumns) {
+    auto *cell = new QLabel(QLatin1String(c.Title), logConfiguration);
+    cell->setFixedWidth(c.Width);
+    cell->setAlignment(Qt::AlignCenter);
+    cell->setAutoFillBackground(true);
+    Paint(cell, QPalette::Window, c.Colour == None ? QColor(0xD0, 0xD0, 0xD0) : ToQColor(c.Colour));
+    Paint(cell, QPalette::WindowText, Qt::black);
+    header->addWidget(cell);
+  }
+  contentLayout->addWidget(logConfiguration);
+
+  // the configurator grid, built from the same colour rules; the order view does not show it
+  wwDataGrid1 = new QTableView(content);
+  wwDataGrid1->setObjectName(QStringLiteral("wwDataGrid1"));
+  FConfiguratorModel = std::make_unique<TDataSetModel>(FDm->FDMTConfigurator);
+  QStringList fields;
+  for (const auto &c : ConfiguratorColumns)
+    fields << QLatin1String(c.Field);
+  FConfiguratorModel->SetFieldNames(fields);
+  auto *configurator = new TConfiguratorProxy(FDm->FDMTConfigurator, wwDataGrid1);
+  configurator->setSourceModel(FConfiguratorModel.get());
+  wwDataGrid1->setModel(configurator);
+  wwDataGrid1->verticalHeader()->setDefaultSectionSize(25);
+  wwDataGrid1->setAlternatingRowColors(true);
+  for (size_t c = 0; c < std::size(ConfiguratorColumns); ++c)
+    wwDataGrid1->setColumnWidth(int(c), ConfiguratorColumns[c].Width);
+  wwDataGrid1->setVisible(false);
+  contentLayout->addWidget(wwDataGrid1);
+
+  logOrders = new QWidget(content);
+  logOrders->setObjectName(QStringLiteral("logOrders"));
+  auto *panels = new QVBoxLayout(logOrders);
+  panels->setContentsMargins(0, 0, 0, 0);
+  panels->setSpacing(1);
+  panels->addStretch();
+  contentLayout->addWidget(logOrders, 1);
+  sbLines->setWidget(content);
+  layout->addWidget(sbLines, 1);
+
+  gbHeaderComments = new QGroupBox(QStringLiteral(" Header Comments/Notes "), tabRecordView);
+  auto *comments = new QVBoxLayout(gbHeaderComments);
+  Memo1 = new QPlainTextEdit(gbHeaderComments);
+  Memo1->setObjectName(QStringLiteral("Memo1"));
+  Memo1->setFixedHeight(80);
+  Memo1->installEventFilter(this);
+  comments->addWidget(Memo1);
+  layout->addWidget(gbHeaderComments);
+
+  dgAdditional = new QTableView(tabRecordView);
+  dgAdditional->setObjectName(QStringLiteral("dgAdditional"));
+  FAdditionalModel = std::make_unique<TDataSetModel>(FDm->FDMTAdditional);
+  FAdditionalModel->SetFieldNames({QStringLiteral("HdrComment"), QStringLiteral("LHQty"),
+                                   QStringLiteral("DetailComment"), QStringLiteral("NoOfDoors")});
+  auto *titles = new TTitleProxy({QStringLiteral("Product"), QStringLiteral("Quantity"),
+                                  QStringLiteral("Comment"), QStringLiteral("Doors")},
+                                 dgAdditional);
+  titles->setSourceModel(FAdditionalModel.get());
+  dgAdditional->setModel(titles);
+  const int widths[] = {500, 85, 500, 50};
+  for (int c = 0; c < 4; ++c)
+    dgAdditional->setColumnWidth(c, widths[c]);
+  dgAdditional->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+  dgAdditional->verticalHeader()->hide();
+  dgAdditional->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  dgAdditional->setMaximumHeight(140);
+  dgAdditional->setStyleSheet(QStringLiteral("QTableView { background: #FFFF00; color: black; }"));
+  layout->addWidget(dgAdditional);
+  tcDoorShop->addWidget(tabRecordView);
+}
+
+void TDoorShopFrame::Guard(const std::function<void()> &action)
+{
+  try {
+    action();
+  } catch (const std::exception &e) {
+    FHost->ShowMessageDlg(QStringLiteral("An Error Occured: ") + ExceptionMessage(e), 1, 0);
+  }
+}
+
+// ---- Loading and filtering
+
+void TDoorShopFrame::OpenDataSets()
+{
+  try {
+    lbUsername->setText(QStringLiteral("Username: ") + FHost->Username());
+    // an unreachable host is told before the loads, instead of the first load's failure
+    if (!FHost->GetConnection())
+      throw Exception(QStringLiteral("The server at %1:%2 does not answer.")
+                          .arg(Global::IPAddress)
+                          .arg(Global::PortNumber));
+    FDm->LoadStatuses();
+    FDm->LoadResources();
+    if (Global::ResourceID != 0)
+      FDm->LocateResource(Global::ResourceID);
+    FDm->LoadDoorShop(Global::ResourceID);
+    FDm->LoadConfigurator();
+    FDm->LoadAdditional();
+  } catch (const std::exception &e) {
+    FHost->ShowMessageDlg(QStringLiteral("An Error Occured: ") + ExceptionMessage(e), 1, 0);
+  }
+  SetFilter();
+}
+
+void TDoorShopFrame::SetFilter()
+{
+  FDm->SetScheduleFilter(FDateFilterTag != 0, deScheduleDate->date());
+}
+
+void TDoorShopFrame::btnRefreshActionExecute()
+{
+  OpenDataSets();
+}
+
+void TDoorShopFrame::btnDateFilterActionExecute()
+{
+  if (FDateFilterTag != 0) {
+    FDateFilterTag = 0;
+    btnDateFilter->setText(QStringLiteral("All Active"));
+  } else {
+    FDateFilterTag = 1;
+    btnDateFilter->setText(QStringLiteral("Today"));
+  }
+  SetFilter();
+  if (FDm->FDMTDoorShop->Active())
+    FDm->FDMTDoorShop->First();
+}
+
+void TDoorShopFrame::deScheduleDateChange()
+{
+  SetFilter();
+  btnRefreshActionExecute();
+}
+
+// ---- Resources
+
+void TDoorShopFrame::FillResources()
+{
+  TMemTable *resources = FDm->FDMTResources;
+  FFillingResources = true;
+  cbResources->clear();
+  const TField *name = Field(resources, "DESCRIPTION");
+  const TField *id = Field(resources, "RESOURCE_ID");
+  for (int row = 0; row < resources->RecordCount(); ++row)
+    cbResources->addItem(resources->ViewDisplayText(row, name),
+                         int(ValueAsLargeInt(resources->ViewValue(row, id))));
+  FFillingResources = false;
+  ShowCurrentResource();
+}
+
+void TDoorShopFrame::ShowCurrentResource()
+{
+  TMemTable *resources = FDm->FDMTResources;
+  FResourcesTag = Field(resources, "RESOURCE_ID")->AsInteger();
+  FFillingResources = true;
+  cbResources->setCurrentIndex(resources->RecNo() - 1);
+  FFillingResources = false;
+}
+
+void TDoorShopFrame::cbResourcesClosePopup()
+{
+  if (FResourcesTag == 0 || FResourcesTag == Global::ResourceID)
+    return;
+  const QString error = ConfigIni::WriteResourceID(FResourcesTag);
+  if (!error.isEmpty()) {
+    // the file keeps the resource in use, and so does the screen
+    FDm->LocateResource(Global::ResourceID);
+    throw Exception(error);
+  }
+  Global::ResourceID = FResourcesTag;
+  btnRefreshActionExecute();
+}
+
+// ---- Order list
+
+void TDoorShopFrame::ShowCurrentOrder()
+{
+  memOrdersFooter->setPlainText(Field(FDm->FDMTDoorShop, "COMMENT")->AsString());
+  dbgDoorShopOrders->viewport()->update();
+}
+
+void TDoorShopFrame::btnStartEndClick(int row)
+{
+  TMemTable *orders = FDm->FDMTDoorShop;
+  FOrdersModel->SetCurrentRow(row);
+  const qint64 soId = Field(orders, "SO_ID")->AsLargeInt();
+  if (soId != 0 && orders->Locate(QStringLiteral("SO_ID"), soId)) {
+    const bool running = Field(orders, "InProgress")->AsInteger() >= 1;
+    FHost->ShowMessageDlg(
+        running ? QStringLiteral("Please Confirm End of Operation.")
+                : QStringLiteral("Please Confirm Start of Operation."),
+        0, MsgTypeOperation,
+        QVariantMap{{QStringLiteral("Question"), running ? QStringLiteral("End") : QStringLiteral("Start")},
+                    {QStringLiteral("SO_ID"), soId}});
+  }
+  FOperationRejected = false;
+}
+
+void TDoorShopFrame::btnShippingTagsActionExecute()
+{
+  FHost->ShowMessageDlg(QStringLiteral("Print Shipping Tags?"), 0, MsgTypeShippingTags,
+                        QVariantMap{{QStringLiteral("Question"), QStringLiteral("ShippingTags")}});
+}
+
+// ---- Order view
+
+void TDoorShopFrame::btnIndicatorActionExecute(int row)
+{
+  TMemTable *orders = FDm->FDMTDoorShop;
+  FOrdersModel->SetCurrentRow(row);
+  if (Field(orders, "SO_ID")->AsLargeInt() == 0)
+    return; // no ">" button on a schedule row without an order
+  lbConfiguratorSONo->setText(QStringLiteral("Order#: ") + Field(orders, "SUBJECT")->AsString());
+  SetTransition(false);
+}
+
+void TDoorShopFrame::SetTransition(bool Reverse)
+{
+  if (Reverse) {
+    tcDoorShop->setCurrentWidget(tabOrders);
+    cbResources->setEnabled(true);
+    return;
+  }
+  dgAdditional->setVisible(!FDm->FDMTAdditional->IsEmpty());
+  tcDoorShop->setCurrentWidget(tabRecordView);
+  cbResources->setEnabled(false);
+}
+
+void TDoorShopFrame::btnStartActionExecute()
+{
+  // the comment being typed counts too
+  if (Memo1->hasFocus())
+    Memo1->clearFocus();
+  for (TLinePanel *panel : FPanels)
+    if (panel->Memo2->hasFocus())
+      panel->Memo2->clearFocus();
+  if (FHost->CommentChange())
+    FHost->ShowMessageDlg(QStringLiteral("Save Changes to Comments?\n"
+                                         "Comments are kept on this device until the next refresh; "
+                                         "they are not sent to the server."),
+                          0, MsgTypeOperation,
+                          QVariantMap{{QStringLiteral("Question"), QStringLiteral("Comments")}});
+  else
+    SetTransition(true);
+}
+
+void TDoorShopFrame::LeaveOrderView(bool keepComments)
+{
+  TMemTable *lines = FDm->FDMTConfigurator;
+  if (keepComments) {
+    lines->Post();
+  } else {
+    lines->Cancel();
+    lines->CancelUpdates();
+  }
+  FHost->SetCommentChange(false);
+  SetTransition(true);
+}
+
+void TDoorShopFrame::MessageAnswered(int msgType, int msgResult, const QVariant &target)
+{
+  constexpr int Yes = 6;
+  const QString question = target.toMap().value(QStringLiteral("Question")).toString();
+  Guard([&] {
+    if (msgType == MsgTypeOperation && question == QLatin1String("Comments")) {
+      LeaveOrderView(msgResult == Yes);
+      return;
+    }
+    if (msgResult != Yes)
+      return;
+    QString what;
+    if (msgType == MsgTypeOperation && question == QLatin1String("Start"))
+      what = QStringLiteral("the start of the operation");
+    else if (msgType == MsgTypeOperation && question == QLatin1String("End"))
+      what = QStringLiteral("the end of the operation");
+    else if (msgType == MsgTypeShippingTags)
+      what = QStringLiteral("shipping tags");
+    if (!what.isEmpty())
+      FHost->ShowMessageDlg(QStringLiteral("Not recorded: this server offers no way to record %1. "
+                                           "Nothing was changed.")
+                                .arg(what),
+                            1, 0);
+  });
+}
+
+// ---- Lines
+
+void TDoorShopFrame::ShowLines()
+{
+  TMemTable *lines = FDm->FDMTConfigurator;
+  std::vector<qint64> ids;
+  for (int row = 0; row < lines->RecordCount(); ++row)
+    ids.push_back(lines->ViewRowId(row));
+  bool same = ids.size() == FPanels.size();
+  for (size_t i = 0; same && i < ids.size(); ++i)
+    same = FPanels[i]->RowId() == ids[i];
+  if (!same) {
+    for (TLinePanel *panel : FPanels) {
+      panel->hide();
+      panel->deleteLater(); // may be the sender of the event being handled
+    }
+    FPanels.clear();
+    auto *layout = static_cast<QVBoxLayout *>(logOrders->layout());
+    for (qint64 id : ids) {
+      auto *panel = new TLinePanel(id, logOrders);
+      panel->OnActivate = [this](qint64 rowId) {
+        Guard([&] {
+          if (FDm->FDMTConfigurator->CurrentRowId() != rowId)
+            FDm->FDMTConfigurator->GotoRow(rowId);
+        });
+      };
+      panel->OnCommentLeft = [this](qint64 rowId, const QString &text) {
+        Guard([&] { WriteComment(rowId, "DetailComment", text); });
+      };
+      layout->insertWidget(layout->count() - 1, panel);
+      FPanels.push_back(panel);
+    }
+  }
+  const qint64 current = lines->CurrentRowId();
+  for (size_t i = 0; i < FPanels.size(); ++i)
+    FPanels[i]->Show(FDm, int(i), i % 2 == 1, FPanels[i]->RowId() == current);
+  ShowCurrentLine();
+}
+
+void TDoorShopFrame::ShowCurrentLine()
+{
+  TMemTable *lines = FDm->FDMTConfigurator;
+  const qint64 current = lines->CurrentRowId();
+  for (size_t i = 0; i < FPanels.size(); ++i)
+    FPanels[i]->setStyleSheet(FPanels[i]->RowId() == current
+                                  ? QStringLiteral("TLinePanel { border: 3px solid #1E5AA8; }")
+                                  : QString());
+  const QString header = Field(lines, "HdrComment")->AsString();
+  if (!Memo1->hasFocus() && Memo1->toPlainText() != header)
+    Memo1->setPlainText(header);
+  Memo1->setEnabled(current >= 0);
+  UpdateDoorCount();
+}
+
+void TDoorShopFrame::UpdateDoorCount()
+{
+  // the total of the current order's regular lines, shown while there is a current line
+  TMemTable *lines = FDm->FDMTConfigurator;
+  if (lines->CurrentRowId() < 0 || Field(lines, "NoOfDoors")->AsString().isEmpty())
+    lbNoofDoors->setText(QString());
+  else
+    lbNoofDoors->setText(QStringLiteral("Doors:") +
+                         QString::number(FDm->ConfiguratorTotalDoors()->AsInteger()));
+}
+
+// A comment reaches its line when its editor loses the focus, and only when its text changed; the
+// line is stored in the local cache at once.
+void TDoorShopFrame::WriteComment(qint64 rowId, const char *field, const QString &text)
+{
+  TMemTable *lines = FDm->FDMTConfigurator;
+  if (!lines->Active() || lines->ViewRowOf(rowId) < 0)
+    return;
+  if (lines->CurrentRowId() != rowId && !lines->GotoRow(rowId))
+    return;
+  TField *comment = Field(lines, field);
+  if (comment->AsString() == text)
+    return;
+  lines->Edit();
+  comment->SetAsString(text);
+  lines->Post();
+}
+
+bool TDoorShopFrame::eventFilter(QObject *watched, QEvent *event)
+{
+  if (watched == Memo1 && event->type() == QEvent::FocusOut)
+    Guard([&] {
+      if (FDm->FDMTConfigurator->CurrentRowId() >= 0)
+        WriteComment(FDm->FDMTConfigurator->CurrentRowId(), "HdrComment", Memo1->toPlainText());
+    });
+  return QWidget::eventFilter(watched, event);
+}
