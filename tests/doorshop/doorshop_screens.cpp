@@ -4,6 +4,8 @@
 // save it. Under Xvfb, take the picture with `import -window root` while it runs.
 #include "DoorShopTestHost.h"
 
+#include "framework/data/MemTable.h"
+
 #include <QPlainTextEdit>
 #include <QTableView>
 #include <QTimer>
