@@ -1,6 +1,8 @@
 // Times the memory table on the time clock's load: filling 5,000 rows from a wire table, and one pass
 // over a day (edit, read the day aggregates, assign with change events, post) for 2,000 and 8,000
-// rows, so that the per-row cost shows whether the pass stays linear.
+// rows, so that the per-row cost shows whether the pass stays linear. Also a walk over every order of a
+// master whose lines table follows it, reading the lines and their total at each order, for 1,000 and
+// 10,000 orders of 6 lines: the cost per order should not grow with the table.
 
 #include "framework/data/MemTable.h"
 
@@ -172,6 +174,55 @@ double RedistributionPassMs(int rows)
   });
 }
 
+// Walks every order of a master with `orders` orders; its detail holds 6 lines per order, half of
+// them shown by its filter. Returns the time per order in microseconds (median of 5).
+double MasterWalkUs(int orders)
+{
+  TMemTable master(QStringLiteral("FDMTDoorShop"));
+  TField *orderId = master.AddField(QStringLiteral("SO_ID"), ftInteger);
+  master.Open();
+  TMemTable lines(QStringLiteral("FDMTConfigurator"));
+  TField *lineOrder = lines.AddField(QStringLiteral("SO_ID"), ftInteger);
+  TField *height = lines.AddField(QStringLiteral("Height"), ftString, 30);
+  TField *doors = lines.AddField(QStringLiteral("NoOfDoors"), ftInteger);
+  TField *additional = lines.AddField(QStringLiteral("Additional"), ftBoolean);
+  lines.SetIndexFieldNames(QStringLiteral("SO_ID;Height"));
+  TAggregate *total = lines.AddAggregate(QStringLiteral("TotalDoors"), TAggregateKind::Sum, QString(),
+                                         [doors](const TRowValues &r) { return r.AsFloat(doors); });
+  lines.Open();
+  for (int o = 1; o <= orders; ++o) {
+    master.Append();
+    orderId->SetAsInteger(o);
+    master.Post();
+    for (int l = 0; l < 6; ++l) {
+      lines.Append();
+      lineOrder->SetAsInteger(o);
+      height->SetAsString(QStringLiteral("%1' 0\"").arg(6 + l % 3));
+      doors->SetAsInteger(l + 1);
+      additional->SetAsBoolean(l % 2 == 1);
+      lines.Post();
+    }
+  }
+  lines.SetFilter(QStringLiteral("Additional=0"));
+  lines.SetMasterSource(&master, QStringLiteral("SO_ID"));
+  std::vector<double> runs;
+  double sum = 0;
+  for (int run = 0; run < 5; ++run) {
+    QElapsedTimer timer;
+    timer.start();
+    for (master.First(); !master.Eof(); master.Next()) {
+      for (lines.First(); !lines.Eof(); lines.Next())
+        sum += doors->AsInteger();
+      sum += total->AsFloat();
+    }
+    runs.push_back(double(timer.nsecsElapsed()) / 1000.0 / orders);
+  }
+  std::sort(runs.begin(), runs.end());
+  if (sum < 0)
+    std::printf("%f", sum); // keeps the reads
+  return runs[runs.size() / 2];
+}
+
 } // namespace
 
 int main()
@@ -188,5 +239,10 @@ int main()
   std::printf("posts with the day redistribution over 2,000 rows: %.2f ms; over 8,000: %.2f ms; per row %.2f us "
               "against %.2f us\n",
               redistSmall, redistLarge, redistLarge * 1000 / 8000, redistSmall * 1000 / 2000);
+  const double walkSmall = MasterWalkUs(1000);
+  const double walkLarge = MasterWalkUs(10000);
+  std::printf("lines following their order, per order: %.2f us at 1,000 orders, %.2f us at 10,000 (flat when "
+              "close)\n",
+              walkSmall, walkLarge);
   return 0;
 }
