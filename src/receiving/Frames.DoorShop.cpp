@@ -69,7 +69,9 @@ const char *const OrderFields[] = {"SO_ID", "SUBJECT",         "SCHEDULE_DATE", 
                                    "PONO",  "NUMBER_OF_DOORS", "EXP_SHIP_DATE", "SO_ID"};
 const char *const OrderTitles[] = {"",     "Customer", "Scheduled", "SalesPerson",
                                    "PONO", "Doors",    "Ship Date", ""};
-const int OrderWidths[] = {110, 400, 110, 170, 170, 40, 110, 25 + 19};
+// the widths of the original columns, widened where the text of the data font would be cut and where a
+// button would be narrower than a finger
+const int OrderWidths[] = {110, 400, 130, 170, 170, 64, 130, 50};
 
 // A grid's column titles.
 class TTitleProxy : public QIdentityProxyModel {
@@ -118,7 +120,7 @@ void DrawButton(QPainter *p, const QRectF &r, const QString &caption, const QFon
   p->drawRoundedRect(r, 4, 4);
   p->setPen(Qt::black);
   p->setFont(font);
-  p->drawText(r.adjusted(4, 0, -4, 0), Qt::AlignLeft | Qt::AlignVCenter, caption);
+  p->drawText(r, Qt::AlignCenter, caption);
   p->restore();
 }
 
@@ -428,9 +430,13 @@ void TDoorShopFrame::BuildTopPanel(QVBoxLayout *layout)
   row->setContentsMargins(6, 2, 6, 2);
   Label1 = new QLabel(QStringLiteral("Operation:"), Panel1);
   SetFontSize(Label1, 16);
+  Label1->setWordWrap(true);
   cbResources = new TResourceComboBox(Panel1);
   cbResources->setObjectName(QStringLiteral("cbResources"));
-  cbResources->setFixedWidth(179);
+  cbResources->setMinimumWidth(140); // 179 where there is room
+  cbResources->setMaximumWidth(179);
+  cbResources->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+  cbResources->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
   cbResources->setMinimumHeight(44);
   cbResources->setMaxVisibleItems(10);
   SetFontSize(cbResources, 16);
@@ -441,6 +447,7 @@ void TDoorShopFrame::BuildTopPanel(QVBoxLayout *layout)
   lbUsername = new QLabel(QStringLiteral("Username:"), Panel1);
   SetFontSize(lbUsername, 16);
   lbUsername->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+  lbUsername->setWordWrap(true);
   row->addWidget(Label1);
   row->addStretch();
   row->addWidget(cbResources);
@@ -465,14 +472,20 @@ void TDoorShopFrame::BuildOrders()
   layout->setContentsMargins(0, 0, 0, 0);
   auto *toolBar = new QWidget(tabOrders);
   toolBar->setObjectName(QStringLiteral("ToolBar5"));
-  auto *row = new QHBoxLayout(toolBar);
-  row->setContentsMargins(6, 2, 6, 2);
+  // the date and the buttons side by side, or one above the other on a narrow screen (resizeEvent)
+  FToolBarRows = new QBoxLayout(QBoxLayout::LeftToRight, toolBar);
+  FToolBarRows->setContentsMargins(6, 2, 6, 2);
+  auto *row = new QHBoxLayout;
+  auto *buttons = new QHBoxLayout;
+  FToolBarRows->addLayout(row);
+  FToolBarRows->addLayout(buttons);
   lbTimeClockDate = new QLabel(QStringLiteral("Date:"), toolBar);
   SetFontSize(lbTimeClockDate, 16);
   deScheduleDate = new QDateEdit(Date().ToQDate(), toolBar);
   deScheduleDate->setObjectName(QStringLiteral("deScheduleDate"));
   deScheduleDate->setCalendarPopup(true);
-  deScheduleDate->setFixedWidth(130);
+  deScheduleDate->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
+  deScheduleDate->setMinimumWidth(150);
   deScheduleDate->setMinimumHeight(44);
   SetFontSize(deScheduleDate, 20);
   btnRefresh = new QToolButton(toolBar);
@@ -488,9 +501,10 @@ void TDoorShopFrame::BuildOrders()
   row->addWidget(lbTimeClockDate);
   row->addWidget(deScheduleDate);
   row->addStretch();
-  row->addWidget(btnRefresh);
-  row->addWidget(btnDateFilter);
-  row->addWidget(btnShippingTags);
+  buttons->addStretch();
+  buttons->addWidget(btnRefresh);
+  buttons->addWidget(btnDateFilter);
+  buttons->addWidget(btnShippingTags);
   layout->addWidget(toolBar);
 
   dbgDoorShopOrders = new QTableView(tabOrders);
@@ -573,6 +587,8 @@ void TDoorShopFrame::BuildRecordView()
   lbConfiguratorSONo->setObjectName(QStringLiteral("lbConfiguratorSONo"));
   SetFontSize(lbConfiguratorSONo, 24, QStringLiteral("Times New Roman"));
   lbConfiguratorSONo->setAlignment(Qt::AlignCenter);
+  lbConfiguratorSONo->setWordWrap(true);
+  lbConfiguratorSONo->setMinimumWidth(1);
   lbNoofDoors = new QLabel(toolBar);
   lbNoofDoors->setObjectName(QStringLiteral("lbNoofDoors"));
   SetFontSize(lbNoofDoors, 24, QStringLiteral("Times New Roman"));
@@ -961,6 +977,12 @@ void TDoorShopFrame::WriteComment(qint64 rowId, const char *field, const QString
   lines->Edit();
   comment->SetAsString(text);
   lines->Post();
+}
+
+void TDoorShopFrame::resizeEvent(QResizeEvent *event)
+{
+  FToolBarRows->setDirection(width() < 640 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  QWidget::resizeEvent(event);
 }
 
 bool TDoorShopFrame::eventFilter(QObject *watched, QEvent *event)

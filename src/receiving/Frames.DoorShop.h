@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+class QBoxLayout;
 class QDateEdit;
 class QGroupBox;
 class QLabel;
@@ -124,6 +125,7 @@ public:
 
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
+  void resizeEvent(QResizeEvent *event) override;
 
 private:
   void BuildTopPanel(QVBoxLayout *layout);
@@ -149,6 +151,7 @@ private:
   std::unique_ptr<TMemTableListener> FLinesListener;
   std::unique_ptr<TMemTableListener> FAdditionalListener;
   std::vector<TLinePanel *> FPanels;
+  QBoxLayout *FToolBarRows = nullptr;
   int FDateFilterTag = 0;
   int FResourcesTag = 0;
   bool FOperationRejected = false;

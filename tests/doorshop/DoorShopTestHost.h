@@ -32,7 +32,7 @@ public:
   TDoorShopFrame *FFrame = nullptr;
 
   // Empty when the host stands, else why it does not.
-  QString Start(int width = 1280, int height = 900)
+  QString Start(int width = 1280, int height = 900, bool mustBeActive = true)
   {
     AppPaths::SetDataDir(FDataDir.path());
     if (!FServer.Start())
@@ -44,7 +44,7 @@ public:
     FForm->show();
     FForm->ConfigCancelActionExecute(); // no configured host: the configuration screen opened first
     QApplication::setActiveWindow(FForm);
-    if (!QTest::qWaitForWindowActive(FForm))
+    if (!QTest::qWaitForWindowActive(FForm) && mustBeActive)
       return QStringLiteral("the main form did not become active");
     Global::Database = Company;
     Global::IPAddress = FServer.Host();

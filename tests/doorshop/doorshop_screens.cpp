@@ -19,7 +19,7 @@ int main(int argc, char **argv)
     return 2;
   }
   TDoorShopTestHost host;
-  const QString error = host.Start(args[1].toInt(), args[2].toInt());
+  const QString error = host.Start(args[1].toInt(), args[2].toInt(), false);
   if (!error.isEmpty()) {
     qWarning("%s", qPrintable(error));
     return 1;
