@@ -105,8 +105,8 @@ public:
     if (!DialogShown())
       return false;
     QWidget *label = Dialog()->MessageLabel;
-    const QPoint at = label->mapTo(FForm->ClientArea, label->rect().center());
-    for (QWidget *w = FForm->ClientArea->childAt(at); w; w = w->parentWidget())
+    const QPoint at = label->mapTo(FForm, label->rect().center());
+    for (QWidget *w = FForm->childAt(at); w; w = w->parentWidget())
       if (w == Dialog())
         return true;
     return false;
