@@ -118,7 +118,6 @@ public:
   // The user's default position, from the login.
   TSessionDouble FDefLatitude{FSession, &TSession::DefLatitude, &TSession::SetDefLatitude};
   TSessionDouble FDefLongitude{FSession, &TSession::DefLongitude, &TSession::SetDefLongitude};
-  bool FCommentChange = false;
 
   // Keyboard state: the keyboard's bounds in client coordinates (zero while none is shown) and
   // whether the content is shifted for it.

@@ -2,6 +2,7 @@
 
 #include "app/ReceivingModule.h"
 #include "maps/MapsModule.h"
+#include "receiving/DoorShopModule.h"
 #include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"
 #include "timeclock/TimeClockClientdm.h"
@@ -20,6 +21,7 @@ TProgramModules::TProgramModules()
   RegisterTimeClockModule();
   RegisterReceivingModule();
   RegisterMapsModule();
+  RegisterDoorShopModule(); // its answers only; no screen of the program opens the door shop
 }
 
 TProgramModules::~TProgramModules()

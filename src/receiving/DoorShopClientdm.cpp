@@ -4,6 +4,7 @@
 #include "framework/data/MemTable.h"
 #include "framework/ems/EmsFireDacClient.h"
 #include "session/SecurityClientdm.h"
+#include "session/Session.h"
 
 TdmDoorShopClient *dmDoorShopClient = nullptr;
 
@@ -267,8 +268,7 @@ void TdmDoorShopClient::CommentFieldChange()
   for (const char *name : {"HdrComment", "DetailComment"}) {
     const TField *comment = FDMTConfigurator->FieldByName(QLatin1String(name));
     if (comment->AsString() != ValueAsString(comment->OldValue())) {
-      if (OnCommentChange)
-        OnCommentChange();
+      Session().SetCommentChange(true);
       return;
     }
   }

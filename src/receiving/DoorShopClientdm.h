@@ -4,8 +4,6 @@
 #include <QObject>
 #include <QString>
 
-#include <functional>
-
 class TEmsFireDacClient;
 class TMemTable;
 class TAggregate;
@@ -61,10 +59,8 @@ public:
   // Marks each comment whose text differs from the value the server sent (a NULL sent value
   // differs from every text).
   void FDMTConfiguratorBeforePost(TMemTable *DataSet);
-
-  // Runs when a comment of a regular line is given a text that differs from the one the server
-  // sent: the host raises its comment-change flag.
-  std::function<void()> OnCommentChange;
+  // A comment of a regular line given a text that differs from the one the server sent raises the
+  // session's comment-change flag.
 
 private:
   void Load(TMemTable *table, TEmsFireDacClient *client, const QString &queryName, const QString &resource);

@@ -2,11 +2,14 @@
 
 #include "DoorShopClientdm.h"
 #include "DoorShopColours.h"
+#include "DoorShopModule.h"
 #include "common/Global.h"
 #include "framework/SysUtils.h"
 #include "framework/data/DataSetModel.h"
 #include "framework/data/MemTable.h"
+#include "framework/ui/Shell.h"
 #include "session/ConfigIni.h"
+#include "session/Session.h"
 
 #include <QAbstractItemView>
 #include <QDateEdit>
@@ -389,11 +392,6 @@ TDoorShopFrame::TDoorShopFrame(QWidget *parent) : QWidget(parent), FDm(dmDoorSho
   BuildRecordView();
   tcDoorShop->setCurrentWidget(tabOrders);
 
-  FDm->OnCommentChange = [this] {
-    if (FHost)
-      FHost->SetCommentChange(true);
-  };
-
   FResourcesListener = std::make_unique<TMemTableListener>(FDm->FDMTResources);
   FResourcesListener->OnDataChanged = [this] { FillResources(); };
   FResourcesListener->OnCurrentChanged = [this] { ShowCurrentResource(); };
@@ -410,16 +408,7 @@ TDoorShopFrame::TDoorShopFrame(QWidget *parent) : QWidget(parent), FDm(dmDoorSho
   ShowLines();
 }
 
-void TDoorShopFrame::SetHost(IDoorShopHost *host)
-{
-  FHost = host;
-}
-
-TDoorShopFrame::~TDoorShopFrame()
-{
-  if (FDm)
-    FDm->OnCommentChange = nullptr;
-}
+TDoorShopFrame::~TDoorShopFrame() = default;
 
 void TDoorShopFrame::BuildTopPanel(QVBoxLayout *layout)
 {
@@ -683,12 +672,18 @@ void TDoorShopFrame::BuildRecordView()
   tcDoorShop->addWidget(tabRecordView);
 }
 
+void TDoorShopFrame::Ask(const QString &message, int dialogType, int msgType, const QVariant &target)
+{
+  if (IShell *shell = Shell())
+    shell->ShowMessageDlg(message, dialogType, msgType, target);
+}
+
 void TDoorShopFrame::Guard(const std::function<void()> &action)
 {
   try {
     action();
   } catch (const std::exception &e) {
-    FHost->ShowMessageDlg(QStringLiteral("An Error Occured: ") + ExceptionMessage(e), 1, 0);
+    Ask(QStringLiteral("An Error Occured: ") + ExceptionMessage(e), dtOK, msgNone);
   }
 }
 
@@ -697,9 +692,11 @@ void TDoorShopFrame::Guard(const std::function<void()> &action)
 void TDoorShopFrame::OpenDataSets()
 {
   try {
-    lbUsername->setText(QStringLiteral("Username: ") + FHost->Username());
+    lbUsername->setText(QStringLiteral("Username: ") + Session().Username());
     // an unreachable host is told before the loads, instead of the first load's failure
-    if (!FHost->GetConnection())
+    if (IShell *shell = Shell())
+      shell->GetConnection();
+    if (!Session().HostConnected())
       throw Exception(QStringLiteral("The server at %1:%2 does not answer.")
                           .arg(Global::IPAddress)
                           .arg(Global::PortNumber));
@@ -711,7 +708,7 @@ void TDoorShopFrame::OpenDataSets()
     FDm->LoadConfigurator();
     FDm->LoadAdditional();
   } catch (const std::exception &e) {
-    FHost->ShowMessageDlg(QStringLiteral("An Error Occured: ") + ExceptionMessage(e), 1, 0);
+    Ask(QStringLiteral("An Error Occured: ") + ExceptionMessage(e), dtOK, msgNone);
   }
   SetFilter();
 }
@@ -800,10 +797,9 @@ void TDoorShopFrame::btnStartEndClick(int row)
   const qint64 soId = Field(orders, "SO_ID")->AsLargeInt();
   if (soId != 0 && orders->Locate(QStringLiteral("SO_ID"), soId)) {
     const bool running = Field(orders, "InProgress")->AsInteger() >= 1;
-    FHost->ShowMessageDlg(
-        running ? QStringLiteral("Please Confirm End of Operation.")
+    Ask(running ? QStringLiteral("Please Confirm End of Operation.")
                 : QStringLiteral("Please Confirm Start of Operation."),
-        0, MsgTypeOperation,
+        0, msgDoorShopOperation,
         QVariantMap{{QStringLiteral("Question"), running ? QStringLiteral("End") : QStringLiteral("Start")},
                     {QStringLiteral("SO_ID"), soId}});
   }
@@ -812,8 +808,8 @@ void TDoorShopFrame::btnStartEndClick(int row)
 
 void TDoorShopFrame::btnShippingTagsActionExecute()
 {
-  FHost->ShowMessageDlg(QStringLiteral("Print Shipping Tags?"), 0, MsgTypeShippingTags,
-                        QVariantMap{{QStringLiteral("Question"), QStringLiteral("ShippingTags")}});
+  Ask(QStringLiteral("Print Shipping Tags?"), 0, msgDoorShopShippingTags,
+      QVariantMap{{QStringLiteral("Question"), QStringLiteral("ShippingTags")}});
 }
 
 // ---- Order view
@@ -848,12 +844,11 @@ void TDoorShopFrame::btnStartActionExecute()
   for (TLinePanel *panel : FPanels)
     if (panel->Memo2->hasFocus())
       panel->Memo2->clearFocus();
-  if (FHost->CommentChange())
-    FHost->ShowMessageDlg(QStringLiteral("Save Changes to Comments?\n"
-                                         "Comments are kept on this device until the next refresh; "
-                                         "they are not sent to the server."),
-                          0, MsgTypeOperation,
-                          QVariantMap{{QStringLiteral("Question"), QStringLiteral("Comments")}});
+  if (Session().CommentChange())
+    Ask(QStringLiteral("Save Changes to Comments?\n"
+                       "Comments are kept on this device until the next refresh; "
+                       "they are not sent to the server."),
+        0, msgDoorShopOperation, QVariantMap{{QStringLiteral("Question"), QStringLiteral("Comments")}});
   else
     SetTransition(true);
 }
@@ -867,33 +862,32 @@ void TDoorShopFrame::LeaveOrderView(bool keepComments)
     lines->Cancel();
     lines->CancelUpdates();
   }
-  FHost->SetCommentChange(false);
+  Session().SetCommentChange(false);
   SetTransition(true);
 }
 
 void TDoorShopFrame::MessageAnswered(int msgType, int msgResult, const QVariant &target)
 {
-  constexpr int Yes = 6;
   const QString question = target.toMap().value(QStringLiteral("Question")).toString();
   Guard([&] {
-    if (msgType == MsgTypeOperation && question == QLatin1String("Comments")) {
-      LeaveOrderView(msgResult == Yes);
+    if (msgType == msgDoorShopOperation && question == QLatin1String("Comments")) {
+      LeaveOrderView(msgResult == mrYes);
       return;
     }
-    if (msgResult != Yes)
+    if (msgResult != mrYes)
       return;
     QString what;
-    if (msgType == MsgTypeOperation && question == QLatin1String("Start"))
+    if (msgType == msgDoorShopOperation && question == QLatin1String("Start"))
       what = QStringLiteral("the start of the operation");
-    else if (msgType == MsgTypeOperation && question == QLatin1String("End"))
+    else if (msgType == msgDoorShopOperation && question == QLatin1String("End"))
       what = QStringLiteral("the end of the operation");
-    else if (msgType == MsgTypeShippingTags)
+    else if (msgType == msgDoorShopShippingTags)
       what = QStringLiteral("shipping tags");
     if (!what.isEmpty())
-      FHost->ShowMessageDlg(QStringLiteral("Not recorded: this server offers no way to record %1. "
-                                           "Nothing was changed.")
-                                .arg(what),
-                            1, 0);
+      Ask(QStringLiteral("Not recorded: this server offers no way to record %1. "
+                         "Nothing was changed.")
+              .arg(what),
+          1, 0);
   });
 }
 

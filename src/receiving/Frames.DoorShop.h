@@ -24,20 +24,6 @@ class TdmDoorShopClient;
 class TMemTableListener;
 class TLinePanel;
 
-// What the door shop asks of the shell that hosts it.
-class IDoorShopHost {
-public:
-  virtual ~IDoorShopHost() = default;
-  // The overlay dialog; the answer of a question comes back through TDoorShopFrame::MessageAnswered.
-  virtual void ShowMessageDlg(const QString &sMessage, int DialogType, int ThisMsgType,
-                              const QVariant &target = QVariant()) = 0;
-  // Probes the configured host; true when it answers.
-  virtual bool GetConnection() = 0;
-  virtual QString Username() const = 0;
-  virtual bool CommentChange() const = 0;
-  virtual void SetCommentChange(bool value) = 0;
-};
-
 // The resource choice: reports when its list closes, after any choice made in it.
 class TResourceComboBox : public QComboBox {
   Q_OBJECT
@@ -55,13 +41,9 @@ signals:
 class TDoorShopFrame : public QWidget {
   Q_OBJECT
 public:
-  static constexpr int MsgTypeOperation = 16; // start, end and comment questions
-  static constexpr int MsgTypeShippingTags = 18;
-
-  // Works on dmDoorShopClient, which must exist; the host is set before the first use.
+  // Works on dmDoorShopClient, which must exist; asks through the running shell.
   explicit TDoorShopFrame(QWidget *parent = nullptr);
   ~TDoorShopFrame() override;
-  void SetHost(IDoorShopHost *host);
 
   // Top panel
   QWidget *Panel1 = nullptr;
@@ -117,7 +99,7 @@ public:
   void btnIndicatorActionExecute(int row);
   void btnStartActionExecute();
   void btnShippingTagsActionExecute();
-  // The host hands back the answer of a question this frame asked.
+  // The answer of a question this frame asked (the door shop's message types).
   void MessageAnswered(int msgType, int msgResult, const QVariant &target);
 
   // The start column's caption while a row is drawn (the order list's delegate).
@@ -138,10 +120,10 @@ private:
   void ShowCurrentLine();
   void UpdateDoorCount();
   void Guard(const std::function<void()> &action);
+  void Ask(const QString &message, int dialogType, int msgType, const QVariant &target = QVariant());
   void WriteComment(qint64 rowId, const char *field, const QString &text);
   void LeaveOrderView(bool keepComments);
 
-  IDoorShopHost *FHost = nullptr;
   TdmDoorShopClient *FDm;
   std::unique_ptr<TDataSetModel> FOrdersModel;
   std::unique_ptr<TDataSetModel> FAdditionalModel;

@@ -77,6 +77,12 @@ void TSession::SetLoggedIn(bool value)
     emit LoggedInChanged();
 }
 
+void TSession::SetCommentChange(bool value)
+{
+  if (Assign(FCommentChange, value))
+    emit CommentChangeChanged();
+}
+
 void TSession::SetHostConnected(bool value)
 {
   if (Assign(FHostConnected, value))

@@ -49,6 +49,9 @@ public:
   void SetDefLatitude(double value);
   double DefLongitude() const { return FDefLongitude; }
   void SetDefLongitude(double value);
+  // A comment of a door-shop line was changed and not yet saved or reverted.
+  bool CommentChange() const { return FCommentChange; }
+  void SetCommentChange(bool value);
 
 signals:
   void UsernameChanged();
@@ -66,6 +69,7 @@ signals:
   void TimeClockChanged();
   void TimeClockGridChanged();
   void DefPositionChanged();
+  void CommentChangeChanged();
 
 private:
   QString FUsername;
@@ -84,6 +88,7 @@ private:
   bool FTimeClockGrid = false;
   double FDefLatitude = 0;
   double FDefLongitude = 0;
+  bool FCommentChange = false;
 
   struct TDetached {};
   explicit TSession(TDetached);

@@ -4,13 +4,18 @@
 
 #include "app/Frames.Wait.h"
 #include "app/KestrowClient.h"
+#include "app/ProgramModules.h"
 #include "common/Global.h"
 #include "framework/device/AppPaths.h"
 #include "framework/ems/BackendAuth.h"
 #include "framework/ems/EmsProvider.h"
+#include "framework/ui/FrameStand.h"
+#include "framework/ui/Shell.h"
 #include "receiving/DoorShopClientdm.h"
+#include "receiving/DoorShopModule.h"
 #include "receiving/Frames.DoorShop.h"
 #include "session/SecurityClientdm.h"
+#include "session/Session.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -18,16 +23,19 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-// A shell that hosts the door shop, as nothing in the program does: qvx-server with its demo data,
-// the security module logged in as the demo clerk, the door-shop data module, the main form with its
-// overlay dialog, and the door-shop frame created after the module and shown in the form's client
-// area. The answers of the frame's questions go back to it.
-class TDoorShopTestHost : public IDoorShopHost {
+#include <memory>
+
+// A shell that hosts the door shop, as no screen of the program does: qvx-server with its demo data,
+// the program's data modules with the security module logged in as the demo clerk, the door-shop
+// data module, the main form with its overlay dialog, and the door-shop frame created after the
+// module and shown in the form's client area through the shell's door-shop slot.
+class TDoorShopTestHost {
 public:
   static inline const QString Company = QStringLiteral("CV_CORVETH");
 
   QTemporaryDir FDataDir;
   TTestServer FServer;
+  std::unique_ptr<TProgramModules> FModules;
   TfrmKestrowClient *FForm = nullptr;
   TDoorShopFrame *FFrame = nullptr;
 
@@ -37,7 +45,7 @@ public:
     AppPaths::SetDataDir(FDataDir.path());
     if (!FServer.Start())
       return FServer.ErrorString();
-    new TdmSecurityClient;
+    FModules = std::make_unique<TProgramModules>();
     new TdmDoorShopClient;
     FForm = new TfrmKestrowClient;
     FForm->resize(width, height);
@@ -57,15 +65,12 @@ public:
     if (!dmSecurityClient->BackendAuth->LoggedIn())
       return QStringLiteral("the login failed");
     FForm->SetUsername(QStringLiteral("clerk"));
-    FFrame = new TDoorShopFrame(FForm->ClientArea);
-    FFrame->SetHost(this);
-    for (int msgType : {TDoorShopFrame::MsgTypeOperation, TDoorShopFrame::MsgTypeShippingTags})
-      FForm->SetModuleAnswer(msgType, [this, msgType](int result, const QVariant &target) {
-        FFrame->MessageAnswered(msgType, result, target);
-      });
-    TFrameStand::FillParent(FFrame);
-    FFrame->show();
-    FFrame->raise();
+    IShell *shell = Shell();
+    TFrameInfoBase *&slot = shell->FrameSlot(QLatin1String(DoorShopFrameSlot));
+    auto *info = shell->FrameStand()->NewFrame<TDoorShopFrame>(shell->FrameParent(TFrameParent::Client));
+    slot = info;
+    info->Show();
+    FFrame = info->Frame();
     return QString();
   }
 
@@ -75,24 +80,9 @@ public:
     FForm = nullptr;
     FFrame = nullptr;
     delete dmDoorShopClient;
-    delete dmSecurityClient;
+    FModules.reset();
     AppPaths::SetDataDir(QString());
   }
-
-  // IDoorShopHost, through the main form as the door shop needs it
-  void ShowMessageDlg(const QString &sMessage, int DialogType, int ThisMsgType,
-                      const QVariant &target) override
-  {
-    FForm->ShowMessageDlg(sMessage, DialogType, ThisMsgType, target);
-  }
-  bool GetConnection() override
-  {
-    FForm->GetConnection();
-    return FForm->HostConnected();
-  }
-  QString Username() const override { return FForm->Username(); }
-  bool CommentChange() const override { return FForm->FCommentChange; }
-  void SetCommentChange(bool value) override { FForm->FCommentChange = value; }
 
   // ---- The overlay dialog
 

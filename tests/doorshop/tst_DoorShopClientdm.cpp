@@ -4,6 +4,7 @@
 #include "framework/ems/EmsProvider.h"
 #include "receiving/DoorShopClientdm.h"
 #include "session/SecurityClientdm.h"
+#include "session/Session.h"
 
 #include "RecordingProxy.h"
 #include "TestServer.h"
@@ -19,7 +20,6 @@ private:
   std::unique_ptr<TRecordingProxy> FProxy;
   std::unique_ptr<TdmSecurityClient> FSecurity;
   std::unique_ptr<TdmDoorShopClient> FDoorShop;
-  int FCommentChanges = 0;
 
   TField *Line(const char *name) const
   {
@@ -60,8 +60,7 @@ private slots:
   void init()
   {
     FDoorShop = std::make_unique<TdmDoorShopClient>();
-    FCommentChanges = 0;
-    FDoorShop->OnCommentChange = [this] { ++FCommentChanges; };
+    Session().SetCommentChange(false);
     FProxy->Clear();
   }
   void cleanup() { FDoorShop.reset(); }
@@ -241,7 +240,7 @@ private slots:
     lines->Post();
     QTEST(Line("HdrCommentUpdated")->AsBoolean(), "headerMark");
     QTEST(Line("DetailCommentUpdated")->AsBoolean(), "detailMark");
-    QTEST(FCommentChanges > 0, "changeRaised");
+    QTEST(Session().CommentChange(), "changeRaised");
   }
 
   // Marks are recomputed at every post: a comment edited back to the server's text clears its mark.
@@ -258,7 +257,7 @@ private slots:
     Line("DetailComment")->SetAsString(QStringLiteral("Bedrooms"));
     lines->Post();
     QVERIFY(!Line("DetailCommentUpdated")->AsBoolean());
-    QCOMPARE(FCommentChanges, 1);
+    QVERIFY(Session().CommentChange()); // cleared only by the screen's answer
     // a reload replaces the local edits
     FDoorShop->LoadConfigurator();
     GoOrder(7101);

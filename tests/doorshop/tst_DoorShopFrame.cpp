@@ -72,7 +72,7 @@ private slots:
   void init()
   {
     FHost.CloseDialogs();
-    FHost.FForm->FCommentChange = false;
+    Session().SetCommentChange(false);
     if (Frame()->btnDateFilterTag() != 0)
       Frame()->btnDateFilter->click();
     Frame()->SetTransition(true);
@@ -245,7 +245,7 @@ private slots:
     memo->setFocus();
     memo->setPlainText(QStringLiteral("Bedrooms, upstairs"));
     Frame()->Memo1->setFocus(); // leaving the line's comment stores it
-    QVERIFY(FHost.FForm->FCommentChange);
+    QVERIFY(Session().CommentChange());
     Frame()->SpeedButton1->click();
     QCOMPARE(FHost.DialogText().section(QLatin1Char('\n'), 0, 0),
              QStringLiteral("Save Changes to Comments?"));
@@ -253,7 +253,7 @@ private slots:
     QCOMPARE(Frame()->tcDoorShop->currentWidget(), Frame()->tabRecordView);
     FHost.Answer(save);
     QVERIFY(!FHost.DialogShown());
-    QVERIFY(!FHost.FForm->FCommentChange);
+    QVERIFY(!Session().CommentChange());
     QCOMPARE(Frame()->tcDoorShop->currentWidget(), Frame()->tabOrders);
     OpenOrder(7101);
     QCOMPARE(Frame()->LinePanels().front()->Memo2->toPlainText(),
@@ -269,7 +269,7 @@ private slots:
     Frame()->LinePanels().front()->Memo2->setFocus();
     Frame()->SpeedButton1->click();
     QVERIFY(!FHost.DialogShown());
-    QVERIFY(!FHost.FForm->FCommentChange);
+    QVERIFY(!Session().CommentChange());
     QCOMPARE(Frame()->tcDoorShop->currentWidget(), Frame()->tabOrders);
   }
 
