@@ -307,7 +307,8 @@ TLinePanel::TLinePanel(qint64 rowId, QWidget *parent) : QWidget(parent), FRowId(
     edit->setReadOnly(true);
     edit->setFocusPolicy(Qt::NoFocus);
     edit->setFixedWidth(c.Width);
-    edit->setAlignment(Qt::AlignCenter);
+    // short values centred under their header cell; longer texts from the left, where they start
+    edit->setAlignment(c.Width > 40 ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter);
     edit->installEventFilter(this);
     row->addWidget(edit);
   }
@@ -340,22 +341,34 @@ void TLinePanel::Show(TdmDoorShopClient *dm, int viewRow, bool alternate, bool c
 {
   TMemTable *lines = dm->FDMTConfigurator;
   const TDoorLine line = LineOf(lines, viewRow);
-  QPalette panel = palette();
-  panel.setColor(QPalette::Window, alternate ? QColor(0xE4, 0xE4, 0xE4) : QColor(0xF0, 0xF0, 0xF0));
-  setPalette(panel);
-  setStyleSheet(current ? QStringLiteral("TLinePanel { border: 3px solid #1E5AA8; }") : QString());
+  FAlternate = alternate;
+  SetCurrent(current);
   for (const auto &c : LineColumns) {
     auto *edit = findChild<QLineEdit *>(QLatin1String(c.Edit));
     edit->setText(lines->ViewDisplayText(viewRow, Field(lines, c.Field)));
     const TPanelStyle style = LinePanelStyle(QLatin1String(c.Edit), line);
-    Paint(edit, QPalette::Base, style.BackColor ? ToQColor(*style.BackColor) : QColor(Qt::white));
-    Paint(edit, QPalette::Text, style.FontColor ? ToQColor(*style.FontColor) : QColor(Qt::black));
+    const QColor back = style.BackColor ? ToQColor(*style.BackColor) : QColor(Qt::white);
+    // where a rule leaves the text colour, it stays readable on a dark background (purple)
+    const QColor text = style.FontColor           ? ToQColor(*style.FontColor)
+                        : back.lightnessF() < 0.4 ? QColor(Qt::white)
+                                                  : QColor(Qt::black);
+    Paint(edit, QPalette::Base, back);
+    Paint(edit, QPalette::Text, text);
   }
   findChild<QLineEdit *>(QStringLiteral("edClass"))
       ->setText(lines->ViewDisplayText(viewRow, Field(lines, "Specifications")));
   const QString comment = lines->ViewDisplayText(viewRow, Field(lines, "DetailComment"));
   if (!Memo2->hasFocus() && Memo2->toPlainText() != comment)
     Memo2->setPlainText(comment);
+}
+
+void TLinePanel::SetCurrent(bool current)
+{
+  // the current line stands out in light blue; the others alternate in grey
+  Paint(this, QPalette::Window,
+        current      ? QColor(0xCC, 0xE0, 0xF5)
+        : FAlternate ? QColor(0xE4, 0xE4, 0xE4)
+                     : QColor(0xF0, 0xF0, 0xF0));
 }
 
 void TLinePanel::mousePressEvent(QMouseEvent *event)
@@ -934,10 +947,8 @@ void TDoorShopFrame::ShowCurrentLine()
 {
   TMemTable *lines = FDm->FDMTConfigurator;
   const qint64 current = lines->CurrentRowId();
-  for (size_t i = 0; i < FPanels.size(); ++i)
-    FPanels[i]->setStyleSheet(FPanels[i]->RowId() == current
-                                  ? QStringLiteral("TLinePanel { border: 3px solid #1E5AA8; }")
-                                  : QString());
+  for (TLinePanel *panel : FPanels)
+    panel->SetCurrent(panel->RowId() == current);
   const QString header = Field(lines, "HdrComment")->AsString();
   if (!Memo1->hasFocus() && Memo1->toPlainText() != header)
     Memo1->setPlainText(header);

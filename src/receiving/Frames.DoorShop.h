@@ -151,6 +151,7 @@ public:
   QPlainTextEdit *Memo2 = nullptr;
   // Fills the edits from the view row and colours them.
   void Show(TdmDoorShopClient *dm, int viewRow, bool alternate, bool current);
+  void SetCurrent(bool current);
   std::function<void(qint64 rowId)> OnActivate;
   std::function<void(qint64 rowId, const QString &text)> OnCommentLeft;
 
@@ -160,4 +161,5 @@ protected:
 
 private:
   qint64 FRowId;
+  bool FAlternate = false;
 };
