@@ -6,7 +6,8 @@
 #include <QtTest>
 
 // The real store, through the Secret Service of the session bus. scripts/test runs the tests on a
-// private bus with an unlocked keyring; elsewhere there may be none, and the test is skipped.
+// private bus with an unlocked keyring; elsewhere there may be none, and the test is skipped
+// (CTest then lists it as not run).
 class tst_CredentialStore : public QObject {
   Q_OBJECT
 
@@ -14,9 +15,12 @@ private slots:
   void init()
   {
     const QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected() ||
-        !bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
-      QSKIP("No Secret Service on the session bus");
+    if (bus.isConnected() && bus.interface()->isServiceRegistered(QStringLiteral("org.freedesktop.secrets")))
+      return;
+    // scripts/test starts one, so there a missing service is a failure, not a skip.
+    if (qEnvironmentVariableIsSet("QVX_SECRET_SERVICE_REQUIRED"))
+      QFAIL("No Secret Service on the session bus");
+    QSKIP("No Secret Service on the session bus; scripts/test runs this test with one");
   }
 
   void writeReadReplaceDelete()
