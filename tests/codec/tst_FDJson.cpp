@@ -134,6 +134,13 @@ const char Canonical[] =
     R"({"RowID":0,"Original":{"ID":7,"Name":"Zoë","Hours":7.25,"At":"20240105T083000","Photo":"00FF1A","Ok":true,"Rate":0.5}},)"
     R"({"RowID":1,"Original":{"ID":8}}]}],"RelationList":[],"UpdatesJournal":{"Changes":[]}}}})";
 
+// A document of one table "qryRows" given by its rows alone; `table` holds the table's other members.
+QByteArray RowsOnly(const QByteArray &rows, const QByteArray &table = QByteArray())
+{
+  return R"({"FDBS":{"Version":15,"Manager":{"TableList":[{"class":"Table","Name":"qryRows",)" + table +
+         R"("RowList":[)" + rows + "]}]}}}";
+}
+
 } // namespace
 
 class TestFDJson : public QObject {
@@ -381,6 +388,78 @@ private slots:
     QCOMPARE(QString::fromUtf8(FDJsonWrite(doc)), QString::fromUtf8(Canonical));
   }
 
+  // A table sent without its columns: they come from the keys of the rows' values, in order of first
+  // appearance, typed by the values; every value is kept.
+  void withoutColumnList_data()
+  {
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("columns");  // name:DataType ...
+    QTest::addColumn<QStringList>("rows"); // each row's values (Current if it has them) in column order
+    QTest::newRow("every kind")
+        << RowsOnly(R"({"RowID":0,"Original":{"ID":7,"Ok":true,"Hours":7.25,"Rate":0.123456,"Big":1e20,)"
+                    R"("Name":"Zoë","At":"20241214T083000","Photo":"00FF","Gone":null}})")
+        << "ID:Int64 Ok:Boolean Hours:FmtBCD Rate:Double Big:Double Name:WideString At:WideString "
+           "Photo:WideString Gone:WideString"
+        << QStringList{"int 7|true|bcd 72500e-4|double 0.123456|double 1e+20|string \"Zoë\"|"
+                       "string \"20241214T083000\"|string \"00FF\"|NULL"};
+    QTest::newRow("keys in different orders and cases")
+        << RowsOnly(R"({"RowID":0,"Original":{"A":1,"B":"x","C":false}},)"
+                    R"({"RowID":1,"Original":{"c":true,"A":2,"b":"y"}},)"
+                    R"({"RowID":2,"Original":{"B":"z","C":false,"A":3}})")
+        << "A:Int64 B:WideString C:Boolean"
+        << QStringList{"int 1|string \"x\"|false", "int 2|string \"y\"|true", "int 3|string \"z\"|false"};
+    QTest::newRow("a key missing from some rows")
+        << RowsOnly(R"({"RowID":0,"Original":{"A":1}},{"RowID":1,"Original":{"B":"b","A":2}},)"
+                    R"({"RowID":2,"Original":{"C":2.5}},{"RowID":3})")
+        << "A:Int64 B:WideString C:FmtBCD"
+        << QStringList{"int 1|NULL|NULL", "int 2|string \"b\"|NULL", "NULL|NULL|bcd 25000e-4", ""};
+    QTest::newRow("numbers widen to the kind every value fits")
+        << RowsOnly(R"({"Original":{"I":1,"B":1,"F":1,"E":1.0}},{"Original":{"I":-9223372036854775808,)"
+                    R"("B":0.0001,"F":0.00001,"E":2e3}},{"Original":{"I":null,"B":-12345678901.5,"F":2.5}})")
+        << "I:Int64 B:FmtBCD F:Double E:Int64"
+        << QStringList{"int 1|bcd 10000e-4|double 1|int 1",
+                       "int -9223372036854775808|bcd 1e-4|double 1.0000000000000001e-05|int 2000",
+                       "NULL|bcd -123456789015000e-4|double 2.5|NULL"};
+    QTest::newRow("keys of modified and inserted rows")
+        << RowsOnly(R"({"RowID":0,"RowState":"Modified","Original":{"A":1},"Current":{"A":1,"B":"n"}},)"
+                    R"({"RowID":1,"RowState":"Inserted","Current":{"C":true,"A":-1}})")
+        << "A:Int64 B:WideString C:Boolean" << QStringList{"int 1|string \"n\"|NULL", "int -1|NULL|true"};
+    QTest::newRow("a key twice in a row")
+        << RowsOnly(R"({"Original":{"A":1,"B":2,"A":"x"}},{"Original":{"A":3}})")
+        << "A:Int64 B:Int64 A:WideString" << QStringList{"int 1|int 2|string \"x\"", "int 3|NULL|NULL"};
+    QTest::newRow("an empty ColumnList")
+        << RowsOnly(R"({"Original":{"A":1}})", R"("ColumnList":[],)") << "A:Int64" << QStringList{"int 1"};
+    QTest::newRow("a null ColumnList after the rows")
+        << RowsOnly(R"({"Original":{"A":1}}],"ColumnList":null,"x":[)") << "A:Int64" << QStringList{"int 1"};
+    QTest::newRow("no rows") << RowsOnly("") << "" << QStringList();
+  }
+
+  void withoutColumnList()
+  {
+    QFETCH(QByteArray, document);
+    QFETCH(QString, columns);
+    QFETCH(QStringList, rows);
+    const TFDDocument doc = FDJsonRead(document);
+    const TFDTable &t = doc.Tables.at(0);
+    QStringList names;
+    for (const TFDColumn &c : t.Columns) {
+      QVERIFY(c.Inferred);
+      names << c.Name + u':' + c.DataType;
+    }
+    QCOMPARE(names.join(u' '), columns);
+    QCOMPARE(t.Rows.size(), size_t(rows.size()));
+    for (size_t i = 0; i < t.Rows.size(); ++i) {
+      const TFDRow &r = t.Rows[i];
+      QStringList values;
+      for (const TFDValue &v : r.HasCurrent ? r.Current : r.Original)
+        values << Describe(v);
+      QCOMPARE(values.join(u'|'), rows[qsizetype(i)]);
+    }
+    // written with the columns found, it reads back to the same document
+    const QByteArray written = FDJsonWrite(doc);
+    QCOMPARE(FDJsonWrite(FDJsonRead(written)), written);
+  }
+
   void readsDecimalsExactly_data()
   {
     QTest::addColumn<QByteArray>("text");
@@ -522,6 +601,13 @@ private slots:
     QTest::newRow("UTF-8 surrogate") << replaced(R"("Name":"Zoë")", "\"Name\":\"\xED\xA0\x80\"")
                                      << "invalid UTF-8";
     QTest::newRow("invalid UTF-8 in a key") << replaced(R"("Version")", "\"Ver\xFF\"") << "invalid UTF-8";
+    QTest::newRow("no ColumnList: a number and a text under one key")
+        << RowsOnly(R"({"Original":{"A":1}},{"Original":{"A":"1"}})")
+        << "column \"A\": values of different kinds: a number and a text";
+    QTest::newRow("no ColumnList: an object as a value")
+        << RowsOnly(R"({"Original":{"A":{"x":1}}})") << "column \"A\": a value expected";
+    QTest::newRow("no ColumnList: a float out of range")
+        << RowsOnly(R"({"Original":{"F":1}},{"Original":{"F":1e400}})") << "column \"F\" (Double): number out of range";
     QTest::newRow("deep nesting") << replaced(R"("Version":15)", "\"Version\":" + QByteArray(100000, '['))
                                   << "nesting too deep";
     QTest::newRow("deep objects") << replaced(R"("Version":15)",

@@ -49,6 +49,51 @@ TFDTable Answer()
   return t;
 }
 
+// A table with a field of every type, for answers that come without their column list.
+struct TEveryTypeFixture {
+  TMemTable T{QStringLiteral("Every")};
+
+  TEveryTypeFixture()
+  {
+    T.AddFields({{"ID", ftInteger},
+                 {"BIG", ftLargeint},
+                 {"RATE", ftFloat},
+                 {"HRS", ftBCD},
+                 {"OK", ftBoolean},
+                 {"NAME", ftString, 10},
+                 {"NOTE", ftMemo},
+                 {"AT", ftDateTime},
+                 {"PHOTO", ftBlob}});
+    T.Open();
+  }
+
+  // Reads a document whose one table has only its rows and loads it.
+  void Load(const QByteArray &rows)
+  {
+    const TFDDocument doc =
+        FDJsonRead(R"({"FDBS":{"Manager":{"TableList":[{"Name":"qryEvery","RowList":[)" + rows + "]}]}}}");
+    T.LoadFromFDTable(doc.Tables.at(0));
+  }
+
+  // The rows in load order, each as its fields' texts ("NULL" for none, blobs in hex, date-times ISO).
+  QStringList Rows()
+  {
+    QStringList rows;
+    for (T.First(); !T.Eof(); T.Next()) {
+      QStringList values;
+      for (int i = 0; i < T.FieldCount(); ++i) {
+        const TField *f = T.Fields(i);
+        values << (f->IsNull()                  ? QStringLiteral("NULL")
+                   : f->DataType() == ftBlob     ? QString::fromLatin1(f->AsBytes().toHex())
+                   : f->DataType() == ftDateTime ? f->AsDateTime().ToIsoString()
+                                                 : f->AsString());
+      }
+      rows << values.join(u'|');
+    }
+    return rows;
+  }
+};
+
 } // namespace
 
 class TestMemTableWire : public QObject {
@@ -113,6 +158,91 @@ private slots:
     QCOMPARE(f.ID->AsInteger(), 3);
     QCOMPARE(f.T.ChangeCount(), 1);
     QCOMPARE(f.T.Filter(), QStringLiteral("EmpName = 'Ann'"));
+  }
+
+  // Answers without a column list: each value converted to its field's type by the column's name.
+  void loadWithoutColumnList_data()
+  {
+    QTest::addColumn<QByteArray>("rows");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("every type")
+        << QByteArray(R"({"RowID":0,"Original":{"ID":7,"BIG":9007199254740993,"RATE":0.125,"HRS":7.25,"OK":true,)"
+                      R"("NAME":"Zoë","NOTE":"line 1\nline 2","AT":"20261214T083000","PHOTO":"00FF1A"}})")
+        << QStringList{"7|9007199254740993|0.125|7.25|True|Zoë|line 1\nline 2|2026-12-14 08:30:00.000|00ff1a"};
+    QTest::newRow("keys in other orders, in another case, missing from a row")
+        << QByteArray(R"({"RowID":0,"Original":{"photo":"","at":"20261214","name":"Ann","id":1}},)"
+                      R"({"RowID":1,"Original":{"Ok":false,"ID":2,"Rate":1.5}},)"
+                      R"({"RowID":2,"Original":{"RATE":-3,"NAME":"Cid","ID":3,"HRS":0.5}})")
+        << QStringList{"1|NULL|NULL|NULL|NULL|Ann|NULL|2026-12-14 00:00:00.000|", "2|NULL|1.5|NULL|False|NULL|NULL|NULL|NULL",
+                       "3|NULL|-3|0.5|NULL|Cid|NULL|NULL|NULL"};
+    QTest::newRow("values of another kind than the field")
+        << QByteArray(R"({"RowID":0,"Original":{"ID":"42","BIG":4.0,"RATE":2,"HRS":0.123456,"OK":"T",)"
+                      R"("NAME":12,"NOTE":true,"AT":"2026-12-14 08:30:00"}},)"
+                      R"({"RowID":1,"Original":{"ID":"-1","HRS":3,"OK":"false","AT":"173000.250"}})")
+        << QStringList{"42|4|2|0.1235|True|12|True|2026-12-14 08:30:00.000|NULL",
+                       "-1|NULL|NULL|3|False|NULL|NULL|1899-12-30 17:30:00.250|NULL"};
+  }
+
+  void loadWithoutColumnList()
+  {
+    QFETCH(QByteArray, rows);
+    QFETCH(QStringList, expected);
+    TEveryTypeFixture f;
+    f.Load(rows);
+    QCOMPARE(f.Rows(), expected);
+  }
+
+  // A value its field cannot hold is refused with the column's name, and the table stays as it was.
+  void loadWithoutColumnListRefuses_data()
+  {
+    QTest::addColumn<QByteArray>("values");
+    QTest::addColumn<QString>("column");
+    QTest::newRow("a fraction into an integer") << QByteArray(R"("ID":7.5)") << "ID";
+    QTest::newRow("a fraction into a large integer") << QByteArray(R"("BIG":1.0001)") << "BIG";
+    QTest::newRow("past 32 bits into an integer") << QByteArray(R"("ID":2147483648)") << "ID";
+    QTest::newRow("a word into a large integer") << QByteArray(R"("BIG":"seven")") << "BIG";
+    QTest::newRow("a word into a date-time") << QByteArray(R"("AT":"yesterday")") << "AT";
+    QTest::newRow("an impossible date") << QByteArray(R"("AT":"20260230")") << "AT";
+    QTest::newRow("a Boolean into a date-time") << QByteArray(R"("AT":true)") << "AT";
+    QTest::newRow("no hex into a blob") << QByteArray(R"("PHOTO":"0G")") << "PHOTO";
+    QTest::newRow("a word into a Boolean") << QByteArray(R"("OK":"maybe")") << "OK";
+    QTest::newRow("a word into a BCD") << QByteArray(R"("HRS":"1..2")") << "HRS";
+  }
+
+  void loadWithoutColumnListRefuses()
+  {
+    QFETCH(QByteArray, values);
+    QFETCH(QString, column);
+    TEveryTypeFixture f;
+    f.Load(R"({"RowID":0,"Original":{"ID":1,"NAME":"Ann"}})");
+    try {
+      f.Load(R"({"RowID":0,"Original":{"ID":1}},{"RowID":1,"Original":{"NAME":"Bob",)" + values + "}}");
+      QFAIL("the load should fail");
+    } catch (const Exception &e) {
+      QVERIFY2(e.Message().contains(QStringLiteral("row 1, column '%1'").arg(column)), qPrintable(e.Message()));
+    }
+    QCOMPARE(f.Rows(), QStringList{"1|NULL|NULL|NULL|NULL|Ann|NULL|NULL|NULL"});
+  }
+
+  // The delta describes the columns the answer did not list by their fields, so the server gets
+  // dates and blobs in their own forms.
+  void deltaOfATableLoadedWithoutColumnList()
+  {
+    TEveryTypeFixture f;
+    f.Load(R"({"RowID":4,"Original":{"NAME":"Ann","AT":"20261214T083000","PHOTO":"00FF","EXTRA":"kept"}})");
+    f.T.First();
+    f.T.Edit();
+    f.T.FieldByName(QStringLiteral("NAME"))->SetAsString(QStringLiteral("Anna"));
+    f.T.Post();
+    const TFDDocument delta = f.T.BuildDelta();
+    const TFDTable &t = delta.Tables.at(0);
+    QStringList columns;
+    for (const TFDColumn &c : t.Columns)
+      columns << c.Name + u':' + c.DataType;
+    QCOMPARE(columns.join(u' '), QStringLiteral("NAME:WideString AT:DateTime PHOTO:Blob EXTRA:WideString"));
+    const QByteArray written = FDJsonWrite(delta);
+    QVERIFY2(written.contains(R"("Current":{"NAME":"Anna","AT":"20261214T083000","PHOTO":"00FF","EXTRA":"kept"})"),
+             written.constData());
   }
 
   void loadKeepsFilterAndIndexAndDropsTheLog()

@@ -8,6 +8,7 @@
 #include <limits>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 // The reader is a single pass over the bytes straight into the TFD* structures: no intermediate JSON
 // tree, so that loading a large answer costs little more than tokenising it. Recursion is bounded by
@@ -138,6 +139,57 @@ constexpr unsigned DaysInMonth(qint64 y, unsigned m)
   return m == 2 && IsLeap(y) ? 29 : days[m - 1];
 }
 
+// ---- date-time text of the wire ----
+
+bool Digits(std::string_view s, size_t at, size_t count, unsigned &out)
+{
+  out = 0;
+  for (size_t i = at; i < at + count; ++i) {
+    if (s[i] < '0' || s[i] > '9')
+      return false;
+    out = out * 10 + unsigned(s[i] - '0');
+  }
+  return true;
+}
+
+// "hhnnss" or "hhnnss.zzz" as ms of the day; -1 when malformed.
+qint64 ParseTimeOfDay(std::string_view s)
+{
+  if (s.size() != 6 && s.size() != 10)
+    return -1;
+  unsigned h, n, sec, ms = 0;
+  if (!Digits(s, 0, 2, h) || !Digits(s, 2, 2, n) || !Digits(s, 4, 2, sec))
+    return -1;
+  if (s.size() == 10 && (s[6] != '.' || !Digits(s, 7, 3, ms)))
+    return -1;
+  if (h > 23 || n > 59 || sec > 59)
+    return -1;
+  return qint64(h) * TDateTime::MsPerHour + qint64(n) * TDateTime::MsPerMinute +
+         qint64(sec) * TDateTime::MsPerSecond + ms;
+}
+
+// "yyyymmdd" optionally followed by "T" and a time of day.
+bool ParseDateTimeText(std::string_view s, qint64 &ms)
+{
+  if (s.size() < 8)
+    return false;
+  unsigned y, m, d;
+  if (!Digits(s, 0, 4, y) || !Digits(s, 4, 2, m) || !Digits(s, 6, 2, d))
+    return false;
+  if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m))
+    return false;
+  qint64 time = 0;
+  if (s.size() > 8) {
+    if (s[8] != 'T')
+      return false;
+    time = ParseTimeOfDay(s.substr(9));
+    if (time < 0)
+      return false;
+  }
+  ms = DayNumber(y, m, d) * TDateTime::MsPerDay + time;
+  return true;
+}
+
 // ---- the reader ----
 
 struct TColumnInfo {
@@ -200,13 +252,15 @@ private:
   }
   [[noreturn]] void Fail(const char *what) const { Fail(QString::fromUtf8(what)); }
 
-  [[noreturn]] void FailValue(const char *what) const
+  [[noreturn]] void FailValue(const QString &what) const
   {
+    if (FColumn && FColumn->DataType.isEmpty()) // a column still being inferred
+      Fail(QStringLiteral("column \"%1\": %2").arg(FColumn->Name, what));
     if (FColumn)
-      Fail(QStringLiteral("column \"%1\" (%2): %3")
-               .arg(FColumn->Name, FColumn->DataType, QString::fromUtf8(what)));
+      Fail(QStringLiteral("column \"%1\" (%2): %3").arg(FColumn->Name, FColumn->DataType, what));
     Fail(what);
   }
+  [[noreturn]] void FailValue(const char *what) const { FailValue(QString::fromUtf8(what)); }
 
   void SkipWs()
   {
@@ -626,9 +680,11 @@ private:
     return n;
   }
 
-  // value * 10^scale as an exact integer. Without rounding a fractional result is an error; with it,
+  enum class TScaled { Ok, Fraction, Range };
+
+  // value * 10^scale as an exact integer. Without rounding a fractional result is refused; with it,
   // digits beyond the scale round half away from zero.
-  qint64 ScaledInteger(const TNumber &n, int scale, bool round)
+  TScaled TryScaledInteger(const TNumber &n, int scale, bool round, qint64 &out)
   {
     const char *p = n.Begin;
     const bool negative = *p == '-';
@@ -639,10 +695,10 @@ private:
       for (; p != n.End; ++p) {
         const unsigned d = unsigned(*p - '0');
         if (v > (std::numeric_limits<quint64>::max() - d) / 10)
-          FailValue("number out of range");
+          return TScaled::Range;
         v = v * 10 + d;
       }
-      return Signed(v, negative);
+      return ToSigned(v, negative, out);
     }
     // Significant digits D and exponent E with value = D * 10^E.
     FDigits.clear();
@@ -670,8 +726,9 @@ private:
           e = e * 10 + (*p - '0');
       exponent += expNegative ? -e : e;
     }
+    out = 0;
     if (FDigits.empty())
-      return 0;
+      return TScaled::Ok;
     while (FDigits.back() == '0') {
       FDigits.pop_back();
       ++exponent;
@@ -680,38 +737,48 @@ private:
     quint64 v = 0;
     if (shift >= 0) {
       if (qint64(FDigits.size()) + shift > 19)
-        FailValue("number out of range");
+        return TScaled::Range;
       for (char c : FDigits)
         v = v * 10 + unsigned(c - '0');
       for (qint64 i = 0; i < shift; ++i)
         v *= 10;
-      return Signed(v, negative);
+      return ToSigned(v, negative, out);
     }
     if (!round)
-      FailValue("a whole number expected");
+      return TScaled::Fraction;
     const qint64 keep = qint64(FDigits.size()) + shift;
     if (keep < 0)
-      return 0;
+      return TScaled::Ok;
     if (keep > 19)
-      FailValue("number out of range");
+      return TScaled::Range;
     for (qint64 i = 0; i < keep; ++i)
       v = v * 10 + unsigned(FDigits[size_t(i)] - '0');
     if (FDigits[size_t(keep)] >= '5')
       ++v;
-    return Signed(v, negative);
+    return ToSigned(v, negative, out);
   }
 
-  qint64 Signed(quint64 magnitude, bool negative)
+  static TScaled ToSigned(quint64 magnitude, bool negative, qint64 &out)
   {
     constexpr quint64 limit = quint64(I64Max);
-    if (negative) {
-      if (magnitude > limit + 1)
-        FailValue("number out of range");
-      return magnitude == limit + 1 ? I64Min : -qint64(magnitude);
+    if (magnitude > limit + (negative ? 1 : 0))
+      return TScaled::Range;
+    out = !negative ? qint64(magnitude) : magnitude == limit + 1 ? I64Min : -qint64(magnitude);
+    return TScaled::Ok;
+  }
+
+  qint64 ScaledInteger(const TNumber &n, int scale, bool round)
+  {
+    qint64 v = 0;
+    switch (TryScaledInteger(n, scale, round, v)) {
+    case TScaled::Ok:
+      return v;
+    case TScaled::Fraction:
+      FailValue("a whole number expected");
+    case TScaled::Range:
+      break;
     }
-    if (magnitude > limit)
-      FailValue("number out of range");
-    return qint64(magnitude);
+    FailValue("number out of range");
   }
 
   qint64 ReadInt64(qint64 min, qint64 max)
@@ -764,55 +831,6 @@ private:
   QString ReadText() { return TakeNull() ? QString() : ReadQString(); }
 
   // ---- date-times ----
-
-  static bool Digits(std::string_view s, size_t at, size_t count, unsigned &out)
-  {
-    out = 0;
-    for (size_t i = at; i < at + count; ++i) {
-      if (s[i] < '0' || s[i] > '9')
-        return false;
-      out = out * 10 + unsigned(s[i] - '0');
-    }
-    return true;
-  }
-
-  // "hhnnss" or "hhnnss.zzz" as ms of the day; -1 when malformed.
-  static qint64 ParseTimeOfDay(std::string_view s)
-  {
-    if (s.size() != 6 && s.size() != 10)
-      return -1;
-    unsigned h, n, sec, ms = 0;
-    if (!Digits(s, 0, 2, h) || !Digits(s, 2, 2, n) || !Digits(s, 4, 2, sec))
-      return -1;
-    if (s.size() == 10 && (s[6] != '.' || !Digits(s, 7, 3, ms)))
-      return -1;
-    if (h > 23 || n > 59 || sec > 59)
-      return -1;
-    return qint64(h) * TDateTime::MsPerHour + qint64(n) * TDateTime::MsPerMinute +
-           qint64(sec) * TDateTime::MsPerSecond + ms;
-  }
-
-  // "yyyymmdd" optionally followed by "T" and a time of day.
-  static bool ParseDateTimeText(std::string_view s, qint64 &ms)
-  {
-    if (s.size() < 8)
-      return false;
-    unsigned y, m, d;
-    if (!Digits(s, 0, 4, y) || !Digits(s, 4, 2, m) || !Digits(s, 6, 2, d))
-      return false;
-    if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m))
-      return false;
-    qint64 time = 0;
-    if (s.size() > 8) {
-      if (s[8] != 'T')
-        return false;
-      time = ParseTimeOfDay(s.substr(9));
-      if (time < 0)
-        return false;
-    }
-    ms = DayNumber(y, m, d) * TDateTime::MsPerDay + time;
-    return true;
-  }
 
   TDateTime ReadDateTime(TFDValueKind kind)
   {
@@ -970,11 +988,13 @@ private:
           });
         infos = ColumnInfos(table.Columns);
       } else if (key == "RowList") {
-        if (sawColumns) {
+        if (!table.Columns.empty()) {
           table.Rows.clear();
+          deferredRows = nullptr;
           ReadRows(table, infos);
         } else {
-          // Rows before their columns: come back to them once the columns are known.
+          // Rows before their columns, or rows of a table that lists none: come back to them once
+          // the columns are known.
           SkipWs();
           deferredRows = FPos;
           SkipValue();
@@ -985,10 +1005,115 @@ private:
     });
     if (deferredRows) {
       const char *resume = FPos;
+      if (table.Columns.empty()) {
+        FPos = deferredRows;
+        InferColumns(table);
+        infos = ColumnInfos(table.Columns);
+      }
       FPos = deferredRows;
+      table.Rows.clear();
       ReadRows(table, infos);
       FPos = resume;
     }
+  }
+
+  // What the values of one key have shown so far; the numbers widen in this order.
+  enum class TSeen { Nothing, Boolean, Integer, Bcd, Float, String };
+
+  // The columns of a table sent without them are the keys of its rows' values, in order of first
+  // appearance (a key repeated within one value object stands for that many columns of its name;
+  // keys that differ only in case are one column, named as it first appeared),
+  // each typed by its values: dates and blobs stay text, for the memory table to convert by its
+  // design. Integers that fit 64 bits give Int64, decimals with up to 4 places FmtBCD, other numbers
+  // Double.
+  void InferColumns(TFDTable &table)
+  {
+    std::vector<TSeen> seen;
+    std::unordered_map<std::string, std::vector<size_t>> byName; // key -> its columns in order
+    std::unordered_map<std::string, size_t> used;                // within one value object
+    if (TakeNull())
+      return;
+    ParseArray([&] {
+      if (TakeNull())
+        return;
+      ParseObject([&](std::string_view rowKey) {
+        if (rowKey != "Original" && rowKey != "Current") {
+          SkipValue();
+          return;
+        }
+        if (TakeNull())
+          return;
+        used.clear();
+        ParseObject([&](std::string_view key) {
+          // Names match without regard to case, as the memory table matches them to its fields.
+          // (Copied: the key may live in the scratch buffer that reading the value reuses.)
+          const QString name = QString::fromUtf8(key.data(), qsizetype(key.size()));
+          const std::string folded = name.toCaseFolded().toStdString();
+          std::vector<size_t> &columns = byName[folded];
+          size_t &n = used[folded];
+          if (n == columns.size()) {
+            columns.push_back(table.Columns.size());
+            TFDColumn &c = table.Columns.emplace_back();
+            c.Name = name;
+            c.Inferred = true;
+            seen.push_back(TSeen::Nothing);
+          }
+          const size_t i = columns[n++];
+          FColumn = &table.Columns[i];
+          seen[i] = Widen(seen[i], SeenValue());
+          FColumn = nullptr;
+        });
+      });
+    });
+    for (size_t i = 0; i < seen.size(); ++i) {
+      static constexpr std::array<const char *, 6> names{"WideString", "Boolean", "Int64",
+                                                         "FmtBCD",     "Double",  "WideString"};
+      table.Columns[i].DataType = QString::fromLatin1(names[size_t(seen[i])]);
+    }
+  }
+
+  TSeen SeenValue()
+  {
+    switch (Peek()) {
+    case 'n':
+      TakeNull();
+      return TSeen::Nothing;
+    case 't':
+    case 'f':
+      ReadBool();
+      return TSeen::Boolean;
+    case '"':
+      ReadRawString();
+      return TSeen::String;
+    case '{':
+    case '[':
+      FailValue("a value expected, not an object or array");
+    default: {
+      const TNumber n = ScanNumber();
+      qint64 v;
+      if (TryScaledInteger(n, 0, false, v) == TScaled::Ok)
+        return TSeen::Integer;
+      if (TryScaledInteger(n, 4, false, v) == TScaled::Ok)
+        return TSeen::Bcd;
+      return TSeen::Float;
+    }
+    }
+  }
+
+  TSeen Widen(TSeen was, TSeen now)
+  {
+    const auto number = [](TSeen k) { return k == TSeen::Integer || k == TSeen::Bcd || k == TSeen::Float; };
+    if (was == TSeen::Nothing || was == now)
+      return now;
+    if (now == TSeen::Nothing)
+      return was;
+    if (number(was) && number(now))
+      return std::max(was, now);
+    const auto what = [&](TSeen k) {
+      return k == TSeen::Boolean ? "true or false" : k == TSeen::String ? "a text" : "a number";
+    };
+    FailValue(QStringLiteral("values of different kinds: %1 and %2")
+                  .arg(QLatin1String(what(was)), QLatin1String(what(now))));
   }
 
   std::vector<TColumnInfo> ColumnInfos(const std::vector<TFDColumn> &columns)
@@ -1512,6 +1637,23 @@ const TFDTable *TFDDocument::FindTable(QStringView name) const
 TFDDocument FDJsonRead(QByteArrayView bytes)
 {
   return TReader(bytes).Read();
+}
+
+bool FDJsonParseDateTime(QStringView text, TDateTime &out)
+{
+  if (text.size() > 19)
+    return false;
+  std::string s;
+  for (const QChar c : text) {
+    if (c.unicode() > 0x7F)
+      return false;
+    s.push_back(char(c.unicode()));
+  }
+  qint64 ms = ParseTimeOfDay(s);
+  if (ms < 0 && !ParseDateTimeText(s, ms))
+    return false;
+  out = TDateTime::FromMs(ms);
+  return true;
 }
 
 QByteArray FDJsonWrite(const TFDDocument &document)

@@ -56,6 +56,9 @@ struct TFDColumn {
   int SourcePrecision = 0;
   int SourceScale = 0;
   int SourceSize = 0;
+  // Not on the wire: the table came without a ColumnList, so the name and type were read from the
+  // rows' values (Boolean, Int64, FmtBCD, Double or WideString; dates and blobs arrive as text).
+  bool Inferred = false;
 };
 
 enum class TFDRowState { Unchanged, Inserted, Modified, Deleted };
@@ -102,8 +105,15 @@ public:
 };
 
 // Reads a document leniently (leading BOM, any key order, unknown keys ignored, null accepted).
-// Throws EFDJsonError on anything malformed; never crashes on hostile input.
+// A table without a ColumnList (or with an empty one) takes its columns from the keys of its rows'
+// values, in order of first appearance, each typed by its values; values of one key that mix kinds
+// (a number and a text) are an error. Throws EFDJsonError on anything malformed; never crashes on
+// hostile input.
 TFDDocument FDJsonRead(QByteArrayView bytes);
+
+// The wire's text of a date-time: "yyyymmdd", "yyyymmddThhnnss" or a time of day "hhnnss", the
+// times optionally with ".zzz". False when the text is none of these.
+bool FDJsonParseDateTime(QStringView text, TDateTime &out);
 
 // Writes a compact document in the format's key order, leaving out keys at their defaults.
 QByteArray FDJsonWrite(const TFDDocument &document);

@@ -4,6 +4,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 #include <unordered_map>
 
@@ -115,6 +116,30 @@ void DesignColumn(const TField *f, TFDColumn &c)
     c.AutoIncrementSeed = -1;
     c.AutoIncrementStep = -1;
   }
+}
+
+// A value of a column the reader typed from the values alone (the table came without its column
+// list): dates and blobs arrive as the wire's text, and a number with a fraction is no integer.
+TFDValue ConvertInferredValue(const TFDValue &value, TFieldType type, int size)
+{
+  if (const QString *text = std::get_if<QString>(&value)) {
+    if (type == ftDateTime) {
+      TDateTime d;
+      if (FDJsonParseDateTime(*text, d))
+        return d;
+    } else if (type == ftBlob) {
+      static const QRegularExpression hex(QStringLiteral("^(?:[0-9A-Fa-f]{2})*$"));
+      if (!hex.match(*text).hasMatch())
+        throw EConvertError(QStringLiteral("'%1' is not a hexadecimal text").arg(*text));
+      return QByteArray::fromHex(text->toLatin1());
+    }
+  } else if (type == ftInteger || type == ftLargeint) {
+    const auto *number = std::get_if<double>(&value);
+    const auto *bcd = std::get_if<TBcd>(&value);
+    if ((number && std::trunc(*number) != *number) || (bcd && bcd->Scaled % 10000 != 0))
+      throw EConvertError(QStringLiteral("%1 is not a whole number").arg(ValueAsString(value)));
+  }
+  return ConvertFieldValue(value, type, size);
 }
 
 // The stored kind that a wire column of this DataType carries; false for a name the codec does not know.
@@ -998,7 +1023,9 @@ void TMemTable::LoadFromFDTable(const TFDTable &table)
           continue;
         const TField *field = FFields[size_t(f)].get();
         try {
-          record->Values[size_t(f)] = ConvertFieldValue(source[j], field->DataType(), field->Size());
+          record->Values[size_t(f)] =
+              table.Columns[j].Inferred ? ConvertInferredValue(source[j], field->DataType(), field->Size())
+                                        : ConvertFieldValue(source[j], field->DataType(), field->Size());
         } catch (const Exception &e) {
           throw Exception(QStringLiteral("Table '%1', row %2, column '%3': %4")
                               .arg(table.Name)
@@ -1035,6 +1062,17 @@ void TMemTable::LoadFromFDTable(const TFDTable &table)
   FWireShape.SourceID = table.SourceID;
   FWireShape.TabID = table.TabID;
   FWireShape.Columns = table.Columns;
+  // A delta describes a column the answer did not list by its field, so the server reads its type.
+  for (size_t j = 0; j < columns; ++j) {
+    TFDColumn &c = FWireShape.Columns[j];
+    if (c.Inferred && columnField[j] >= 0) {
+      const QString name = c.Name;
+      c = TFDColumn();
+      DesignColumn(FFields[size_t(columnField[j])].get(), c);
+      c.Name = name;
+      c.SourceID = int(j) + 1;
+    }
+  }
   FWireAutoInc.assign(FFields.size(), false);
   for (size_t j = 0; j < columns; ++j)
     if (columnField[j] >= 0 && (table.Columns[j].Flags & cfAutoInc))
