@@ -409,9 +409,25 @@ void SeedCapture(QSqlDatabase &db, int company)
          {{"SO_ID", 502}, {"SO_NO", 1002}, {"SO_DETAIL_ID", 7002}, {"SHIP_TO_ADD_1", "44 Cedar Lane"},
           {"SHIP_TO_CITY", first ? "Burnaby" : "St. Albert"}, {"SHIP_TO_STATE", first ? "BC" : "AB"},
           {"PICTURE_COUNT", 0}, {"LATITUDE", latitude + 0.05}, {"LONGITUDE", longitude + 0.05}});
+  // No coordinates: the client geocodes its ship-to address.
+  Insert(db, QStringLiteral("SALES_ORDERS"),
+         {{"SO_ID", 503}, {"SO_NO", 1003}, {"SO_DETAIL_ID", 7003}, {"SHIP_TO_ADD_1", "5 Orchard Road"},
+          {"SHIP_TO_CITY", first ? "Langley" : "Spruce Grove"}, {"SHIP_TO_STATE", first ? "BC" : "AB"},
+          {"PICTURE_COUNT", 0}, {"LATITUDE", 0.0}, {"LONGITUDE", 0.0}});
   Insert(db, QStringLiteral("WORK_ORDERS"),
          {{"WO_HDR_ID", 601}, {"WO_NO", 2001}, {"SO_ID", 501}, {"SO_DETAIL_ID", 7001}, {"PICTURE_COUNT", 1},
           {"HouseComponent", "Roof trusses"}, {"ATTACHMENT_PATH", "WO/2001"}});
+  // A shop work order, for no sales order.
+  Insert(db, QStringLiteral("WORK_ORDERS"),
+         {{"WO_HDR_ID", 602}, {"WO_NO", 2002}, {"SO_DETAIL_ID", 0}, {"PICTURE_COUNT", 0},
+          {"HouseComponent", "Wall panels"}, {"ATTACHMENT_PATH", "WO/2002"}});
+  Insert(db, QStringLiteral("WORK_ORDERS"),
+         {{"WO_HDR_ID", 603}, {"WO_NO", 2003}, {"SO_ID", 503}, {"SO_DETAIL_ID", 7003}, {"PICTURE_COUNT", 0},
+          {"HouseComponent", "Floor joists"}, {"ATTACHMENT_PATH", "WO/2003"}});
+  Insert(db, QStringLiteral("PURCHASE_ORDERS"),
+         {{"PO_ID", 3002}, {"PO", "PO-3002"}, {"PODesc", "Fasteners and hangers"}, {"PICTURE_COUNT", 0},
+          {"ATTACHMENT_PATH", "PO/3002"}, {"LATITUDE", 0.0}, {"LONGITUDE", 0.0}, {"SO_ID", 0},
+          {"PO_ADD1", "310 Industrial Way"}, {"PO_CITY", first ? "Delta" : "Nisku"}, {"PO_STATE", first ? "BC" : "AB"}});
   Insert(db, QStringLiteral("PURCHASE_ORDERS"),
          {{"PO_ID", 3001}, {"PO", "PO-3001"}, {"PODesc", "Engineered lumber"}, {"PICTURE_COUNT", 0},
           {"ATTACHMENT_PATH", "PO/3001"}, {"LATITUDE", latitude}, {"LONGITUDE", longitude}, {"SO_ID", 501},
@@ -423,6 +439,18 @@ void SeedCapture(QSqlDatabase &db, int company)
   Insert(db, QStringLiteral("FA_SERIALIZED"),
          {{"FA_SERIALIZED_ID", 5001}, {"FA_HDR_ID", 4001}, {"DESCRIPTION", "Truck crane"}, {"PICTURE_COUNT", 0},
           {"SERIAL_NO", "CR-55"}, {"Location", "Yard"}, {"FA_CLASS_ID", 2}});
+  Insert(db, QStringLiteral("FIXED_ASSETS"),
+         {{"FA_HDR_ID", 4002}, {"DESCRIPTION", "Forklift 3"}, {"PICTURE_COUNT", 0}, {"SERIAL_NO", "FL-3003"},
+          {"Location", "Shop"}, {"ATTACHMENT_PATH", "FA/4002"}, {"CURRENT_MILEAGE", 8150}, {"UNIT_NO", "F-3"},
+          {"FA_CLASS_ID", 2}});
+  // A class that has no inspection list yet.
+  Insert(db, QStringLiteral("FIXED_ASSETS"),
+         {{"FA_HDR_ID", 4003}, {"DESCRIPTION", "Yard sweeper"}, {"PICTURE_COUNT", 0}, {"SERIAL_NO", "YS-1"},
+          {"Location", "Yard"}, {"ATTACHMENT_PATH", "FA/4003"}, {"CURRENT_MILEAGE", 0}, {"UNIT_NO", "S-1"},
+          {"FA_CLASS_ID", 9}});
+  Insert(db, QStringLiteral("FA_SERIALIZED"),
+         {{"FA_SERIALIZED_ID", 5002}, {"FA_HDR_ID", 4002}, {"DESCRIPTION", "Forklift mast"}, {"PICTURE_COUNT", 0},
+          {"SERIAL_NO", "MS-12"}, {"Location", "Shop"}, {"FA_CLASS_ID", 2}});
   Insert(db, QStringLiteral("FA_ATTACHMENTS"),
          {{"FA_ATTACH_ID", 1}, {"FA_HDR_ID", 4001}, {"DESCRIPTION", "Front"}, {"COMMAND", "FA/4001/front.png"}});
   Insert(db, QStringLiteral("FA_ATTACHMENTS"),
@@ -432,6 +460,12 @@ void SeedCapture(QSqlDatabase &db, int company)
          {{"ENG_JOBS_HDR_ID", 801}, {"QVX_NO", "Q1001"}, {"ADDRESS_1", "77 Harbour Street"},
           {"CITY", first ? "Vancouver" : "Sherwood Park"}, {"PROVINCE", first ? "BC" : "AB"},
           {"LATITUDE", latitude - 0.02}, {"LONGITUDE", longitude - 0.02}});
+  Insert(db, QStringLiteral("ENG_JOBS"),
+         {{"ENG_JOBS_HDR_ID", 802}, {"QVX_NO", "JOB77A"}, {"ADDRESS_1", "8 Ridge Crescent"},
+          {"CITY", first ? "Coquitlam" : "Beaumont"}, {"PROVINCE", first ? "BC" : "AB"}, {"LATITUDE", 0.0},
+          {"LONGITUDE", 0.0}});
+  Insert(db, QStringLiteral("QVX_ATTACHMENTS"),
+         {{"QVX_ATTACH_ID", 3}, {"QVX_NO", "JOB77A"}, {"DESCRIPTION", "Site plan"}, {"COMMAND", "QVX/JOB77A/site.pdf"}});
   Insert(db, QStringLiteral("QVX_ATTACHMENTS"),
          {{"QVX_ATTACH_ID", 1}, {"QVX_NO", "Q1001"}, {"DESCRIPTION", "Truss layout"}, {"COMMAND", "QVX/Q1001/layout.pdf"}});
   Insert(db, QStringLiteral("QVX_ATTACHMENTS"),
@@ -458,7 +492,13 @@ void SeedCapture(QSqlDatabase &db, int company)
                          {3, 0, 3, "L", "Pedestrians or traffic in the work area", "Traffic"},
                          {11, 1, 1, "A", "Lights and signals work", "Lights"},
                          {12, 1, 2, "A", "Tires and wheels are sound", "Tires"},
-                         {13, 1, 3, "A", "Load straps and binders are in good order", "Straps"}};
+                         {13, 1, 3, "A", "Load straps and binders are in good order", "Straps"},
+                         {21, 0, 1, "F", "Finished goods wrapped and dry", "Wrapped"},
+                         {22, 0, 2, "F", "No damage to finished faces", "Faces"},
+                         {31, 0, 1, "I", "Truss plates fully embedded", "Plates"},
+                         {32, 0, 2, "I", "Member sizes match the layout", "Members"},
+                         {41, 2, 1, "A", "Forks and chains are sound", "Forks"},
+                         {42, 2, 2, "A", "Horn and back-up alarm work", "Alarm"}};
   for (const TItem &item : items)
     Insert(db, QStringLiteral("SITE_HAZARD_CNTL"),
            {{"SITE_HAZARD_CNTL_ID", item.Id}, {"FA_CLASS_ID", item.Class}, {"SEQ", item.Seq},

@@ -629,7 +629,7 @@ void tst_QvxServer::olderFilesGainTheCaptureTables()
   TQvxServer server(options);
   server.Start();
   QCOMPARE(query(QStringLiteral("PRAGMA user_version")).toInt(), TServerDatabases::SchemaVersion);
-  QCOMPARE(query(QStringLiteral("SELECT COUNT(*) FROM SALES_ORDERS")).toInt(), 2);
+  QCOMPARE(query(QStringLiteral("SELECT COUNT(*) FROM SALES_ORDERS")).toInt(), 3);
   QVERIFY(query(QStringLiteral("SELECT COUNT(*) FROM TIME_CLOCK")).toInt() > 0); // the older data stays
   server.Stop();
 }
