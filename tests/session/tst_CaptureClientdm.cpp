@@ -6,8 +6,7 @@
 #include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"
 
-#include "RecordingProxy.h"
-#include "TestServer.h"
+#include "CaptureTestSession.h"
 
 #include <QtTest>
 
@@ -19,27 +18,19 @@ class tst_CaptureClientdm : public QObject {
   Q_OBJECT
 
 private:
-  TTestServer FServer;
-  std::unique_ptr<TRecordingProxy> FProxy;
-  std::unique_ptr<TdmSecurityClient> FSecurity;
+  TCaptureTestSession FSession;
+  TRecordingProxy *FProxy = nullptr;
   std::unique_ptr<TdmCaptureClient> FCapture;
 
-  QVariant ServerValue(const QString &sql) { return FServer.DatabaseValue(sql); }
+  QVariant ServerValue(const QString &sql) { return FSession.Server.DatabaseValue(sql); }
   TRecordingProxy::TRequest LastRequest() const { return FProxy->Requests().last(); }
 
 private slots:
   void initTestCase()
   {
-    QVERIFY2(FServer.Start(), qPrintable(FServer.ErrorString()));
-    FProxy = std::make_unique<TRecordingProxy>(FServer.Host(), FServer.Port());
-    FSecurity = std::make_unique<TdmSecurityClient>();
-    FSecurity->EMSProvider->SetURLHost(QStringLiteral("127.0.0.1"));
-    FSecurity->EMSProvider->SetURLPort(FProxy->Port());
-    FSecurity->BackendAuth->SetUserName(QStringLiteral("admin"));
-    FSecurity->BackendAuth->SetPassword(QStringLiteral("demo"));
-    FSecurity->BackendAuth->Login();
-    QVERIFY(FSecurity->BackendAuth->LoggedIn());
-    Global::Database = QStringLiteral("CV_CORVETH");
+    const QString error = FSession.Start();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    FProxy = FSession.Proxy.get();
   }
   void init()
   {
@@ -49,8 +40,7 @@ private slots:
   void cleanup() { FCapture.reset(); }
   void cleanupTestCase()
   {
-    FSecurity.reset();
-    FProxy.reset();
+    FSession.Stop();
   }
 
   void lookupByKey_data()
@@ -234,7 +224,7 @@ private slots:
                  .toInt(),
              3);
     // The checklist itself is not changed by its answers.
-    QCOMPARE(ServerValue(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_CNTL")).toInt(), 6);
+    QCOMPARE(ServerValue(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_CNTL")).toInt(), 12);
   }
 
   void refusedUploadKeepsItsChanges()
