@@ -303,9 +303,12 @@ void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString>
     Insert(db, QStringLiteral("SHIFTS"), {{"SHIFT_CNTL_ID", id}, {"Description", name}});
   for (const auto &[id, name] : {std::pair{1, "Hourly Weekly"}, {2, "Hourly Bi-Weekly"}, {3, "Salaried"}})
     Insert(db, QStringLiteral("PAY_GROUPS"), {{"PAY_GROUP_ID", id}, {"Description", name}});
-  SeedPayPeriods(db, 1, 7, today.year());
-  SeedPayPeriods(db, 2, 14, today.year());
-  SeedPayPeriods(db, 3, 14, today.year());
+  // The years around the demo's days, so that a range near New Year finds its periods.
+  for (int year = today.year() - 1; year <= today.year() + 1; ++year) {
+    SeedPayPeriods(db, 1, 7, year);
+    SeedPayPeriods(db, 2, 14, year);
+    SeedPayPeriods(db, 3, 14, year);
+  }
 
   struct TCode {
     int Id;

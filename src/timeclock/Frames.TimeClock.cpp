@@ -1,6 +1,7 @@
 #include "Frames.TimeClock.h"
 
 #include "Frames.TimeClockEdit.h"
+#include "Frames.TimeClockGrid.h"
 #include "TimeClockClientdm.h"
 #include "TimeClockModule.h"
 #include "common/Global.h"
@@ -1068,7 +1069,7 @@ QString TTimeClockFrame::DeleteTimeClock()
     const QString sendError = dmTimeClockClient->LastPostError();
     if (ItemIndex() >= 0)
       ListView1UpdateObjects(ItemIndex());
-    TimeClockRefreshActionExecute();
+    RefreshShownRecords();
     if (table->Locate(QStringLiteral("TIME_CLOCK_ID"), qint64(id)))
       LocateListViewItem(id);
     return sendError;
@@ -1164,10 +1165,11 @@ void TTimeClockFrame::SetDeleteTimeClockRec(bool value, const QVariant &target)
       ShowFailure(result);
       return;
     }
-    if (EditorOpen())
+    const bool editorOpen = EditorOpen();
+    if (editorOpen)
       CloseEditor();
-    else
-      TimeClockRefreshActionExecute();
+    if (!editorOpen || GridMode())
+      RefreshShownRecords();
   });
 }
 
@@ -1238,9 +1240,25 @@ void TTimeClockFrame::CloseEditor(const std::function<void()> &then)
   if (FTimeClockEditFrame)
     FTimeClockEditFrame->Hide(0, then);
   RestoreListFilter();
-  Layout1->show();
+  if (GridMode())
+    FTimeClockGridFrame->Show();
+  else
+    Layout1->show();
   dmTimeClockClient->SetEdittingTimeRec(false);
   FocusList();
+}
+
+bool TTimeClockFrame::GridMode() const
+{
+  return Session().TimeClockGrid() && FTimeClockGridFrame;
+}
+
+void TTimeClockFrame::RefreshShownRecords()
+{
+  if (GridMode())
+    FTimeClockGridFrame->Frame()->TimeClockGridRefreshActionExecute();
+  else
+    TimeClockRefreshActionExecute();
 }
 
 void TTimeClockFrame::RestoreListFilter()
@@ -1271,7 +1289,7 @@ void TTimeClockFrame::TimeClockEditSaveClick()
     return;
   }
   CloseEditor();
-  TimeClockRefreshActionExecute();
+  RefreshShownRecords();
   if (TimeTable()->Locate(QStringLiteral("EMP_ID;StartTime"), {qint64(empID), start}))
     LocateListViewItem(TimeField("TIME_CLOCK_ID")->AsInteger());
 }

@@ -26,6 +26,7 @@ class TDataSetModel;
 class TField;
 class TMemTableListener;
 class TTimeClockEditFrame;
+class TTimeClockGridFrame;
 
 // The punch list's rows: a view over the time table whose keystrokes go to the badge-scan buffer.
 // Type-ahead search is off and Enter neither edits nor activates a row, so that a keyboard-wedge
@@ -224,6 +225,9 @@ public:
   // --- Record editor ---
   TFrameStand *FrameStand1 = nullptr;
   TFrameInfo<TTimeClockEditFrame> *FTimeClockEditFrame = nullptr;
+  // The time-record grid's slot: a host creates the grid there; the punch list never does. While the
+  // session's TimeClockGrid is set, closing the editor shows the grid and reloads go through its refresh.
+  TFrameInfo<TTimeClockGridFrame> *FTimeClockGridFrame = nullptr;
   bool EditorOpen() const;
   void TimeClockEditSaveClick();
   void TimeClockEditCancelClick();
@@ -249,6 +253,9 @@ private:
   void CloseEditor(const std::function<void()> &then = {});
   // Puts back the list's filter that the editor's opening replaced.
   void RestoreListFilter();
+  bool GridMode() const;
+  // Reloads what is shown: the grid's range in grid mode, else the list's day.
+  void RefreshShownRecords();
   bool CurrentRecordEditable() const;
 
   TDateTime FFromDate;

@@ -1,0 +1,431 @@
+// The time-record grid in a host of the tests' own (the program itself never opens it), against a
+// running qvx-server: the host puts the grid in the punch list's slot, its refresh hook loads the
+// grid's range, and the tests drive it as an administrator does.
+#include "PunchListSession.h"
+
+#include "app/Frames.Wait.h"
+#include "framework/data/MemTable.h"
+#include "framework/ui/FrameStand.h"
+#include "timeclock/Frames.TimeClock.h"
+#include "timeclock/Frames.TimeClockGrid.h"
+#include "timeclock/TimeClockClientdm.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+constexpr int Abbott = 1;
+constexpr int Brennan = 2;
+
+TDateTime At(TDateTime day, int h, int m) { return day.AddMs((h * 60 + m) * TDateTime::MsPerMinute); }
+
+// WCAG contrast ratio of two colours.
+double Contrast(const QColor &a, const QColor &b)
+{
+  const auto luminance = [](const QColor &c) {
+    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+  };
+  const double la = luminance(a), lb = luminance(b);
+  return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The user's choice of an item of a box.
+void Choose(QComboBox *combo, int index)
+{
+  combo->setCurrentIndex(index);
+  emit combo->activated(index);
+}
+
+} // namespace
+
+class TestTimeClockGrid : public QObject, public TPunchListSession {
+  Q_OBJECT
+
+  TTimeClockFrame *FPunchList = nullptr;
+  TTimeClockGridFrame *FGrid = nullptr;
+  int FRefreshes = 0;
+  TDateTime FDay;
+  int FDays = 0;
+
+  TMemTable *Table() const { return dmTimeClockClient->FDMTTimeClock; }
+  TField *Field(const char *name) const { return Table()->FieldByName(QLatin1String(name)); }
+
+  qint64 AddRecord(int empID, const QString &status, TDateTime day, int h1, int h2,
+                   const QString &accrual = QStringLiteral("T"), const QString &hist = QString())
+  {
+    const TDateTime start = At(day, h1, 0);
+    const TDateTime end = status == QLatin1String("O") ? At(day, h2, 0) : day;
+    return Exec(
+        QStringLiteral(
+            "INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, TIME_CLOCK_DATE, ET_ACCRUAL_FLAG, HistFlag, "
+            "CalcStartTime, CalcEndTime, EMP_TIME_ID, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, ABSENTEE_CODE_ID, "
+            "ABSENTEE_HRS, TimeRecApproved, BreakOverride, NEXT_DAY, REG_HRS, OT_HRS, DT_HRS, CalcBreakMins, BreakMins, "
+            "BreakMinsOR, RawHrs) "
+            "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, 0, 0, 0, 0, 0, 0, 0, 0, "
+            "30, 30, 45, 0 FROM EMPLOYEES WHERE EMP_ID = ?"),
+        {empID, status, start.Ms(), end.Ms(), day.Ms(), accrual, hist, start.Ms(), end.Ms(), empID});
+  }
+
+  QString StoredStatus(qint64 id)
+  {
+    QSqlQuery q(Db());
+    q.prepare(QStringLiteral("SELECT Status FROM TIME_CLOCK WHERE TIME_CLOCK_ID = ?"));
+    q.addBindValue(id);
+    q.exec();
+    return q.next() ? q.value(0).toString() : QString();
+  }
+
+  TDateTime StoredStart(qint64 id)
+  {
+    QSqlQuery q(Db());
+    q.prepare(QStringLiteral("SELECT StartTime FROM TIME_CLOCK WHERE TIME_CLOCK_ID = ?"));
+    q.addBindValue(id);
+    q.exec();
+    return q.next() ? TDateTime::FromMs(q.value(0).toLongLong()) : TDateTime();
+  }
+
+  // Shows the test's two days and selects a record.
+  void ShowRange(qint64 select = 0)
+  {
+    {
+      const QSignalBlocker a(FGrid->deTimeClockEditStart);
+      const QSignalBlocker b(FGrid->deTimeClockEditEnd);
+      FGrid->deTimeClockEditStart->setDate(FDay.ToQDate());
+      FGrid->deTimeClockEditEnd->setDate(FDay.AddDays(1).ToQDate());
+    }
+    FGrid->btnTimeCloclEditRefresh->click();
+    if (select != 0)
+      QVERIFY(Table()->Locate(QStringLiteral("TIME_CLOCK_ID"), select));
+  }
+
+  bool Editable(const char *field) const
+  {
+    const int column = FGrid->Column(QLatin1String(field));
+    const QModelIndex index = FGrid->gridTimeClockEdit->model()->index(Table()->RecNo() - 1, column);
+    return index.flags() & (Qt::ItemIsEditable | Qt::ItemIsUserCheckable);
+  }
+
+  QModelIndex Cell(const char *field) const
+  {
+    return FGrid->gridTimeClockEdit->model()->index(Table()->RecNo() - 1, FGrid->Column(QLatin1String(field)));
+  }
+
+private slots:
+  void initTestCase()
+  {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QString error = StartSession();
+    QVERIFY2(error.isEmpty(), qPrintable(error));
+    FForm->SetTimeClockAdmin(true);
+    FForm->SetUserLoginID(1);
+    FForm->SetUsername(QStringLiteral("admin"));
+    FPunchList = TTimeClockFrame::OpenPunchList(FForm);
+
+    // The host: the grid in the punch list's slot, every hook assigned, shown in place of the list.
+    FPunchList->FTimeClockGridFrame = FPunchList->FrameStand1->NewFrame<TTimeClockGridFrame>(FPunchList->Layout2);
+    FGrid = FPunchList->FTimeClockGridFrame->Frame();
+    FGrid->FillLists();
+    FGrid->SetOnRefreshDataClick([this] {
+      ++FRefreshes;
+      dmTimeClockClient->LoadTimeClock(Department, FGrid->RangeStart(), FGrid->RangeEnd());
+    });
+    FForm->SetTimeClockGrid(true);
+    FPunchList->Layout1->hide();
+    FPunchList->FTimeClockGridFrame->Show();
+    QVERIFY(FGrid->isVisible());
+  }
+  void cleanupTestCase() { StopSession(); }
+
+  void init()
+  {
+    TDateTime day = Date().AddDays(7 * (++FDays + 1));
+    while (day.ToQDate().dayOfWeek() != Qt::Monday)
+      day = day.AddDays(1);
+    FDay = day;
+    if (Table()->Active() && (Table()->State() == dsEdit || Table()->State() == dsInsert))
+      Table()->Cancel();
+    FGrid->SetOnAddClick({});
+    FGrid->rgStatusAll->setChecked(true);
+    FGrid->TimeClockGridClearFilterActionExecute();
+    FRefreshes = 0;
+  }
+
+  void cleanup() { CloseDialogs(); }
+
+  // ---- Filters
+
+  void filters_data()
+  {
+    QTest::addColumn<QString>("status"); // the status radio clicked
+    QTest::addColumn<QList<int>>("chosen"); // employee, pay group, cost centre, shift: 1 chosen
+    QTest::addColumn<QString>("expected"); // %1 employee, %2 pay group, %3 cost centre, %4 shift
+    QTest::newRow("IN") << "rgStatusIN" << QList<int>{0, 0, 0, 0} << "STATUS = 'I' ";
+    QTest::newRow("OUT is without times") << "rgStatusOut" << QList<int>{0, 0, 0, 0} << "STATUS = 'N' ";
+    QTest::newRow("Clocked Out") << "rgStatusClockedOut" << QList<int>{0, 0, 0, 0} << "STATUS = 'O' ";
+    QTest::newRow("All, nothing chosen") << "rgStatusAll" << QList<int>{0, 0, 0, 0} << "";
+    QTest::newRow("IN, employee and cost centre")
+        << "rgStatusIN" << QList<int>{1, 0, 1, 0} << "STATUS = 'I'  AND  EMP_ID = %1 AND  COST_CENTER_ID = %3";
+    QTest::newRow("cost centre and shift: the cost centre only")
+        << "rgStatusAll" << QList<int>{0, 0, 1, 1} << " COST_CENTER_ID = %3";
+    QTest::newRow("shift") << "rgStatusAll" << QList<int>{0, 0, 0, 1} << " SHIFT_CNTL_ID = %4";
+    QTest::newRow("employee and pay group")
+        << "rgStatusClockedOut" << QList<int>{1, 1, 0, 0}
+        << "STATUS = 'O'  AND  EMP_ID = %1 AND  PAY_GROUP_ID = %2";
+  }
+  void filters()
+  {
+    QFETCH(QString, status);
+    QFETCH(QList<int>, chosen);
+    QFETCH(QString, expected);
+    QComboBox *boxes[] = {FGrid->cbTimeClockEmployee, FGrid->cbPayGroup, FGrid->cbTimeClockCostCenter,
+                          FGrid->cbTimeClockShift};
+    QString text = expected;
+    for (int i = 0; i < 4; ++i) {
+      QVERIFY(boxes[i]->count() > 1);
+      boxes[i]->setCurrentIndex(chosen[i]);
+      text.replace(QLatin1Char('%') + QString::number(i + 1), QString::number(boxes[i]->itemData(1).toInt()));
+    }
+    auto *radio = FGrid->findChild<QRadioButton *>(status);
+    if (radio->isChecked())
+      FGrid->TimeClockGridFilterAction->trigger();
+    else
+      QTest::mouseClick(radio, Qt::LeftButton);
+    QCOMPARE(Table()->Filter(), text);
+    QCOMPARE(FRefreshes, 1);
+  }
+
+  void firstItemRemovesItsCondition()
+  {
+    for (QComboBox *box : {FGrid->cbTimeClockEmployee, FGrid->cbPayGroup, FGrid->cbTimeClockCostCenter,
+                           FGrid->cbTimeClockShift}) {
+      Choose(box, 1);
+      QVERIFY(!Table()->Filter().isEmpty());
+      Choose(box, 0);
+      QCOMPARE(Table()->Filter(), QString());
+    }
+    QCOMPARE(FRefreshes, 8);
+  }
+
+  // ---- Pay periods, from the server
+
+  void payPeriodChoice()
+  {
+    const TDateTime today = Date();
+    {
+      const QSignalBlocker blocker(FGrid->deTimeClockEditStart);
+      FGrid->deTimeClockEditStart->setDate(today.ToQDate());
+    }
+    QTest::mouseClick(FGrid->rgSelByPayPeriod, Qt::LeftButton);
+    QVERIFY(FGrid->cbPayPeriod->isVisible());
+    QCOMPARE(FGrid->cbTaxYear->currentText(), QString::number(today.ToQDate().year()));
+
+    Choose(FGrid->cbPayGroup, FGrid->cbPayGroup->findText(QStringLiteral("Hourly Weekly")));
+    QVERIFY(FGrid->cbPayPeriod->count() > 50);
+    QCOMPARE(FGrid->cbPayPeriod->itemText(0), QStringLiteral("(Select Pay Period)"));
+    // The period of the range start is chosen and sets the range: a week from Monday to Sunday.
+    const QDate monday = today.ToQDate().addDays(1 - today.ToQDate().dayOfWeek());
+    QCOMPARE(FGrid->deTimeClockEditStart->date(), monday);
+    QCOMPARE(FGrid->deTimeClockEditEnd->date(), monday.addDays(6));
+    QVERIFY(FGrid->cbPayPeriod->currentText().contains(monday.toString(QStringLiteral("MM/dd/yyyy"))));
+    QCOMPARE(FRefreshes, 1);
+
+    // Another period moves the range and reloads it.
+    const int other = FGrid->cbPayPeriod->currentIndex() > 1 ? 1 : 2;
+    Choose(FGrid->cbPayPeriod, other);
+    QVERIFY(FGrid->deTimeClockEditStart->date() != monday);
+    QVERIFY(FGrid->cbPayPeriod->currentText().contains(
+        FGrid->deTimeClockEditStart->date().toString(QStringLiteral("MM/dd/yyyy"))));
+    QCOMPARE(FGrid->deTimeClockEditEnd->date(), FGrid->deTimeClockEditStart->date().addDays(6));
+    QCOMPARE(FRefreshes, 2);
+
+    // A tax year without periods for the range start: the chosen year stays, the range too.
+    const QDate start = FGrid->deTimeClockEditStart->date();
+    Choose(FGrid->cbTaxYear, FGrid->cbTaxYear->findText(QStringLiteral("2020")));
+    QCOMPARE(FGrid->cbTaxYear->currentText(), QStringLiteral("2020"));
+    Choose(FGrid->cbPayGroup, FGrid->cbPayGroup->findText(QStringLiteral("Hourly Weekly")));
+    QCOMPARE(FGrid->deTimeClockEditStart->date(), start);
+    QVERIFY(FGrid->cbPayPeriod->currentIndex() <= 0);
+
+    QTest::mouseClick(FGrid->rgSelByDate, Qt::LeftButton);
+    QVERIFY(!FGrid->cbPayPeriod->isVisible());
+  }
+
+  // ---- Editing
+
+  void rowEditability_data()
+  {
+    QTest::addColumn<QString>("accrual");
+    QTest::addColumn<QString>("hist");
+    QTest::addColumn<bool>("editable");
+    QTest::newRow("accrued, not in history") << "T" << "" << true;
+    QTest::newRow("in history") << "T" << "T" << false;
+    QTest::newRow("not accrued") << "F" << "" << false;
+  }
+  void rowEditability()
+  {
+    QFETCH(QString, accrual);
+    QFETCH(QString, hist);
+    QFETCH(bool, editable);
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), FDay, 7, 15, accrual, hist);
+    ShowRange(id);
+    QCOMPARE(Editable("CalcStartTime"), editable);
+    QCOMPARE(Editable("TimeRecApproved"), editable);
+    QVERIFY(!Editable("REG_HRS"));
+  }
+
+  void columnStatesFollowTheRecord()
+  {
+    const qint64 in = AddRecord(Brennan, QStringLiteral("I"), FDay, 8, 0);
+    const qint64 out = AddRecord(Abbott, QStringLiteral("O"), FDay, 7, 15);
+    ShowRange(in);
+    QVERIFY(!Editable("AbsenteeCode"));
+    QVERIFY(!Editable("TimeRecApproved"));
+    QVERIFY(Editable("CalcStartTime"));
+    QVERIFY(Table()->Locate(QStringLiteral("TIME_CLOCK_ID"), out));
+    QVERIFY(Editable("AbsenteeCode"));
+    QVERIFY(Editable("TimeRecApproved"));
+
+    // The minutes are the override's while O/R is ticked, the rules' again once it is not.
+    QVERIFY(!Editable("CalcBreakMins"));
+    QAbstractItemModel *model = FGrid->gridTimeClockEdit->model();
+    QVERIFY(model->setData(Cell("BreakOverride"), Qt::Checked, Qt::CheckStateRole));
+    QCOMPARE(Field("CalcBreakMins")->AsInteger(), 45);
+    QVERIFY(Editable("CalcBreakMins"));
+    QVERIFY(model->setData(Cell("BreakOverride"), Qt::Unchecked, Qt::CheckStateRole));
+    QCOMPARE(Field("CalcBreakMins")->AsInteger(), Field("BreakMins")->AsInteger());
+    QVERIFY(!Editable("CalcBreakMins"));
+    Table()->Cancel();
+  }
+
+  // ---- The navigator
+
+  void navigatorDeleteAsksFirst()
+  {
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), FDay, 7, 15);
+    const qint64 nextDay = AddRecord(Brennan, QStringLiteral("O"), FDay.AddDays(1), 7, 15);
+    ShowRange(id);
+    BindNavigatorClick(TNavigateButton::Delete);
+    QCOMPARE(DialogText(), QStringLiteral("Delete Time Record For Employee: ") + EmployeeName(Abbott) +
+                               QStringLiteral("?"));
+    Dialog()->btnNo->click();
+    QCOMPARE(StoredStatus(id), QStringLiteral("O"));
+    QVERIFY(Table()->Locate(QStringLiteral("TIME_CLOCK_ID"), id));
+
+    FRefreshes = 0;
+    BindNavigatorClick(TNavigateButton::Delete);
+    Dialog()->btnYes->click();
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QVERIFY(StoredStatus(id) != QLatin1String("O"));
+    // The grid's range is reloaded through its host, not the punch list's day.
+    QVERIFY(FRefreshes >= 1);
+    QVERIFY(!Table()->Locate(QStringLiteral("TIME_CLOCK_ID"), id));
+    QVERIFY(Table()->Locate(QStringLiteral("TIME_CLOCK_ID"), nextDay));
+    QVERIFY(FGrid->isVisible());
+  }
+
+  void navigatorPostReloadsAndKeepsTheRecord()
+  {
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), FDay, 7, 15);
+    ShowRange(id);
+    QVERIFY(FGrid->gridTimeClockEdit->model()->setData(Cell("CalcStartTime"), QTime(6, 30), Qt::EditRole));
+    QCOMPARE(Field("StartTime")->AsDateTime(), At(FDay, 6, 30));
+    FRefreshes = 0;
+    BindNavigatorClick(TNavigateButton::Post);
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QCOMPARE(StoredStart(id), At(FDay, 6, 30));
+    QCOMPARE(FRefreshes, 1);
+    QCOMPARE(Table()->State(), dsBrowse);
+    QCOMPARE(Field("TIME_CLOCK_ID")->AsInteger(), id);
+  }
+
+  void navigatorInsertsOnce()
+  {
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), FDay, 7, 15);
+    ShowRange(id);
+    int adds = 0;
+    FGrid->SetOnAddClick([&adds] { ++adds; });
+    BindNavigatorClick(TNavigateButton::Insert);
+    QCOMPARE(adds, 1);
+    QCOMPARE(Table()->State(), dsBrowse);
+
+    FGrid->SetOnAddClick({});
+    BindNavigatorClick(TNavigateButton::Insert);
+    QCOMPARE(Table()->State(), dsInsert);
+    BindNavigatorClick(TNavigateButton::Cancel);
+    QCOMPARE(Table()->State(), dsBrowse);
+  }
+
+  // ---- Drawing and keys
+
+  void statusColours_data()
+  {
+    QTest::addColumn<QString>("status");
+    QTest::addColumn<bool>("background");
+    QTest::newRow("Updated") << "Updated" << true;
+    QTest::newRow("IN") << "IN" << false;
+    QTest::newRow("OUT") << "OUT" << false;
+    QTest::newRow("Clocked Out") << "Clocked Out" << false;
+  }
+  void statusColours()
+  {
+    QFETCH(QString, status);
+    QFETCH(bool, background);
+    const auto [back, text] = TTimeClockGridFrame::StatusColours(status);
+    QCOMPARE(back.isValid(), background);
+    QVERIFY(text.isValid());
+    // Readable on the grid's white, or on its own background.
+    QVERIFY2(Contrast(text, back.isValid() ? back : QColor(Qt::white)) >= 4.5, qPrintable(text.name()));
+  }
+
+  void statusCellIsColoured()
+  {
+    const qint64 id = AddRecord(Brennan, QStringLiteral("I"), FDay, 8, 0);
+    ShowRange(id);
+    QCOMPARE(Cell("StatusDesc").data(Qt::DisplayRole).toString(), QStringLiteral("IN"));
+    QCOMPARE(Cell("StatusDesc").data(Qt::ForegroundRole).value<QColor>(),
+             TTimeClockGridFrame::StatusColours(QStringLiteral("IN")).second);
+    QVERIFY(!Cell("EmpName").data(Qt::ForegroundRole).isValid());
+  }
+
+  void groupingFollowsTheClickedRadio()
+  {
+    QVERIFY(FGrid->rgGroupByEmployee->isChecked());
+    QTest::mouseClick(FGrid->rgGroupByDate, Qt::LeftButton);
+    QCOMPARE(Table()->IndexName(), QStringLiteral("idxDateNameTime"));
+    QCOMPARE(FRefreshes, 1);
+    QTest::mouseClick(FGrid->rgGroupByEmployee, Qt::LeftButton);
+    QCOMPARE(Table()->IndexName(), QStringLiteral("idxNameDateTime"));
+    QCOMPARE(FRefreshes, 2);
+  }
+
+  void enterMovesToTheNextColumn()
+  {
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), FDay, 7, 15);
+    ShowRange(id);
+    FGrid->gridTimeClockEdit->setFocus();
+    FGrid->gridTimeClockEdit->setCurrentIndex(Cell("TIME_CLOCK_DATE"));
+    QTest::keyClick(FGrid->gridTimeClockEdit, Qt::Key_Return);
+    QCOMPARE(FGrid->gridTimeClockEdit->currentIndex().column(), FGrid->Column(QStringLiteral("EmpName")));
+  }
+
+  void breakHeaderSpansTwoColumns()
+  {
+    auto *header = static_cast<TGroupHeaderView *>(FGrid->gridTimeClockEdit->horizontalHeader());
+    QCOMPARE(header->GroupTitle(FGrid->Column(QStringLiteral("BreakOverride"))), QStringLiteral("Break"));
+    QCOMPARE(header->GroupTitle(FGrid->Column(QStringLiteral("CalcBreakMins"))), QStringLiteral("Break"));
+    QCOMPARE(header->GroupTitle(FGrid->Column(QStringLiteral("NEXT_DAY"))), QString());
+  }
+
+private:
+  void BindNavigatorClick(TNavigateButton button) { FGrid->BindNavigator1->Button(button)->click(); }
+};
+
+QTEST_MAIN(TestTimeClockGrid)
+#include "tst_TimeClockGrid.moc"
