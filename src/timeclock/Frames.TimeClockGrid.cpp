@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScroller>
 #include <QScrollBar>
 #include <QSignalBlocker>
 #include <QTimeEdit>
@@ -657,6 +658,8 @@ void TTimeClockGridFrame::BuildControls()
   scroller->setFrameShape(QFrame::NoFrame);
   scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroller->setFixedHeight(panel->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height());
+  // On a touch screen a finger swipes the panel; the thin bar is for the mouse.
+  QScroller::grabGesture(scroller->viewport(), QScroller::TouchGesture);
   column->addWidget(scroller);
   column->addWidget(BindNavigator1);
 }

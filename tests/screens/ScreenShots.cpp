@@ -1,15 +1,22 @@
 // Shows the screens people read most at phone and desktop sizes and takes a picture of each window
 // as the X server shows it: the login screen (alone and with a message), the configuration screen,
-// the punch list, approval mode and the record editor, against qvx-server with its demo data. Run under an X server (scripts/screenshots).
+// the punch list, approval mode, the record editor and the time-record grid (in a host of its own, as
+// the program opens it nowhere), against qvx-server with its demo data. Run under an X server
+// (scripts/screenshots).
 #include "app/Frames.Wait.h"
 #include "app/KestrowClient.h"
 #include "session/Frames.Login.h"
 #include "timeclock/Frames.TimeClock.h"
 #include "timeclock/Frames.TimeClockEdit.h"
+#include "timeclock/Frames.TimeClockGrid.h"
+#include "timeclock/TimeClockClientdm.h"
+
+#include "framework/ui/FrameStand.h"
 
 #include "PunchListSession.h"
 
 #include <QApplication>
+#include <QDateEdit>
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
@@ -66,12 +73,36 @@ public:
       Shoot(QStringLiteral("record-editor") + suffix);
       frame->ResetPunchList();
       CloseDialogs();
+
+      ShowGrid(frame);
+      Shoot(QStringLiteral("time-record-grid") + suffix);
+      frame->FTimeClockGridFrame->Hide(0);
+      frame->Layout1->show();
     }
     StopSession();
     return FFailed ? 1 : 0;
   }
 
 private:
+  // The grid in the punch list's slot over the demo department's last two weeks.
+  void ShowGrid(TTimeClockFrame *frame)
+  {
+    if (!frame->FTimeClockGridFrame) {
+      frame->FTimeClockGridFrame = frame->FrameStand1->NewFrame<TTimeClockGridFrame>(frame->Layout2);
+      TTimeClockGridFrame *grid = frame->FTimeClockGridFrame->Frame();
+      grid->FillLists();
+      grid->SetOnRefreshDataClick(
+          [grid] { dmTimeClockClient->LoadTimeClock(Department, grid->RangeStart(), grid->RangeEnd()); });
+    }
+    TTimeClockGridFrame *grid = frame->FTimeClockGridFrame->Frame();
+    FForm->SetTimeClockGrid(true);
+    frame->Layout1->hide();
+    frame->FTimeClockGridFrame->Show();
+    grid->deTimeClockEditStart->setDate(QDate::currentDate().addDays(-13));
+    grid->deTimeClockEditEnd->setDate(QDate::currentDate());
+    grid->btnTimeCloclEditRefresh->click();
+  }
+
   void Settle()
   {
     for (int i = 0; i < 10; ++i) {
