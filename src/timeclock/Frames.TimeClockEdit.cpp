@@ -19,6 +19,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScroller>
 #include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -251,8 +253,20 @@ void TTimeClockEditFrame::BuildControls()
     }
   });
   form->addRow(QString(), chkApproved);
-  column->addLayout(form);
-  column->addStretch(1);
+  // Rows of touch height do not fit a phone's height: the form scrolls, the buttons stay in view.
+  for (int row = 0; row < form->rowCount(); ++row)
+    if (QLayoutItem *label = form->itemAt(row, QFormLayout::LabelRole); label && label->widget())
+      label->widget()->setMinimumHeight(Theme::TouchSize);
+  auto *formHost = new QWidget;
+  formHost->setLayout(form);
+  auto *scroller = new QScrollArea(this);
+  scroller->setObjectName(QStringLiteral("FormScroller"));
+  scroller->setWidget(formHost);
+  scroller->setWidgetResizable(true);
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QScroller::grabGesture(scroller->viewport(), QScroller::TouchGesture);
+  column->addWidget(scroller, 1);
 
   // Computed values are shown in disabled edits: their text stays readable on their background.
   QPalette colours = palette();

@@ -15,6 +15,7 @@
 #include "PunchListSession.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDateEdit>
@@ -292,7 +293,13 @@ private slots:
       for (QWidget *w : FForm->findChildren<QWidget *>()) {
         if (!w->isVisible() || w->window() != FForm || w->width() == 0)
           continue;
-        const QRect r(w->mapTo(FForm, QPoint(0, 0)), w->size());
+        QRect r(w->mapTo(FForm, QPoint(0, 0)), w->size());
+        // Inside a scroll area only the part its viewport shows is on the screen.
+        for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
+          if (auto *area = qobject_cast<QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p)
+            r &= QRect(p->mapTo(FForm, QPoint(0, 0)), p->size());
+        if (r.isEmpty())
+          continue;
         QVERIFY2(window.contains(r), qPrintable(QStringLiteral("%1: %2 leaves the window")
                                                    .arg(QLatin1String(screen), w->objectName())));
         if ((qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)) && w->isEnabled() &&

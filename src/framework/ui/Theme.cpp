@@ -1,10 +1,12 @@
 #include "Theme.h"
 
 #include <QAbstractButton>
+#include <QAbstractSpinBox>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
 #include <QPointer>
 #include <QProxyStyle>
 #include <QRadioButton>
@@ -147,6 +149,10 @@ void MakeTouchFriendly(QWidget *root)
 {
   const QList<QWidget *> widgets = root->findChildren<QWidget *>();
   for (QWidget *w : widgets) {
+    // Text boxes too; a spin box's or combo box's own line edit follows its box.
+    const bool inner = qobject_cast<QAbstractSpinBox *>(w->parentWidget()) || qobject_cast<QComboBox *>(w->parentWidget());
+    if ((qobject_cast<QLineEdit *>(w) && !inner) || qobject_cast<QAbstractSpinBox *>(w))
+      w->setMinimumHeight(std::max(w->minimumHeight(), TouchSize));
     if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)) {
       w->setMinimumHeight(std::max(w->minimumHeight(), TouchSize));
       w->setMinimumWidth(std::max(w->minimumWidth(), TouchSize));

@@ -41,7 +41,7 @@ QColor FillForWhiteText(const QColor &colour, double ratio = TextContrast);
 void KeepInsideWindow(QWidget *popup, QWidget *anchor);
 
 // Every button, check box, radio button and selection list under `root` becomes at least TouchSize
-// high and wide, and a check box or radio button takes a tap anywhere on its area, not only on its label.
+// high and wide, every text and spin box TouchSize high, and a check box or radio button takes a tap anywhere on its area, not only on its label.
 void MakeTouchFriendly(QWidget *root);
 
 } // namespace Theme
