@@ -8,6 +8,7 @@
 #include "framework/data/DataSetModel.h"
 #include "framework/data/MemTable.h"
 #include "framework/ui/Shell.h"
+#include "framework/ui/TitleProxy.h"
 #include "session/ConfigIni.h"
 #include "session/Session.h"
 
@@ -75,23 +76,6 @@ const char *const OrderTitles[] = {"",     "Customer", "Scheduled", "SalesPerson
 // the widths of the original columns, widened where the text of the data font would be cut and where a
 // button would be narrower than a finger
 const int OrderWidths[] = {110, 400, 130, 170, 170, 64, 130, 50};
-
-// A grid's column titles.
-class TTitleProxy : public QIdentityProxyModel {
-public:
-  TTitleProxy(QStringList titles, QObject *parent) : QIdentityProxyModel(parent), FTitles(std::move(titles))
-  {
-  }
-  QVariant headerData(int section, Qt::Orientation orientation, int role) const override
-  {
-    if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < FTitles.size())
-      return FTitles[section];
-    return QIdentityProxyModel::headerData(section, orientation, role);
-  }
-
-private:
-  QStringList FTitles;
-};
 
 // The order list's titles, the MM/DD/YYYY dates and empty text under the two button columns.
 class TOrdersProxy : public TTitleProxy {
