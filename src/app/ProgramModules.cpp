@@ -1,8 +1,8 @@
 #include "ProgramModules.h"
 
-#include "app/ReceivingModule.h"
 #include "maps/MapsModule.h"
 #include "receiving/DoorShopModule.h"
+#include "receiving/ReceivingModule.h"
 #include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"
 #include "timeclock/TimeClockClientdm.h"

@@ -135,8 +135,10 @@ private slots:
                                      << QStringList{"SiteHazardConfirmed 1", "StoreSeverity 0"} << QString();
     QTest::newRow("13 odometer no asks nothing")
         << 13 << 0 << "btnNo" << QStringList{"SiteHazardConfirmed 0"} << QString();
-    QTest::newRow("14 truss yes") << 14 << 0 << "btnYes" << QStringList{"InspectionStatus 1"} << QString();
-    QTest::newRow("14 truss no") << 14 << 0 << "btnNo" << QStringList{"InspectionStatus 0"} << QString();
+    // The send question follows; the tests' host never answers the probe.
+    const QString noHost = QStringLiteral("An Error Occurred Connecting To The Server?");
+    QTest::newRow("14 truss yes") << 14 << 0 << "btnYes" << QStringList{"InspectionStatus 1"} << noHost;
+    QTest::newRow("14 truss no") << 14 << 0 << "btnNo" << QStringList{"InspectionStatus 0"} << noHost;
     QTest::newRow("14 answer 2 changes nothing") << 14 << 3 << "btnSeverityMed" << QStringList{} << QString();
     QTest::newRow("15 high") << 15 << 3 << "btnSeverityHigh" << QStringList{"StoreSeverity 1"} << QString();
     QTest::newRow("15 med") << 15 << 3 << "btnSeverityMed" << QStringList{"StoreSeverity 2"} << QString();
@@ -173,6 +175,15 @@ private slots:
       QCOMPARE(f.Form.MsgType(), msgType);
       QVERIFY(!f.DialogShown());
     }
+  }
+
+  void discardTakesTheWaitingCode()
+  {
+    TDialogFixture f;
+    f.Form.ShowMessageDlg(QStringLiteral("All Pictures Will Be Discarded - Continue?"), 0, 3,
+                          QStringLiteral("S-1001"));
+    f.Press("btnYes");
+    QCOMPARE(f.Receiving->Calls, QStringList{"DiscardAnswered S-1001"});
   }
 
   void failedSendIsShown()

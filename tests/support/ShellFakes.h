@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/ReceivingModule.h"
+#include "receiving/ReceivingModule.h"
 #include "timeclock/TimeClockModule.h"
 
 #include <QListWidget>
@@ -52,6 +52,7 @@ public:
   }
   void btnScanResetClick() override { Calls << QStringLiteral("btnScanResetClick"); }
   void SetMobileLabels(bool state) override { Calls << QStringLiteral("SetMobileLabels %1").arg(state); }
+  void DiscardAnswered(const QString &code) override { Calls << QStringLiteral("DiscardAnswered ") + code; }
   bool SiteHazardConfirmed() const override { return Confirmed; }
   void SetSiteHazardConfirmed(bool value) override
   {

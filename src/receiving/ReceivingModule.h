@@ -11,8 +11,10 @@ enum TReceivingMsgType : int {
   msgInspectionSeverity = 15, // the severity of a failed inspection
 };
 
-// What the answers ask of the yard-receiving frame, which the shell keeps in the slot
-// "FKestrowFrame".
+// The shell's slot of the yard-receiving frame.
+inline constexpr char KestrowFrameSlot[] = "FKestrowFrame";
+
+// What the answers ask of the yard-receiving frame.
 class IReceivingFrame {
 public:
   virtual ~IReceivingFrame() = default;
@@ -20,6 +22,9 @@ public:
   virtual QString SendAttachments() = 0;
   virtual void btnScanResetClick() = 0;
   virtual void SetMobileLabels(bool buttonState) = 0;
+  // The Yes of the discard question: the screen is reset and the code that waited for the answer, if
+  // any, is taken.
+  virtual void DiscardAnswered(const QString &pendingCode) = 0;
   virtual bool SiteHazardConfirmed() const = 0;
   virtual void SetSiteHazardConfirmed(bool value) = 0;
   virtual bool InspectionFailed() const = 0;
@@ -28,6 +33,16 @@ public:
   virtual void StoreSeverity(int severity) = 0;
 };
 
-// The answers of the receiving message types. They belong to the receiving module and move into its
-// folder with the yard-receiving frame.
+// The receiving frame the shell holds; null until KestrowAction made it.
+IReceivingFrame *ReceivingFrame();
+
+// The send question: the host is probed, then "Send Information To Server?" is asked, or the
+// connection error shown.
+void DoAttachments();
+
+// KestrowAction: the receiving frame, made on first use, is shown in the main area.
+void KestrowActionExecute();
+
+// The drawer's "Kestrow" item (shown while TimeClock is true), KestrowAction and the answers of the
+// receiving message types.
 void RegisterReceivingModule();

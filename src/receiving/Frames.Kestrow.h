@@ -1,0 +1,202 @@
+#pragma once
+
+#include "receiving/KestrowScan.h"
+#include "receiving/ReceivingModule.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QButtonGroup;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTabWidget;
+class QTableView;
+class TBarCodeScannerPopup;
+class TDataSetModel;
+class TField;
+class TKestrowDestination;
+
+// The yard-receiving screen: a document is identified by its scanned or typed code, its goods are
+// photographed, its site-hazard or inspection checklist is filled in, and everything is sent to the
+// server. The road of a code is TKestrowScan's; the frame shows what it decides.
+class TKestrowFrame : public QWidget, public IKestrowView, public IReceivingFrame {
+  Q_OBJECT
+public:
+  // Works on dmCaptureClient, which must exist; asks and reports through the running shell.
+  explicit TKestrowFrame(QWidget *parent = nullptr);
+  ~TKestrowFrame() override;
+
+  // What a picture item of lstHistory carries besides its text (the picture's name).
+  enum TPictureRole : int {
+    PictureBitmapRole = Qt::UserRole, // QImage
+    PictureDetailRole,                // the code it was taken under (ScanData)
+    PictureTagRole,                   // 1 once the user renamed it
+  };
+  // The tabs of tcKestrow, in order.
+  enum TKestrowTab : int { TabPictures = 0, TabSiteHazards = 1, TabAttachments = 2, TabReceiving = 3 };
+
+  // Bottom tool bar
+  QWidget *ToolBar3 = nullptr;
+  QPushButton *btnSend = nullptr;
+  QPushButton *btnCamera = nullptr;
+  QPushButton *btnLoad = nullptr;
+  QPushButton *btnScanReset = nullptr;
+  // Message bar and address
+  QWidget *Rectangle1 = nullptr;
+  QLabel *lbMessage = nullptr;
+  QLabel *lbAddress = nullptr;
+  QTabWidget *tcKestrow = nullptr;
+  // Pictures
+  QWidget *tabPictures = nullptr;
+  QListWidget *lstHistory = nullptr;
+  QLabel *imgCameraView = nullptr;
+  // Site hazards / inspection
+  QWidget *tabSiteHazards = nullptr;
+  QWidget *rectRecType = nullptr;
+  QRadioButton *rgSiteHazardLumber = nullptr;
+  QRadioButton *rgSiteHazardFinishing = nullptr;
+  QRadioButton *rgSiteHazardInspection = nullptr;
+  QWidget *rectMileage = nullptr;
+  QLineEdit *edOdometerReading = nullptr;
+  QTableView *dbgSiteHazards = nullptr;
+  QGroupBox *gbComment = nullptr;
+  QPlainTextEdit *memComment = nullptr;
+  QWidget *rectSiteHazardButton = nullptr;
+  QPushButton *btnSiteHazardConfirmed = nullptr;
+  QWidget *rectComment = nullptr;
+  // Attachments and receiving
+  QWidget *tabAttachments = nullptr;
+  QTableView *dbgImage = nullptr;
+  QWidget *tabReceiving = nullptr;
+  QTableView *dbgPODetail = nullptr;
+
+  // ActionListKestrow
+  QAction *TakePhotoFromCameraAction1 = nullptr;
+  QAction *TakePhotoFromLibraryAction = nullptr;
+  QAction *btnLoadAction = nullptr;
+  QAction *GetFAAttachAction = nullptr;
+
+  // The camera scanner; made at the first scan.
+  TBarCodeScannerPopup *TMSFMXNativeBarCodeScannerPopup1 = nullptr;
+
+  // The document (the code's road keeps it).
+  TKestrowScan &Scan() { return *FScan; }
+  QString ScanData() const { return FScan->ScanData(); }
+  int SoNo() const { return FScan->SoNo(); }
+  int FAHdrID() const { return FScan->FAHdrID(); }
+  QString Destination() const { return FScan->Destination(); }
+  bool InspectionStatus() const { return FInspectionStatus; }
+  bool PortraitOrientation() const { return FPortraitOrientation; }
+  bool SendingAttachments() const { return FSendingAttachments; }
+
+  // The road of a code
+  void ParseBarCode(const QString &AResult);
+  void SetMobileLabels(bool ButtonState) override;
+  void SetTabControls();
+  void SetMessageText();
+  void ProcessBarcode();
+  void btnScanResetClick() override;
+  // The Yes of the discard question; the code that waited for it, if any, is taken.
+  void DiscardAnswered(const QString &pendingCode) override;
+
+  // Pictures
+  void TakePhotoFromCameraAction1DidFinishTaking(const QImage &Image);
+  void TakePhotoFromLibraryActionDidFinishTaking(const QImage &Image);
+  void DoDidFinishLibrary(const QImage &Image);
+  void DoIt();
+  void lstHistoryItemClick(QListWidgetItem *item);
+  void lstHistoryDeleteItem(int AIndex);
+  void imgCameraViewClick();
+  void ShowPicture(const QImage &bitmap);
+  void lstHistoryDblClick();
+  void OnInputQueryImageDesc_Close(int AResult, const QStringList &AValues);
+  void ActivateSendButton() override;
+  void dbgImageDblClick();
+  void ToolBar3Click() {}
+  void dbgImageTap() {}
+  void btnLoadActionExecute();
+
+  // Checklist and odometer
+  bool SiteHazardConfirmed() const override { return FScan->SiteHazardConfirmed(); }
+  void SetSiteHazardConfirmed(bool Value) override;
+  void btnSiteHazardConfirmedClick();
+  bool InspectionFailed() const override;
+  void rgSiteHazardLumberChange();
+  void bsSiteHazardsSubDataSourceDataChange(TField *Field);
+  void edOdometerReadingChangeTracking();
+  void SetPortraitOrientation(bool Value);
+  void SetOrientation();
+  void dbgSiteHazardsEditingDone(int ACol, int ARow);
+  void bsSiteHazardsSubDataSourceStateChange();
+  void StoreSeverity(int severity) override;
+
+  // Sending
+  void btnSendClick();
+  QString SendAttachments() override;
+  void SetInspectionStatus(bool Value) override { FInspectionStatus = Value; }
+
+  // What the screen shows (the code's road drives it).
+  void SetMessageText(const QString &text) override;
+  void SetAddressText(const QString &text) override;
+  void SetAddressVisible(bool visible) override;
+  void SetLoadVisible(bool visible) override;
+  void SetCameraActive(bool active) override;
+  void SetLongDescriptionVisible(bool visible) override;
+  void SetMileageBarVisible(bool visible) override;
+  void SetRecTypeVisible(bool visible) override;
+  void SelectLumber() override;
+  void SetSiteHazardTabText(const QString &text) override;
+  void SetSiteHazardTabVisible(bool visible) override;
+  void SetAttachmentsTabVisible(bool visible) override;
+  void ShowSiteHazardTab() override;
+  void ShowPicturesTab() override;
+  void SetScanResetButton(const QString &text, int tag) override;
+  int PictureCount() const override;
+  void ClearPictures() override;
+  void ClearComment() override;
+  void ClearOdometer() override;
+  void ClearPreview() override;
+  void SiteHazardConfirmedChanged() override;
+  void AskDiscardPictures(const QString &pendingCode) override;
+  void ShowError(const QString &text) override;
+
+  // btnScanReset's Tag: 0 in scan mode, 1 once a code is scanned.
+  int ScanResetTag() const { return FScanResetTag; }
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+  void BuildToolBar();
+  void BuildMessageBar();
+  void BuildPictures();
+  void BuildSiteHazards();
+  void BuildAttachments();
+  void BuildReceiving();
+  // Runs a handler that reacts to the user: what it throws is shown, never passed to the event loop.
+  void Guarded(const std::function<void()> &handler);
+  void SetTabTextColour(int tab, QColor colour);
+  // The confirm button's colour and text and the checklist tab's colour.
+  void ShowConfirmation();
+
+  std::unique_ptr<TKestrowDestination> FDestination;
+  std::unique_ptr<TKestrowScan> FScan;
+  std::unique_ptr<TDataSetModel> FSiteHazardsModel;
+  std::unique_ptr<TDataSetModel> FAttachmentsModel;
+  std::unique_ptr<TDataSetModel> FPODetailModel;
+  QButtonGroup *FRecTypeGroup = nullptr;
+  QImage FPreview; // the picture imgCameraView shows
+  int FScanResetTag = 0;
+  bool FInspectionStatus = false;
+  bool FPortraitOrientation = true;
+  bool FSendingAttachments = false;
+};
