@@ -3,6 +3,7 @@
 #include <QDate>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
@@ -14,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "CompanyWebService.h"
 #include "HttpFront.h"
 #include "LoginThrottle.h"
 #include "MapsApi.h"
@@ -163,6 +165,7 @@ public:
                    const std::vector<std::pair<QString, QVariant>> &bound);
 
   std::pair<QString, TSession> Authenticate(const httplib::Request &req);
+  QString ServerRoot(const httplib::Request &req) const;
   QString DatabaseOf(const httplib::Request &req);
   TUserContext UserIn(const QString &database, const TSession &session, TAccess access);
   std::optional<TUserContext> FindUserIn(const QString &database, const TSession &session);
@@ -184,6 +187,7 @@ void TQvxServer::TImpl::Routes()
   Http.Post(pattern, wrap([this](const auto &req, auto &res) { Post(FromUtf8(req.matches[1]), req, res); }));
   Sms.Register(Http);
   RegisterMapsApi(Http);
+  RegisterCompanyWebService(Http, Dbs);
 
   // Only failures are logged, by path: query strings and bodies carry user data.
   Http.SetLogger([](const httplib::Request &req, const httplib::Response &res) {
@@ -207,6 +211,17 @@ void TQvxServer::TImpl::Guarded(const httplib::Request &req, httplib::Response &
     Log(QStringLiteral("%1 failed: %2").arg(FromUtf8(req.path), QString::fromUtf8(e.what())));
     SendError(res, 500, QStringLiteral("Internal Server Error"), QStringLiteral("The request could not be completed"));
   }
+}
+
+QString TQvxServer::TImpl::ServerRoot(const httplib::Request &req) const
+{
+  // The Host header names the address the client used; one that is not a plain host and port
+  // gives the bound address instead.
+  static const QRegularExpression plainHost(QStringLiteral("^([A-Za-z0-9.-]+|\\[[0-9A-Fa-f:.]+\\])(:[0-9]{1,5})?$"));
+  const QString host = FromUtf8(req.get_header_value("Host"));
+  if (plainHost.match(host).hasMatch())
+    return QStringLiteral("http://") + host;
+  return QStringLiteral("http://%1:%2").arg(Options.Host).arg(BoundPort);
 }
 
 std::pair<QString, TSession> TQvxServer::TImpl::Authenticate(const httplib::Request &req)
@@ -356,6 +371,9 @@ void TQvxServer::TImpl::Load(const QString &path, const httplib::Request &req, h
     case TParamSource::OwnName:
       if (!text.isEmpty() && text.compare(user.UserName, Qt::CaseInsensitive) != 0)
         Forbidden(QStringLiteral("Only the user's own record can be read"));
+      break;
+    case TParamSource::ServerRoot:
+      bound.emplace_back(placeholder, ServerRoot(req));
       break;
     }
   }

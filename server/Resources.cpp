@@ -198,7 +198,8 @@ std::vector<TLoadResource> MakeLoadResources()
                TAccess::OwnRecord,
                QStringLiteral("FROM SECURITY s WHERE s.USER_LOGIN_ID = :USER_LOGIN_ID"),
                {{QStringLiteral("USER_LOGIN_ID"), TParamKind::Integer, TParamSource::OwnUser},
-                {QStringLiteral("USERNAME"), TParamKind::Text, TParamSource::OwnName}},
+                {QStringLiteral("USERNAME"), TParamKind::Text, TParamSource::OwnName},
+                {QStringLiteral("SERVER_ROOT"), TParamKind::Text, TParamSource::ServerRoot}},
                {KeyCol(QStringLiteral("s.USER_LOGIN_ID")), Col(QStringLiteral("s.NAME"), K::Text, 10),
                 // Passwords are never stored here nor sent.
                 Named(QStringLiteral("USERPASSWORD"), QStringLiteral("''"), K::Text, 10),
@@ -211,7 +212,10 @@ std::vector<TLoadResource> MakeLoadResources()
                 Col(QStringLiteral("s.MobileDeviceID"), K::Text, 50),
                 Col(QStringLiteral("s.EMS_USER_ID"), K::Text, 255), Col(QStringLiteral("s.AppVersion"), K::Text, 255),
                 Col(QStringLiteral("s.CompanyEMSID"), K::Text, 255),
-                Col(QStringLiteral("s.CompanyBaseURL"), K::Text, 255)}));
+                // This server stands in for the company web service too: a company without an
+                // address of its own is sent here.
+                Named(QStringLiteral("CompanyBaseURL"),
+                      QStringLiteral("COALESCE(NULLIF(s.CompanyBaseURL, ''), :SERVER_ROOT)"), K::Text, 255)}));
 
   r.push_back(Load(QStringLiteral("TimeClock/GetTimeClock"), QStringLiteral("qryTimeClock"), QStringLiteral("TIME_CLOCK"),
                TAccess::TimeClock,

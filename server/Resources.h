@@ -65,6 +65,7 @@ enum class TParamSource {
   OwnDepartment,  // may be given, then must be the user's department; absent means the user's
   OwnUser,        // the user's login identifier; never read from the request
   OwnName,        // may be given, then must be the user's name (without regard to case); not bound
+  ServerRoot,     // "http://" and the host the client reached this server at; never read from the request
 };
 
 struct TServerParam {
