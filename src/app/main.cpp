@@ -2,6 +2,7 @@
 #include "app/ProgramModules.h"
 #include "framework/device/AppPaths.h"
 #include "framework/device/DesktopDeviceWidgets.h"
+#include "framework/device/DesktopPhotos.h"
 #include "framework/device/KeychainCredentialStore.h"
 #include "framework/device/Orientation.h"
 #include "framework/ui/WidgetDialogService.h"
@@ -30,6 +31,7 @@ int main(int argc, char *argv[])
 
   SetDialogService(std::make_unique<TWidgetDialogService>());
   InstallDesktopDeviceServices();
+  InstallDesktopPhotoServices();
   TCredentialStores::Set(std::make_unique<TKeychainCredentialStore>());
   OrientationService().SetSupportedOrientations(soPortrait);
 
