@@ -7,6 +7,7 @@
 #include "session/SecurityClientdm.h"
 #include "timeclock/TimeClockClientdm.h"
 #include "timeclock/TimeClockModule.h"
+#include "viewers/ViewersModule.h"
 
 TProgramModules::TProgramModules()
 {
@@ -21,6 +22,7 @@ TProgramModules::TProgramModules()
   RegisterTimeClockModule();
   RegisterReceivingModule();
   RegisterMapsModule();
+  RegisterViewersModule();
   RegisterDoorShopModule(); // its answers only; no screen of the program opens the door shop
 }
 
