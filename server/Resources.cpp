@@ -578,25 +578,32 @@ TFDColumn FDColumnOf(const TServerColumn &column, int sourceId)
     c.AutoIncrementSeed = -1;
     c.AutoIncrementStep = -1;
   }
+  using T = TFDColumnType;
   switch (column.Kind) {
-  case K::Integer: c.DataType = QStringLiteral("Int32"); break;
+  case K::Integer:
+    SetFDColumnType(c, T::Int32);
+    break;
   case K::Text:
-    c.DataType = QStringLiteral("WideString");
-    c.Size = column.Size;
-    c.SourceSize = column.Size;
+    SetFDColumnType(c, T::WideString, column.Size);
     break;
-  case K::Float: c.DataType = QStringLiteral("Double"); break;
+  case K::Float:
+    SetFDColumnType(c, T::Double);
+    break;
   case K::Bcd:
-    c.DataType = QStringLiteral("BCD");
-    c.Precision = 18;
-    c.Scale = 4;
-    c.SourcePrecision = 18;
-    c.SourceScale = 4;
+    SetFDColumnType(c, T::BCD);
     break;
-  case K::DateTime: c.DataType = QStringLiteral("DateTimeStamp"); break;
-  case K::Boolean: c.DataType = QStringLiteral("Boolean"); break;
-  case K::Memo: c.DataType = QStringLiteral("WideMemo"); break;
-  case K::Blob: c.DataType = QStringLiteral("Blob"); break;
+  case K::DateTime:
+    SetFDColumnType(c, T::DateTimeStamp);
+    break;
+  case K::Boolean:
+    SetFDColumnType(c, T::Boolean);
+    break;
+  case K::Memo:
+    SetFDColumnType(c, T::WideMemo);
+    break;
+  case K::Blob:
+    SetFDColumnType(c, T::Blob);
+    break;
   }
   return c;
 }

@@ -6,12 +6,10 @@
 #include "common/Global.h"
 #include "framework/Dialogs.h"
 #include "framework/SysUtils.h"
-#include "framework/data/MemTable.h"
 #include "framework/device/CredentialStore.h"
 #include "framework/device/InterfaceStyle.h"
 #include "framework/device/VirtualKeyboard.h"
 #include "framework/ems/BackendAuth.h"
-#include "framework/ems/EmsFireDacClient.h"
 #include "framework/ui/ImageList.h"
 #include "framework/ui/KeyboardAvoidance.h"
 #include "framework/ui/MultiView.h"
@@ -69,19 +67,6 @@ QString DialogCaption(int dialogType)
     return QStringLiteral("Severity");
   default:
     return QStringLiteral("Working...");
-  }
-}
-
-// Runs a handler that reacts to the user, so that nothing it throws reaches the event loop.
-template <class F> void Guarded(TfrmKestrowClient *form, F &&handler)
-{
-  try {
-    handler();
-  } catch (const EAbort &) {
-  } catch (const Exception &e) {
-    form->ShowMessageDlg(e.Message(), dtOK, msgNone);
-  } catch (const std::exception &e) {
-    form->ShowMessageDlg(QString::fromUtf8(e.what()), dtOK, msgNone);
   }
 }
 
@@ -204,8 +189,7 @@ TfrmKestrowClient::TfrmKestrowClient(QWidget *parent) : QMainWindow(parent)
   CloseImageZoomAction = NewAction(QStringLiteral("CloseImageZoomAction"));
 
   auto bind = [this](QAction *action, void (TfrmKestrowClient::*handler)()) {
-    connect(action, &QAction::triggered, this,
-            [this, handler] { Guarded(this, [&] { (this->*handler)(); }); });
+    connect(action, &QAction::triggered, this, [this, handler] { Guarded([&] { (this->*handler)(); }); });
   };
   bind(LoginAction, &TfrmKestrowClient::LoginActionExecute);
   bind(LogoutAction, &TfrmKestrowClient::LogoutActionExecute);
@@ -236,7 +220,7 @@ TfrmKestrowClient::TfrmKestrowClient(QWidget *parent) : QMainWindow(parent)
   FormCreate();
   for (const TShellModule &module : TShellModules::All())
     if (module.FormCreated)
-      Guarded(this, module.FormCreated);
+      Guarded(module.FormCreated);
 }
 
 TfrmKestrowClient::~TfrmKestrowClient()
@@ -345,7 +329,7 @@ void TfrmKestrowClient::BuildDrawer()
   lbiFAInspection = newItem(QStringLiteral("lbiFAInspection"), QStringLiteral("Inspection Reports"));
   lbiManualPO = newItem(QStringLiteral("lbiManualPO"), QStringLiteral("Manual Input PO#"));
   connect(ListBox1, &QListWidget::itemClicked, this,
-          [this](QListWidgetItem *item) { Guarded(this, [&] { ListBox1ItemClick(item); }); });
+          [this](QListWidgetItem *item) { Guarded([&] { ListBox1ItemClick(item); }); });
   connect(MultiView1, &TMultiView::StartShowing, this, &TfrmKestrowClient::MultiView1StartShowing);
   connect(MultiView1, &TMultiView::StartHiding, this, &TfrmKestrowClient::MultiView1StartHiding);
 }
@@ -357,7 +341,7 @@ void TfrmKestrowClient::AddModules()
       QAction *action = Action(name);
       if (!action)
         action = NewAction(name);
-      connect(action, &QAction::triggered, this, [this, handler = handler] { Guarded(this, handler); });
+      connect(action, &QAction::triggered, this, [this, handler = handler] { Guarded(handler); });
     }
     for (const TDrawerItem &drawerItem : module.DrawerItems) {
       QListWidgetItem *item = nullptr;
@@ -436,7 +420,7 @@ void TfrmKestrowClient::showEvent(QShowEvent *event)
 {
   QMainWindow::showEvent(event);
   if (!event->spontaneous())
-    Guarded(this, [this] { FormShow(); });
+    Guarded([this] { FormShow(); });
 }
 
 void TfrmKestrowClient::FormShow()
@@ -624,23 +608,21 @@ void TfrmKestrowClient::LoginActionExecute()
 
 void TfrmKestrowClient::LoadSecurityRecord()
 {
-  TMemTable *security = dmSecurityClient->FDMTSecurity;
   TBackendAuth *auth = dmSecurityClient->BackendAuth;
   try {
     FSession.SetLoggedIn(true);
     FSession.SetUsername(auth->UserName());
     FSession.SetPassword(auth->Password());
-    FSession.SetDepartmentID(security->FieldByName(QStringLiteral("DEPARTMENT_ID"))->AsInteger());
-    FSession.SetUserLoginID(security->FieldByName(QStringLiteral("USER_LOGIN_ID"))->AsInteger());
-    dmSecurityClient->SetUserName(security->FieldByName(QStringLiteral("FULL_NAME"))->AsString());
-    FSession.SetAllowTimeClockAccess(security->FieldByName(QStringLiteral("TimeClockAccess"))->AsString() ==
-                                     QStringLiteral("T"));
-    FSession.SetTimeClockAdmin(security->FieldByName(QStringLiteral("TimeClockAdmin"))->AsString() ==
-                               QStringLiteral("T"));
-    FDefLatitude = security->FieldByName(QStringLiteral("LATITUDE"))->AsFloat();
-    FDefLongitude = security->FieldByName(QStringLiteral("LONGITUDE"))->AsFloat();
-    Global::CompanyEMSID = security->FieldByName(QStringLiteral("CompanyEMSID"))->AsString();
-    Global::CompanyBaseURL = security->FieldByName(QStringLiteral("CompanyBaseURL"))->AsString();
+    const TdmSecurityClient::TSecurityRecord record = dmSecurityClient->ReadSecurityRecord();
+    FSession.SetDepartmentID(record.DepartmentID);
+    FSession.SetUserLoginID(record.UserLoginID);
+    dmSecurityClient->SetUserName(record.FullName);
+    FSession.SetAllowTimeClockAccess(record.TimeClockAccess);
+    FSession.SetTimeClockAdmin(record.TimeClockAdmin);
+    FDefLatitude = record.Latitude;
+    FDefLongitude = record.Longitude;
+    Global::CompanyEMSID = record.CompanyEMSID;
+    Global::CompanyBaseURL = record.CompanyBaseURL;
   } catch (const std::exception &e) {
     RollBackLogin(QStringLiteral("Error: ") + ExceptionMessage(e));
     return;
@@ -650,22 +632,9 @@ void TfrmKestrowClient::LoadSecurityRecord()
 
 void TfrmKestrowClient::DoPostLogin()
 {
-  TMemTable *security = dmSecurityClient->FDMTSecurity;
-  TEmsFireDacClient *client = dmSecurityClient->EMSFDClientSecurity;
   try {
-    // Device registration: only the device fields change; the post carries no request parameter.
-    security->Edit();
-    security->FieldByName(QStringLiteral("AppVersion"))->SetAsString(GetAppVersion());
-    security->FieldByName(QStringLiteral("MobileDeviceType"))->SetAsInteger(1);
-    security->FieldByName(QStringLiteral("MobileDeviceName"))->SetAsString(GetDeviceName());
-    security->FieldByName(QStringLiteral("MobileDeviceID"))->SetAsString(GetDeviceID());
-    security->Post();
-    client->SetResource(QStringLiteral("Security/PostLogin?Database=") + Global::Database);
-    client->ClearParameters();
-    client->PostUpdates(*security);
+    dmSecurityClient->RegisterDevice(Global::Database);
   } catch (const std::exception &e) {
-    if (security->State() == dsEdit)
-      security->Cancel();
     ShowMessageDlg(QStringLiteral("An Error Occured: ") + ExceptionMessage(e), dtOK, msgNone);
   }
   // The modules' own start (the punch list as the home screen); a failure rolls the login back.
@@ -866,7 +835,7 @@ void TfrmKestrowClient::AnswerMessageDlg(int msgType, QVariant target)
   FWaitFrame->Hide(0, [this, dialog, msgType, target] {
     FMsgType = msgType;
     FMsgTarget = target;
-    Guarded(this, [&] { SetMsgResult(dialog->ButtonPressed()); });
+    Guarded([&] { SetMsgResult(dialog->ButtonPressed()); });
   });
   ShowNextMessage();
   ScreenClosed();

@@ -123,15 +123,6 @@ void TGoogleMapsFrame::Attach(IMapView *map, IDirections *directions, const TMap
   directions->OnGetDirections = [this](const TDirectionsRequest &request) { TMSFNCDirections1GetDirections(request); };
 }
 
-void TGoogleMapsFrame::Guarded(const std::function<void()> &handler)
-{
-  try {
-    handler();
-  } catch (const std::exception &e) {
-    ShowShellMessage(QString::fromUtf8(e.what()));
-  }
-}
-
 int TGoogleMapsFrame::Tag(const QWidget *widget)
 {
   return widget->property("Tag").toInt();

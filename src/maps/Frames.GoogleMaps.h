@@ -45,9 +45,6 @@ public:
   std::function<void()> OnTraffic;
   std::function<void()> OnPrev;
 
-  // Runs a handler that reacts to the user: what it throws is shown, never passed to the event loop.
-  static void Guarded(const std::function<void()> &handler);
-
   static int Tag(const QWidget *widget);
   static void SetTag(QWidget *widget, int value);
 

@@ -1,5 +1,6 @@
 #include "SecurityClientdm.h"
 
+#include "common/AppVersion.h"
 #include "framework/data/MemTable.h"
 #include "framework/ems/BackendAuth.h"
 #include "framework/ems/EmsFireDacClient.h"
@@ -49,4 +50,40 @@ TdmSecurityClient::~TdmSecurityClient()
 std::shared_ptr<TBackendAuth> TdmSecurityClient::SharedBackendAuth() const
 {
   return std::shared_ptr<TBackendAuth>(FConnection, BackendAuth);
+}
+
+TdmSecurityClient::TSecurityRecord TdmSecurityClient::ReadSecurityRecord() const
+{
+  const auto field = [this](const char *name) { return FDMTSecurity->FieldByName(QLatin1String(name)); };
+  TSecurityRecord r;
+  r.DepartmentID = field("DEPARTMENT_ID")->AsInteger();
+  r.UserLoginID = field("USER_LOGIN_ID")->AsInteger();
+  r.FullName = field("FULL_NAME")->AsString();
+  r.TimeClockAccess = field("TimeClockAccess")->AsString() == QLatin1String("T");
+  r.TimeClockAdmin = field("TimeClockAdmin")->AsString() == QLatin1String("T");
+  r.Latitude = field("LATITUDE")->AsFloat();
+  r.Longitude = field("LONGITUDE")->AsFloat();
+  r.CompanyEMSID = field("CompanyEMSID")->AsString();
+  r.CompanyBaseURL = field("CompanyBaseURL")->AsString();
+  return r;
+}
+
+void TdmSecurityClient::RegisterDevice(const QString &database)
+{
+  TMemTable *security = FDMTSecurity;
+  try {
+    security->Edit();
+    security->FieldByName(QStringLiteral("AppVersion"))->SetAsString(GetAppVersion());
+    security->FieldByName(QStringLiteral("MobileDeviceType"))->SetAsInteger(1);
+    security->FieldByName(QStringLiteral("MobileDeviceName"))->SetAsString(GetDeviceName());
+    security->FieldByName(QStringLiteral("MobileDeviceID"))->SetAsString(GetDeviceID());
+    security->Post();
+    EMSFDClientSecurity->SetResource(QStringLiteral("Security/PostLogin?Database=") + database);
+    EMSFDClientSecurity->ClearParameters();
+    EMSFDClientSecurity->PostUpdates(*security);
+  } catch (...) {
+    if (security->State() == dsEdit)
+      security->Cancel();
+    throw;
+  }
 }

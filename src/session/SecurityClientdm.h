@@ -38,6 +38,25 @@ public:
   QString UserName() const { return FUserName; }
   void SetUserName(const QString &value) { FUserName = value; }
 
+  // What the session takes from the security record after a login.
+  struct TSecurityRecord {
+    qint32 DepartmentID = 0;
+    qint32 UserLoginID = 0;
+    QString FullName;
+    bool TimeClockAccess = false; // "T"
+    bool TimeClockAdmin = false;  // "T"
+    double Latitude = 0;
+    double Longitude = 0;
+    QString CompanyEMSID;
+    QString CompanyBaseURL;
+  };
+  // The loaded record; throws when a field is missing.
+  TSecurityRecord ReadSecurityRecord() const;
+  // Registers this device with the user's record: only the device fields change, posted to
+  // Security/PostLogin of the database without a request parameter. A failure leaves the record as
+  // loaded and throws.
+  void RegisterDevice(const QString &database);
+
 private:
   QString FUserName;
 };

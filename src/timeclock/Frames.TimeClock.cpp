@@ -881,12 +881,7 @@ void TTimeClockFrame::ShowFailure(const QString &result)
 
 void TTimeClockFrame::Guarded(const std::function<void()> &operation)
 {
-  try {
-    operation();
-  } catch (const EAbort &) {
-  } catch (const std::exception &e) {
-    ShowMessage(ExceptionMessage(e));
-  }
+  ::Guarded(operation);
 }
 
 // ---- Clocking
@@ -972,7 +967,7 @@ void TTimeClockFrame::CloseScan(const QString &savedFilter, int scannedEmpID)
   if (timeClockID <= 0 && table->Active() && table->CurrentRowId() >= 0 &&
       TimeField("EMP_ID")->AsInteger() == scannedEmpID)
     timeClockID = TimeField("TIME_CLOCK_ID")->AsInteger();
-  if (table->State() == dsEdit || table->State() == dsInsert)
+  if (table->Editing())
     table->Cancel();
   table->SetFilter(savedFilter);
   TimeClockRefreshActionExecute();
@@ -1026,7 +1021,7 @@ QString TTimeClockFrame::UpdateTimeClock()
       table->Open();
     FClockedTimeClockID = TimeField("TIME_CLOCK_ID")->AsInteger();
     dmTimeClockClient->OnCurrentRecordDay([&] {
-      if (table->State() != dsEdit && table->State() != dsInsert)
+      if (!table->Editing())
         table->Edit();
       TimeField("USER_LOGIN_ID")->SetAsInteger(Session().UserLoginID());
       dmTimeClockClient->ClockCurrentRecord(ClockTime());
@@ -1221,7 +1216,7 @@ void TTimeClockFrame::TimeClockEditActionExecute()
     editor->dtpTimeClockEdit->setDate(date.ToQDate());
     editor->SetAddTimeRec(FAddTimeRec);
   } catch (...) {
-    if (table->State() == dsEdit || table->State() == dsInsert)
+    if (table->Editing())
       table->Cancel();
     RestoreListFilter();
     Layout1->show();
@@ -1269,7 +1264,7 @@ void TTimeClockFrame::RestoreListFilter()
   const QString filter = *FEditorSavedFilter;
   FEditorSavedFilter.reset();
   // Changing the filter would post what the editor left unposted.
-  if (table->State() == dsEdit || table->State() == dsInsert)
+  if (table->Editing())
     table->Cancel();
   const qint64 id = table->Active() && table->CurrentRowId() >= 0 ? TimeField("TIME_CLOCK_ID")->AsInteger() : 0;
   table->SetFilter(filter);
@@ -1298,8 +1293,7 @@ void TTimeClockFrame::TimeClockEditCancelClick()
 {
   TMemTable *table = TimeTable();
   CloseEditor([table] {
-    const TDataSetState state = table->State();
-    if (state == dsEdit || state == dsInsert || state == dsSetKey)
+    if (table->Editing())
       table->Cancel();
   });
 }
@@ -1387,14 +1381,13 @@ void TTimeClockFrame::SetRecordApproved(bool approved)
     return;
   try {
     dmTimeClockClient->OnCurrentRecordDay([&] {
-      const TDataSetState state = table->State();
-      if (state != dsEdit && state != dsInsert && state != dsSetKey)
+      if (!table->Editing())
         table->Edit();
       TimeField("TimeRecApproved")->SetAsBoolean(approved);
       table->Post();
     });
   } catch (const std::exception &e) {
-    if (table->State() == dsEdit || table->State() == dsInsert)
+    if (table->Editing())
       table->Cancel();
     ShowMessage(UpdateFailure + ExceptionMessage(e));
     return;

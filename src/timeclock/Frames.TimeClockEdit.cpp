@@ -32,12 +32,6 @@ const QString Rejected = QStringLiteral(" *** - Update Rejected!");
 
 TMemTable *TimeTable() { return dmTimeClockClient->FDMTTimeClock; }
 
-bool Editing(const TMemTable *table)
-{
-  const TDataSetState state = table->State();
-  return state == dsEdit || state == dsInsert || state == dsSetKey;
-}
-
 // A time of day as the time table stores one without a date.
 TDateTime TimeOnly(const QTime &time) { return TDateTime::FromMs(qint64(time.msecsSinceStartOfDay())); }
 
@@ -361,7 +355,7 @@ void TTimeClockEditFrame::SetAddTimeRec(bool value)
 void TTimeClockEditFrame::EditRow()
 {
   TMemTable *table = TimeTable();
-  if (!Editing(table))
+  if (!table->Editing())
     table->Edit();
 }
 
@@ -384,7 +378,7 @@ void TTimeClockEditFrame::teStartTimeChange(QTimeEdit *Sender)
 void TTimeClockEditFrame::cbEmployeesChange()
 {
   TMemTable *table = TimeTable();
-  if (!Editing(table) || !cbEmployees->hasFocus())
+  if (!table->Editing() || !cbEmployees->hasFocus())
     return;
   dmTimeClockClient->AssignEmployee(cbEmployees->currentData().toInt());
 }
@@ -474,34 +468,34 @@ void TTimeClockEditFrame::UpdateBoundControls()
 
 QString TTimeClockEditFrame::VerifyTimeRecFields()
 {
-  const TDateTime date = TDateTime::FromQDate(dtpTimeClockEdit->date());
-  const TDateTime start =
-      Global::RoundDownToMultiple(date.AddMs(teStartTime->time().msecsSinceStartOfDay()), TDateTime::MsPerMinute);
-  const TDateTime end = Global::RoundDownToMultiple(
-      date.AddDays(chkNextDay->isChecked() ? 1 : 0).AddMs(teEndTime->time().msecsSinceStartOfDay()),
-      TDateTime::MsPerMinute);
-
-  if (FAddTimeRec && cbEmployees->currentIndex() <= 0) {
+  using TCheck = TdmTimeClockClient::TEntryCheck;
+  TdmTimeClockClient::TEntry entry;
+  entry.NewRecord = FAddTimeRec;
+  entry.EmployeeChosen = cbEmployees->currentIndex() > 0;
+  entry.Date = TDateTime::FromQDate(dtpTimeClockEdit->date());
+  entry.StartMs = teStartTime->time().msecsSinceStartOfDay();
+  entry.EndMs = teEndTime->time().msecsSinceStartOfDay();
+  entry.NextDay = chkNextDay->isChecked();
+  entry.Approved = chkApproved->isChecked();
+  entry.AbsenteeCodeChosen = !cbAbsenteeCode->currentText().isEmpty();
+  switch (dmTimeClockClient->CheckEntry(entry)) {
+  case TCheck::Passed:
+    break;
+  case TCheck::EmployeeRequired:
     cbEmployees->setFocus();
     return QStringLiteral("** Employee is Required!") + Rejected;
-  }
-  if (chkNextDay->isChecked()) {
-    // The record's hours are those of its own date: an end on the following day would be stored as a
-    // record clocked in, with no hours, that no later scan could clock out.
+  case TCheck::EndsNextDay:
     chkNextDay->setFocus();
     return QStringLiteral("** A Time Record Cannot End On The Next Day! Enter The Hours After Midnight As A "
                           "Record Of The Next Day") +
            Rejected;
-  }
-  if (start > end && end != date) {
+  case TCheck::StartAfterEnd:
     teEndTime->setFocus();
     return QStringLiteral("** Start Time Cannot Be > End Time!") + Rejected;
-  }
-  if (chkApproved->isChecked() && end == date) {
+  case TCheck::EndRequired:
     teEndTime->setFocus();
     return QStringLiteral("** End Time is Required!") + Rejected;
-  }
-  if (Field("ABSENTEE_HRS")->AsFloat() != 0 && cbAbsenteeCode->currentText().isEmpty()) {
+  case TCheck::AbsenteeCodeRequired:
     cbAbsenteeCode->setFocus();
     return QStringLiteral("** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of ") +
            FormatFloatPattern(QStringLiteral("0.00"), Field("HOURS_PER_DAY")->AsFloat()) + QStringLiteral(" ** ") +
@@ -541,7 +535,5 @@ void TTimeClockEditFrame::TimeClockDeleteActionExecute()
 
 void TTimeClockEditFrame::ShowError(const std::exception &e)
 {
-  if (dynamic_cast<const EAbort *>(&e))
-    return;
-  ShowShellMessage(ExceptionMessage(e));
+  ShowFailure(e);
 }

@@ -34,12 +34,6 @@ TField *TimeField(const char *name)
   return TimeTable()->FieldByName(QLatin1String(name));
 }
 
-bool Editing(const TMemTable *table)
-{
-  const TDataSetState state = table->State();
-  return state == dsEdit || state == dsInsert;
-}
-
 // Roles of the grid's cells beyond Qt's.
 constexpr int ClockTimeRole = Qt::UserRole + 2000; // a clock-time cell's QTime
 
@@ -236,7 +230,7 @@ public:
     TMemTable *t = Table();
     const TColumnDef &c = Columns[index.column()];
     TField *field = ColumnField(index.column());
-    if (!Editing(t))
+    if (!t->Editing())
       t->Edit();
     switch (c.Edit) {
     case TColumnDef::Check:
@@ -327,7 +321,7 @@ void TBindNavigator::Click(TNavigateButton button)
       FTable->Delete();
     break;
   case TNavigateButton::Post:
-    if (Editing(FTable))
+    if (FTable->Editing())
       FTable->Post();
     break;
   case TNavigateButton::Cancel:
@@ -732,16 +726,6 @@ int TTimeClockGridFrame::Column(const QString &fieldName) const
   return -1;
 }
 
-void TTimeClockGridFrame::Guarded(const std::function<void()> &operation)
-{
-  try {
-    operation();
-  } catch (const EAbort &) {
-  } catch (const std::exception &e) {
-    ShowShellMessage(ExceptionMessage(e));
-  }
-}
-
 TDateTime TTimeClockGridFrame::RangeStart() const
 {
   return TDateTime::FromQDate(deTimeClockEditStart->date());
@@ -810,7 +794,7 @@ void TTimeClockGridFrame::TimeClockGridFilterActionExecute()
   if (!append(cbTimeClockCostCenter, " COST_CENTER_ID = "))
     append(cbTimeClockShift, " SHIFT_CNTL_ID = ");
   TMemTable *t = TimeTable();
-  if (Editing(t))
+  if (t->Editing())
     t->Cancel();
   t->SetFilter(text);
   if (FOnRefreshDataClick)
@@ -1023,7 +1007,7 @@ void TTimeClockGridFrame::BindNavigator1BeforeAction(TNavigateButton Button, boo
   switch (Button) {
   case TNavigateButton::Post: {
     cancel = true;
-    if (!Editing(t))
+    if (!t->Editing())
       return;
     gridTimeClockEdit->setFocus(); // commits the cell being edited
     t->Post();

@@ -182,7 +182,6 @@ private:
   void BuildControls();
   void BuildGrid();
   void LayOutSelection();
-  void Guarded(const std::function<void()> &operation);
   void SetRange(TDateTime start, TDateTime end);
 
   THook FOnAddClick;

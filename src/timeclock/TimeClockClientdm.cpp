@@ -50,12 +50,6 @@ void RestoreRowValues(TMemTable *table, const std::vector<TFDValue> &values)
     table->Fields(i)->OnChange = std::move(rules[size_t(i)]);
 }
 
-bool Editing(const TMemTable *table)
-{
-  const TDataSetState state = table->State();
-  return state == dsEdit || state == dsInsert || state == dsSetKey;
-}
-
 // The employee's hour rules, carried by the employee table and copied into every time record.
 // The break rules: first break, lunch, second break, each with its code, minimum, minutes and start.
 const TFieldDef BreakRuleFields[3][4] = {
@@ -545,8 +539,7 @@ void TdmTimeClockClient::ResetTimeRecValues()
 
 void TdmTimeClockClient::CalcTimeRecValues(bool ReCalcBreakMins)
 {
-  const TDataSetState state = FDMTTimeClock->State();
-  if (state != dsEdit && state != dsInsert && state != dsSetKey)
+  if (!FDMTTimeClock->Editing())
     FDMTTimeClock->Edit();
 
   F->RawHrs->SetAsFloat(HoursBetween(F->StartTime->AsDateTime(), F->EndTime->AsDateTime()));
@@ -659,8 +652,7 @@ void TdmTimeClockClient::OnEmployeeDay(qint32 empId, TDateTime date, qint64 time
                                        const std::function<void()> &work)
 {
   TMemTable *t = FDMTTimeClock;
-  const TDataSetState state = t->State();
-  if (!t->Active() || state == dsEdit || state == dsInsert) {
+  if (!t->Active() || t->Editing()) {
     work();
     return;
   }
@@ -668,7 +660,7 @@ void TdmTimeClockClient::OnEmployeeDay(qint32 empId, TDateTime date, qint64 time
   const QString key = QStringLiteral("TIME_CLOCK_ID");
   const auto restore = [&] {
     // Putting the filter back would post a change the work left unposted.
-    if (t->State() == dsEdit || t->State() == dsInsert)
+    if (t->Editing())
       t->Cancel();
     t->SetFilter(savedFilter);
     t->Locate(key, timeClockId);
@@ -701,7 +693,7 @@ void TdmTimeClockClient::ClockCurrentRecord(TDateTime at)
   TMemTable *t = FDMTTimeClock;
   if (!t->Active())
     t->Open();
-  if (t->State() != dsEdit && t->State() != dsInsert)
+  if (!t->Editing())
     t->Edit();
   // The editor's own changes are posted as they stand.
   if (FEdittingTimeRec)
@@ -791,14 +783,14 @@ QString TdmTimeClockClient::ApproveRecords(const QList<qint64> &timeClockIds, bo
         F->TimeRecApproved->AsBoolean() == approve)
       continue;
     OnCurrentRecordDay([&] {
-      if (!Editing(t))
+      if (!t->Editing())
         t->Edit();
       F->USERNAME->SetAsString(username);
       F->TimeRecApproved->SetAsBoolean(approve);
       try {
         t->Post();
       } catch (...) {
-        if (t->State() == dsEdit || t->State() == dsInsert)
+        if (t->Editing())
           t->Cancel();
         throw;
       }
@@ -1125,7 +1117,7 @@ void TdmTimeClockClient::RedistributeDay()
     }
   } catch (...) {
     // Never post a half-done record; put the caller's rows back in view.
-    if (t->State() == dsEdit || t->State() == dsInsert)
+    if (t->Editing())
       t->Cancel();
     FRedistributing = false;
     try {
@@ -1138,4 +1130,27 @@ void TdmTimeClockClient::RedistributeDay()
   FRedistributing = false;
   t->SetFilter(savedFilter);
   FDayRecalcInProgress = false;
+}
+
+// --- The record editor's checks ---
+
+TdmTimeClockClient::TEntryCheck TdmTimeClockClient::CheckEntry(const TEntry &entry) const
+{
+  const TDateTime start =
+      Global::RoundDownToMultiple(entry.Date.AddMs(entry.StartMs), TDateTime::MsPerMinute);
+  const TDateTime end = Global::RoundDownToMultiple(
+      entry.Date.AddDays(entry.NextDay ? 1 : 0).AddMs(entry.EndMs), TDateTime::MsPerMinute);
+  if (entry.NewRecord && !entry.EmployeeChosen)
+    return TEntryCheck::EmployeeRequired;
+  // The record's hours are those of its own date: an end on the following day would be stored as a
+  // record clocked in, with no hours, that no later scan could clock out.
+  if (entry.NextDay)
+    return TEntryCheck::EndsNextDay;
+  if (start > end && end != entry.Date)
+    return TEntryCheck::StartAfterEnd;
+  if (entry.Approved && end == entry.Date)
+    return TEntryCheck::EndRequired;
+  if (F->ABSENTEE_HRS->AsFloat() != 0 && !entry.AbsenteeCodeChosen)
+    return TEntryCheck::AbsenteeCodeRequired;
+  return TEntryCheck::Passed;
 }

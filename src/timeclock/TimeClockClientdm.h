@@ -155,6 +155,29 @@ public:
   // their absentee code and hours). Throws at the first failure, including a failed send.
   void RecalcRecords(const std::vector<qint64> &timeClockIds);
 
+  // --- The record editor's checks, on what it is about to save ---
+  struct TEntry {
+    bool NewRecord = false;
+    bool EmployeeChosen = false;
+    TDateTime Date;     // the record's date
+    qint64 StartMs = 0; // the times of day as typed
+    qint64 EndMs = 0;
+    bool NextDay = false;
+    bool Approved = false;
+    bool AbsenteeCodeChosen = false;
+  };
+  enum class TEntryCheck {
+    Passed,
+    EmployeeRequired,
+    EndsNextDay,
+    StartAfterEnd,
+    EndRequired,
+    AbsenteeCodeRequired
+  };
+  // The first check the entry fails, in the editor's order; the absentee code is required while the
+  // current record has absentee hours.
+  TEntryCheck CheckEntry(const TEntry &entry) const;
+
   // Sends the change log of the time table to the server; throws on any failure. The default sends
   // through the time-clock server client; tests put a fake server in its place.
   using TSendChanges = std::function<void(TMemTable *table)>;

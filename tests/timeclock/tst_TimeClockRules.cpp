@@ -1311,6 +1311,64 @@ private slots:
     m.Go(2);
     QVERIFY(!m.Bool("TimeRecApproved"));
   }
+
+  void editorChecks_data()
+  {
+    using C = TdmTimeClockClient::TEntryCheck;
+    QTest::addColumn<bool>("newRecord");
+    QTest::addColumn<bool>("employee");
+    QTest::addColumn<QTime>("start");
+    QTest::addColumn<QTime>("end");
+    QTest::addColumn<bool>("nextDay");
+    QTest::addColumn<bool>("approved");
+    QTest::addColumn<double>("absenteeHrs");
+    QTest::addColumn<bool>("code");
+    QTest::addColumn<int>("expected");
+    const QTime t7(7, 0), t15(15, 0), midnight(0, 0);
+    QTest::newRow("passes") << true << true << t7 << t15 << false << true << 0.0 << false << int(C::Passed);
+    QTest::newRow("new without employee")
+        << true << false << t7 << t15 << false << false << 0.0 << false << int(C::EmployeeRequired);
+    QTest::newRow("stored without employee")
+        << false << false << t7 << t15 << false << false << 0.0 << false << int(C::Passed);
+    QTest::newRow("next day") << false << true << t15 << t7 << true << false << 0.0 << false
+                              << int(C::EndsNextDay);
+    QTest::newRow("start after end") << false << true << t15 << t7 << false << false << 0.0 << false
+                                     << int(C::StartAfterEnd);
+    QTest::newRow("seconds do not count") << false << true << QTime(9, 0, 30) << QTime(9, 0, 10) << false
+                                          << false << 0.0 << false << int(C::Passed);
+    QTest::newRow("no end yet") << false << true << t15 << midnight << false << false << 0.0 << false
+                                << int(C::Passed);
+    QTest::newRow("approved without end")
+        << false << true << t7 << midnight << false << true << 0.0 << false << int(C::EndRequired);
+    QTest::newRow("absentee hours without code")
+        << false << true << t7 << t15 << false << false << 1.5 << false << int(C::AbsenteeCodeRequired);
+    QTest::newRow("absentee hours with code")
+        << false << true << t7 << t15 << false << false << 1.5 << true << int(C::Passed);
+  }
+  void editorChecks()
+  {
+    QFETCH(bool, newRecord);
+    QFETCH(bool, employee);
+    QFETCH(QTime, start);
+    QFETCH(QTime, end);
+    QFETCH(bool, nextDay);
+    QFETCH(bool, approved);
+    QFETCH(double, absenteeHrs);
+    QFETCH(bool, code);
+    TModule m;
+    m.Load({Completed(1, Monday, 7, 0, 15, 0, {{"ABSENTEE_HRS", absenteeHrs}})});
+    m.Go(1);
+    TdmTimeClockClient::TEntry entry;
+    entry.NewRecord = newRecord;
+    entry.EmployeeChosen = employee;
+    entry.Date = At(Monday);
+    entry.StartMs = start.msecsSinceStartOfDay();
+    entry.EndMs = end.msecsSinceStartOfDay();
+    entry.NextDay = nextDay;
+    entry.Approved = approved;
+    entry.AbsenteeCodeChosen = code;
+    QTEST(int(m.dm.CheckEntry(entry)), "expected");
+  }
 };
 
 QTEST_GUILESS_MAIN(TestTimeClockRules)

@@ -26,6 +26,26 @@ public:
   }
   static TDateTime Encode(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
                           int msec = 0);
+
+  // The proleptic Gregorian calendar in whole days from 1899-12-30 (day 0), exact for any year.
+  struct TCivil {
+    qint64 Year;
+    unsigned Month;
+    unsigned Day;
+  };
+  static constexpr qint64 DayNumber(qint64 y, unsigned m, unsigned d)
+  {
+    return DaysFromCivil(y, m, d) - EpochOffset;
+  }
+  static constexpr TCivil CivilFromDayNumber(qint64 day) { return CivilFromDays(day + EpochOffset); }
+  static constexpr bool IsLeapYear(qint64 y) { return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0; }
+  static constexpr unsigned DaysInMonth(qint64 y, unsigned m)
+  {
+    constexpr unsigned days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return m == 2 && IsLeapYear(y) ? 29 : days[m - 1];
+  }
+  // The calendar date of this date-time.
+  constexpr TCivil Civil() const { return CivilFromDayNumber(FloorDiv(FMs, MsPerDay)); }
   static TDateTime FromQDate(const QDate &date, const QTime &time = QTime(0, 0));
   static TDateTime FromQDateTime(const QDateTime &dt);
   // Day fraction as the platform writes it: whole days since 1899-12-30 plus the time as fraction.
@@ -56,6 +76,31 @@ public:
   constexpr auto operator<=>(const TDateTime &) const = default;
 
 private:
+  // Howard Hinnant's civil calendar algorithms; day 0 is 1970-01-01.
+  static constexpr qint64 DaysFromCivil(qint64 y, unsigned m, unsigned d)
+  {
+    y -= m <= 2;
+    const qint64 era = (y >= 0 ? y : y - 399) / 400;
+    const unsigned yoe = unsigned(y - era * 400);
+    const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
+    const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+    return era * 146097 + qint64(doe) - 719468;
+  }
+  static constexpr TCivil CivilFromDays(qint64 z)
+  {
+    z += 719468;
+    const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
+    const unsigned doe = unsigned(z - era * 146097);
+    const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+    const qint64 y = qint64(yoe) + era * 400;
+    const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+    const unsigned mp = (5 * doy + 2) / 153;
+    const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+    const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+    return {y + (m <= 2), m, d};
+  }
+  static constexpr qint64 EpochOffset = -25569; // 1899-12-30 from 1970-01-01
+
   static constexpr qint64 FloorDiv(qint64 a, qint64 b)
   {
     qint64 q = a / b;

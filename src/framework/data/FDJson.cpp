@@ -84,60 +84,11 @@ constexpr std::array<std::string_view, 24> FlagNames{
     "Unnamed",    "Virtual",   "Base",       "Expr",     "OAllowNull",       "OUnique",
     "OReadOnly",  "OInUpdate", "OInWhere",   "OInKey",   "OAfterInsChanged", "OAfterUpdChanged"};
 
-// ---- calendar arithmetic (proleptic Gregorian, days relative to 1899-12-30) ----
+// ---- calendar arithmetic: TDateTime's
 
-// Howard Hinnant's civil calendar algorithms; day 0 is 1970-01-01.
-constexpr qint64 DaysFromCivil(qint64 y, unsigned m, unsigned d)
-{
-  y -= m <= 2;
-  const qint64 era = (y >= 0 ? y : y - 399) / 400;
-  const unsigned yoe = unsigned(y - era * 400);
-  const unsigned doy = (153 * (m > 2 ? m - 3 : m + 9) + 2) / 5 + d - 1;
-  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-  return era * 146097 + qint64(doe) - 719468;
-}
-
-struct TCivil {
-  qint64 Year;
-  unsigned Month;
-  unsigned Day;
-};
-
-constexpr TCivil CivilFromDays(qint64 z)
-{
-  z += 719468;
-  const qint64 era = (z >= 0 ? z : z - 146096) / 146097;
-  const unsigned doe = unsigned(z - era * 146097);
-  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  const qint64 y = qint64(yoe) + era * 400;
-  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const unsigned mp = (5 * doy + 2) / 153;
-  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
-  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
-  return {y + (m <= 2), m, d};
-}
-
-// TDateTime counts from 1899-12-30.
-constexpr qint64 EpochOffset = DaysFromCivil(1899, 12, 30);
-constexpr qint64 DayNumber(qint64 y, unsigned m, unsigned d)
-{
-  return DaysFromCivil(y, m, d) - EpochOffset;
-}
-
-static_assert(EpochOffset == -25569);
-static_assert(DayNumber(1900, 1, 1) == 2);
-static_assert(CivilFromDays(DayNumber(2024, 2, 29) + EpochOffset).Day == 29);
-
-constexpr bool IsLeap(qint64 y)
-{
-  return (y % 4 == 0 && y % 100 != 0) || y % 400 == 0;
-}
-
-constexpr unsigned DaysInMonth(qint64 y, unsigned m)
-{
-  constexpr unsigned days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-  return m == 2 && IsLeap(y) ? 29 : days[m - 1];
-}
+static_assert(TDateTime::DayNumber(1970, 1, 1) == 25569);
+static_assert(TDateTime::DayNumber(1900, 1, 1) == 2);
+static_assert(TDateTime::CivilFromDayNumber(TDateTime::DayNumber(2024, 2, 29)).Day == 29);
 
 // ---- date-time text of the wire ----
 
@@ -176,7 +127,7 @@ bool ParseDateTimeText(std::string_view s, qint64 &ms)
   unsigned y, m, d;
   if (!Digits(s, 0, 4, y) || !Digits(s, 4, 2, m) || !Digits(s, 6, 2, d))
     return false;
-  if (y < 1 || m < 1 || m > 12 || d < 1 || d > DaysInMonth(y, m))
+  if (y < 1 || m < 1 || m > 12 || d < 1 || d > TDateTime::DaysInMonth(y, m))
     return false;
   qint64 time = 0;
   if (s.size() > 8) {
@@ -186,7 +137,7 @@ bool ParseDateTimeText(std::string_view s, qint64 &ms)
     if (time < 0)
       return false;
   }
-  ms = DayNumber(y, m, d) * TDateTime::MsPerDay + time;
+  ms = TDateTime::DayNumber(y, m, d) * TDateTime::MsPerDay + time;
   return true;
 }
 
@@ -1452,7 +1403,7 @@ private:
     if (kind == TFDValueKind::Time) {
       TimeOfDay(v.TimeOfDayMs());
     } else {
-      const TCivil c = CivilFromDays(v.DateOf().Ms() / TDateTime::MsPerDay + EpochOffset);
+      const TDateTime::TCivil c = v.Civil();
       if (c.Year < 1 || c.Year > 9999)
         throw EFDJsonError(
             QStringLiteral("Cannot write the date-time %1: the year is out of range").arg(v.Ms()));
@@ -1659,4 +1610,48 @@ bool FDJsonParseDateTime(QStringView text, TDateTime &out)
 QByteArray FDJsonWrite(const TFDDocument &document)
 {
   return TWriter().Write(document);
+}
+
+void SetFDColumnType(TFDColumn &column, TFDColumnType type, int size)
+{
+  switch (type) {
+  case TFDColumnType::Int32:
+    column.DataType = QStringLiteral("Int32");
+    break;
+  case TFDColumnType::Int64:
+    column.DataType = QStringLiteral("Int64");
+    break;
+  case TFDColumnType::Double:
+    column.DataType = QStringLiteral("Double");
+    break;
+  case TFDColumnType::BCD:
+    column.DataType = QStringLiteral("BCD");
+    column.Precision = 18;
+    column.Scale = 4;
+    column.SourcePrecision = 18;
+    column.SourceScale = 4;
+    break;
+  case TFDColumnType::Boolean:
+    column.DataType = QStringLiteral("Boolean");
+    break;
+  case TFDColumnType::WideString:
+    column.DataType = QStringLiteral("WideString");
+    column.Size = size;
+    column.SourceSize = size;
+    break;
+  case TFDColumnType::WideMemo:
+    column.DataType = QStringLiteral("WideMemo");
+    column.Flags |= cfBlobData;
+    break;
+  case TFDColumnType::DateTime:
+    column.DataType = QStringLiteral("DateTime");
+    break;
+  case TFDColumnType::DateTimeStamp:
+    column.DataType = QStringLiteral("DateTimeStamp");
+    break;
+  case TFDColumnType::Blob:
+    column.DataType = QStringLiteral("Blob");
+    column.Flags |= cfBlobData;
+    break;
+  }
 }

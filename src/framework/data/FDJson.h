@@ -61,6 +61,23 @@ struct TFDColumn {
   bool Inferred = false;
 };
 
+// The wire types a column is written with.
+enum class TFDColumnType {
+  Int32,
+  Int64,
+  Double,
+  BCD,
+  Boolean,
+  WideString,
+  WideMemo,
+  DateTime,
+  DateTimeStamp,
+  Blob
+};
+// Sets the column's DataType with what goes with it: the precision and scale of a BCD (18, 4), the size
+// of a string (size), the blob flag of a memo or a blob.
+void SetFDColumnType(TFDColumn &column, TFDColumnType type, int size = 0);
+
 enum class TFDRowState { Unchanged, Inserted, Modified, Deleted };
 
 // Values are aligned with the table's Columns. An unchanged row has Original only, an inserted row

@@ -84,31 +84,34 @@ void DesignColumn(const TField *f, TFDColumn &c)
   c.SourceName = f->FieldName();
   c.OriginColName = f->FieldName();
   c.Flags = cfSearchable | cfAllowNull | cfBase | cfOAllowNull | cfOInUpdate | cfOInWhere;
+  using T = TFDColumnType;
   switch (f->DataType()) {
-  case ftInteger: c.DataType = QStringLiteral("Int32"); break;
-  case ftLargeint: c.DataType = QStringLiteral("Int64"); break;
-  case ftFloat: c.DataType = QStringLiteral("Double"); break;
-  case ftBCD:
-    c.DataType = QStringLiteral("BCD");
-    c.Precision = 18;
-    c.Scale = 4;
-    c.SourcePrecision = 18;
-    c.SourceScale = 4;
+  case ftInteger:
+    SetFDColumnType(c, T::Int32);
     break;
-  case ftBoolean: c.DataType = QStringLiteral("Boolean"); break;
+  case ftLargeint:
+    SetFDColumnType(c, T::Int64);
+    break;
+  case ftFloat:
+    SetFDColumnType(c, T::Double);
+    break;
+  case ftBCD:
+    SetFDColumnType(c, T::BCD);
+    break;
+  case ftBoolean:
+    SetFDColumnType(c, T::Boolean);
+    break;
   case ftString:
-    c.DataType = QStringLiteral("WideString");
-    c.Size = f->Size();
-    c.SourceSize = f->Size();
+    SetFDColumnType(c, T::WideString, f->Size());
     break;
   case ftMemo:
-    c.DataType = QStringLiteral("WideMemo");
-    c.Flags |= cfBlobData;
+    SetFDColumnType(c, T::WideMemo);
     break;
-  case ftDateTime: c.DataType = QStringLiteral("DateTime"); break;
+  case ftDateTime:
+    SetFDColumnType(c, T::DateTime);
+    break;
   case ftBlob:
-    c.DataType = QStringLiteral("Blob");
-    c.Flags |= cfBlobData;
+    SetFDColumnType(c, T::Blob);
     break;
   }
   if (f->AutoIncrement()) {

@@ -336,6 +336,8 @@ public:
   bool GotoRow(TRowId row); // makes that row current when the view shows it (settles first)
 
   // --- Editing ---
+  // In one of the edit modes (edit, insert, set-key): the row has a pending buffer.
+  bool Editing() const { return FState == dsEdit || FState == dsInsert || FState == dsSetKey; }
   void Edit(); // browse with a current row -> edit, then AfterEdit; while editing: nothing; empty: error
   void Insert(); // settles, then a new row in insert state: BeforeInsert, OnNewRecord, AfterInsert
   void Append(); // as Insert
@@ -428,7 +430,6 @@ private:
   void CheckNotCalculating() const;
   void CheckBrowseMode();
   void Settle();
-  bool Editing() const { return FState == dsEdit || FState == dsInsert; }
   void MoveTo(const TRecord *target);
   void MoveToEnd(bool last);
   void BeginInsert();

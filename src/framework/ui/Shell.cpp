@@ -34,6 +34,21 @@ void ShowShellMessage(const QString &message)
     RunningShell->ShowMessageDlg(message, dtOK, msgNone);
 }
 
+void ShowFailure(const std::exception &e)
+{
+  if (!dynamic_cast<const EAbort *>(&e))
+    ShowShellMessage(ExceptionMessage(e));
+}
+
+void Guarded(const std::function<void()> &handler)
+{
+  try {
+    handler();
+  } catch (const std::exception &e) {
+    ShowFailure(e);
+  }
+}
+
 void TriggerShellAction(const QString &name)
 {
   if (RunningShell)

@@ -81,6 +81,13 @@ void SetShell(IShell *shell);
 // The user's message for a failure, on the running shell's overlay dialog (an OK dialog without an
 // answer); nothing without a shell.
 void ShowShellMessage(const QString &message);
+// The one way a failure reaches the user: its message on the running shell's overlay dialog. An
+// EAbort is the silent refusal and shows nothing.
+void ShowFailure(const std::exception &e);
+// Runs what the user or a timer set off; what it throws is shown by ShowFailure and never reaches the
+// event loop.
+void Guarded(const std::function<void()> &handler);
+
 // Triggers the running shell's action of that name; nothing without a shell.
 void TriggerShellAction(const QString &name);
 
