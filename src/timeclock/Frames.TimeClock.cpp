@@ -546,9 +546,6 @@ void TTimeClockFrame::BindList()
           });
   connect(FModel, &TDataSetModel::currentRowChanged, this, [this] { SyncListToTable(); });
   connect(FModel, &QAbstractItemModel::modelReset, this, [this] { SyncListToTable(); });
-
-  FBindSource = std::make_unique<TMemTableListener>(TimeTable());
-  FBindSource->OnFieldChanged = [this](TField *field) { BindSourceDB1SubDataSourceDataChange(field); };
 }
 
 void TTimeClockFrame::SyncListToTable()
@@ -1173,13 +1170,6 @@ void TTimeClockFrame::SetApproveTimeClockRecs(bool value, const QVariant &target
   FApproveTimeClockRecs = value;
   if (value)
     Guarded([this, target] { ApproveTimeClock(target); });
-}
-
-// ---- Clock-time bridge
-
-void TTimeClockFrame::BindSourceDB1SubDataSourceDataChange(TField *Field)
-{
-  dmTimeClockClient->ApplyClockTime(Field);
 }
 
 // ---- Record editor

@@ -23,8 +23,6 @@ class QPushButton;
 class QRadioButton;
 class QTimer;
 class TDataSetModel;
-class TField;
-class TMemTableListener;
 class TTimeClockEditFrame;
 class TTimeClockGridFrame;
 
@@ -237,7 +235,6 @@ private:
   void BuildControls();
   void BindList();
   void FillCombo(QComboBox *combo, const QString &tableName);
-  void BindSourceDB1SubDataSourceDataChange(TField *Field);
   void FocusList();
   void ShowMessage(const QString &text);
   void ShowFailure(const QString &result);
@@ -277,6 +274,5 @@ private:
 
   TTimeClockListView *FListView1 = nullptr;
   TDataSetModel *FModel = nullptr;
-  std::unique_ptr<TMemTableListener> FBindSource;
   bool FSyncing = false;
 };

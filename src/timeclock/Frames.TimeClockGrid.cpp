@@ -972,8 +972,6 @@ void TTimeClockGridFrame::bsTimeClockSubDataSourceDataChange(TField *Field)
       gridTimeClockEditUpdateColumnControl();
     } else if (name == QLatin1String("CalcBreakMins")) {
       dm->CalcTimeRecValues(true);
-    } else if (name == QLatin1String("CalcStartTime") || name == QLatin1String("CalcEndTime")) {
-      dm->ApplyClockTime(Field);
     } else if (name.compare(QLatin1String("STATUS"), Qt::CaseInsensitive) == 0) {
       gridTimeClockEditUpdateColumnControl();
     }

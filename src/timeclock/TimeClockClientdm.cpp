@@ -23,24 +23,19 @@ std::vector<TFDValue> RowValues(TMemTable *table)
   return values;
 }
 
-// Puts a row being edited back to the values it had, without running the change rules on them again.
+// Puts a row being edited back to the values it had, without running the change rules on them again
+// (the clock times' rule among them, which would set the start and end anew).
 void RestoreRowValues(TMemTable *table, const std::vector<TFDValue> &values)
 {
   std::vector<TFieldNotifyEvent> rules;
   for (int i = 0; i < table->FieldCount(); ++i)
     rules.push_back(std::exchange(table->Fields(i)->OnChange, {}));
-  auto restore = [table, &values](const QString &only) {
+  try {
     for (int i = 0; i < table->FieldCount(); ++i) {
       TField *field = table->Fields(i);
-      if (field->FieldKind() == fkData && (only.isEmpty() || field->FieldName() == only))
+      if (field->FieldKind() == fkData)
         field->SetValue(values[size_t(i)]);
     }
-  };
-  try {
-    restore(QString());
-    // Listeners of the clock times set the start and end again; theirs are the values kept.
-    restore(QStringLiteral("StartTime"));
-    restore(QStringLiteral("EndTime"));
   } catch (...) {
     for (int i = 0; i < table->FieldCount(); ++i)
       table->Fields(i)->OnChange = std::move(rules[size_t(i)]);
@@ -112,6 +107,7 @@ struct TdmTimeClockClient::TTimeClockFields {
         NEXT_DAY(t->FieldByName(QStringLiteral("NEXT_DAY"))),
         PROCESS_REC(t->FieldByName(QStringLiteral("PROCESS_REC"))),
         TotalHrs(t->FieldByName(QStringLiteral("TotalHrs"))),
+        CalcStartTime(t->FieldByName(QStringLiteral("CalcStartTime"))),
         CalcEndTime(t->FieldByName(QStringLiteral("CalcEndTime"))),
         SaveRegHrs(t->FieldByName(QStringLiteral("SaveRegHrs"))),
         SaveOTHrs(t->FieldByName(QStringLiteral("SaveOTHrs"))),
@@ -134,8 +130,8 @@ struct TdmTimeClockClient::TTimeClockFields {
   TField *EMP_ID, *EmpName, *Status, *StartTime, *EndTime, *StatusDesc, *BreakMins, *TimeRecApproved, *EMP_NO,
       *EMP_TIME_ID, *Details, *USER_LOGIN_ID, *TIME_CLOCK_DATE, *ET_ACCRUAL_FLAG, *USERNAME, *BreakMinsOR,
       *BreakOverride, *OLOT, *OLDT, *OT_HRS, *DT_HRS, *REG_HRS, *ABSENTEE_HRS, *ABSENTEE_CODE_ID,
-      *HOURS_PER_DAY, *SHIFT_TYPE, *NEXT_DAY, *PROCESS_REC, *TotalHrs, *CalcEndTime, *SaveRegHrs, *SaveOTHrs,
-      *SaveDTHrs, *SaveBreakMins, *CalcBreakMins, *RawHrs;
+      *HOURS_PER_DAY, *SHIFT_TYPE, *NEXT_DAY, *PROCESS_REC, *TotalHrs, *CalcStartTime, *CalcEndTime, *SaveRegHrs,
+      *SaveOTHrs, *SaveDTHrs, *SaveBreakMins, *CalcBreakMins, *RawHrs;
   TField *BreakRules[3][4]; // first break, lunch, second break: code, minimum, minutes, start
   TField *WorkDays[7];
   TAggregate *TotalHrsWorked, *RecCount, *TotalBreakMins, *TotalRawHrs;
@@ -193,6 +189,9 @@ TdmTimeClockClient::TdmTimeClockClient(TEmsProvider *provider, TBackendAuth *aut
   F->EndTime->OnChange = [this](TField *f) { FDMTTimeClockStartTimeChange(f); };
   F->REG_HRS->OnChange = [this](TField *f) { FDMTTimeClockREG_HRSChange(f); };
   F->BreakMinsOR->OnChange = [this](TField *f) { FDMTTimeClockBreakMinsORChange(f); };
+  // The clock times reach the start and end here, so a clock-out computes its hours without a screen.
+  F->CalcStartTime->OnChange = [this](TField *f) { ApplyClockTime(f); };
+  F->CalcEndTime->OnChange = [this](TField *f) { ApplyClockTime(f); };
   FDMTPayPeriods->OnCalcFields = [this](TMemTable *ds) { FDMTPayPeriodsCalcFields(ds); };
 
   FDMTAbsenteeCodes->Open();
@@ -703,7 +702,7 @@ void TdmTimeClockClient::ClockCurrentRecord(TDateTime at)
     F->CalcEndTime->SetAsDateTime(at);
   } else {
     F->Status->SetAsString(TimeRecStatus::In);
-    t->FieldByName(QStringLiteral("CalcStartTime"))->SetAsDateTime(at);
+    F->CalcStartTime->SetAsDateTime(at);
   }
 }
 
@@ -735,7 +734,7 @@ void TdmTimeClockClient::InsertClockIn(const TClockIn &in)
     t->Insert();
     F->Status->SetAsString(TimeRecStatus::In);
     F->TIME_CLOCK_DATE->SetAsDateTime(in.Date);
-    field("CalcStartTime")->SetAsDateTime(in.At);
+    F->CalcStartTime->SetAsDateTime(in.At);
     F->CalcEndTime->SetAsDateTime(in.Date);
     F->EmpName->SetAsString(empName);
     F->EMP_ID->SetAsInteger(in.EmpID);

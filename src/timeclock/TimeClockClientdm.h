@@ -126,7 +126,8 @@ public:
   void ClockCurrentRecord(TDateTime at);
 
   // The clock-time bridge: a change of CalcStartTime or CalcEndTime of the current record puts that
-  // time of day on the record's date into StartTime or EndTime. Other fields are left alone.
+  // time of day on the record's date into StartTime or EndTime. Other fields are left alone. It is the
+  // change handler of both clock times, so it runs whichever screen (or none) made the change.
   void ApplyClockTime(TField *field);
 
   // --- Record actions ---

@@ -64,7 +64,6 @@ class TestTimeClockEdit : public QObject {
   std::unique_ptr<TdmTimeClockClient> FDm;
   std::unique_ptr<QWidget> FHost;
   TTimeClockEditFrame *FEdit = nullptr;
-  std::unique_ptr<TMemTableListener> FBridge;
   int FSends = 0;
   QStringList FHooks;
 
@@ -142,15 +141,6 @@ private slots:
     LoadTestRows(*Table(),
                  {Record(11, Employee(1, "Avery Bell"), "O", At(Monday, 7), At(Monday, 15, 30)),
                   Record(12, Employee(2, "Casey Dunn", 6), "I", At(Monday, 9), At(Monday))});
-    // The punch list's bridge from the clock times to the start and end of the record's day.
-    FBridge = std::make_unique<TMemTableListener>(Table());
-    FBridge->OnFieldChanged = [this](TField *field) {
-      const bool start = field->FieldName() == QLatin1String("CalcStartTime");
-      if (!start && field->FieldName() != QLatin1String("CalcEndTime"))
-        return;
-      F(start ? "StartTime" : "EndTime")
-          ->SetAsDateTime(F("TIME_CLOCK_DATE")->AsDateTime().DateOf().AddMs(field->AsDateTime().TimeOfDayMs()));
-    };
     FHost = std::make_unique<QWidget>();
     FHost->resize(480, 800);
     FEdit = new TTimeClockEditFrame(FHost.get());
@@ -163,7 +153,6 @@ private slots:
   void cleanup()
   {
     SetNowForTesting(nullptr);
-    FBridge.reset();
     FHost.reset();
     dmTimeClockClient = nullptr;
     FDm.reset();

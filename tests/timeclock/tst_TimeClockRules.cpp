@@ -699,9 +699,10 @@ private slots:
     m.dm.SetEdittingTimeRec(editorOpen);
     m.InsertRecord(Monday,
                    MergeRows(ExampleEmployee(), {{"NEXT_DAY", nextDay}, {"TIME_CLOCK_ID", qint64(3)}}));
+    // The clock time first: it sets the end, which the times below put where the case needs it.
+    m["CalcEndTime"]->SetAsDateTime(At(Monday).AddMs(calcEndMinutes * TDateTime::MsPerMinute));
     m.SetTimes(At(Monday).AddMs(startMinutes * TDateTime::MsPerMinute),
                At(Monday).AddMs(endMinutes * TDateTime::MsPerMinute));
-    m["CalcEndTime"]->SetAsDateTime(At(Monday).AddMs(calcEndMinutes * TDateTime::MsPerMinute));
     m["TimeRecApproved"]->SetAsBoolean(approved);
 
     if (message.isEmpty()) {
@@ -1239,6 +1240,29 @@ private slots:
       const bool isStamped = stamped == QLatin1String(name);
       QCOMPARE(m[name]->AsDateTime() == at, isStamped);
     }
+  }
+
+  // A scan's clock-out with no screen at all: the clock time reaches the end and the hours follow.
+  void clockOutComputesHours()
+  {
+    TModule m;
+    m.Load({Completed(1, Monday, 7, 0, 0, 0,
+                      {{"Status", Text("I")}, {"RawHrs", 0.0}, {"REG_HRS", 0.0}, {"ABSENTEE_HRS", 0.0}})});
+    m.Go(1);
+    m.dm.OnCurrentRecordDay([&] {
+      m.dm.ClockCurrentRecord(At(Monday, 15, 37));
+      m.t->Post();
+    });
+    QCOMPARE(m.server.Sends, 1);
+    QCOMPARE(m.dm.LastPostError(), QString());
+    QVERIFY(m.t->Locate(QStringLiteral("TIME_CLOCK_ID"), qint64(1)));
+    QCOMPARE(m.Str("Status"), QStringLiteral("O"));
+    QCOMPARE(m["EndTime"]->AsDateTime(), At(Monday, 15, 37));
+    // The first worked example: 07:00-15:37.
+    QCOMPARE(m.Float("RawHrs"), 8.62);
+    QCOMPARE(m.Int("BreakMins"), 45);
+    QVERIFY(Exactly(m.Float("REG_HRS"), 7.75));
+    QVERIFY(Exactly(m.Float("ABSENTEE_HRS"), 0.25));
   }
 
   // --- Record actions ---
