@@ -70,19 +70,9 @@ QString DialogCaption(int dialogType)
   }
 }
 
-QIcon Picture(const std::function<void(QPainter &)> &draw)
-{
-  QPixmap pixmap(64, 64);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  draw(painter);
-  return QIcon(pixmap);
-}
-
 QIcon Badge(const QString &text, const QColor &colour)
 {
-  return Picture([&](QPainter &p) {
+  return DrawnIcon([&](QPainter &p) {
     p.setBrush(colour);
     p.setPen(QPen(Qt::white, 3));
     p.drawEllipse(QRectF(4, 4, 56, 56));
@@ -269,7 +259,7 @@ void TfrmKestrowClient::HideDrawer()
 void TfrmKestrowClient::BuildImageList()
 {
   ImageList1->SetImage(ImageFirstLogo, Badge(QStringLiteral("C"), QColor(0x1f, 0x4e, 0x9c)));
-  ImageList1->SetImage(ImageCog, Picture([](QPainter &p) {
+  ImageList1->SetImage(ImageCog, DrawnIcon([](QPainter &p) {
                          p.setPen(Qt::NoPen);
                          p.setBrush(Qt::white);
                          p.translate(32, 32);
@@ -282,7 +272,7 @@ void TfrmKestrowClient::BuildImageList()
                          ring.addEllipse(QPointF(0, 0), 8, 8);
                          p.drawPath(ring);
                        }));
-  ImageList1->SetImage(ImageMap, Picture([](QPainter &p) {
+  ImageList1->SetImage(ImageMap, DrawnIcon([](QPainter &p) {
                          QPainterPath pin;
                          pin.moveTo(32, 60);
                          pin.cubicTo(8, 32, 12, 6, 32, 6);

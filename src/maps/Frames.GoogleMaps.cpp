@@ -1,6 +1,7 @@
 #include "Frames.GoogleMaps.h"
 
 #include "maps/MapSettings.h"
+#include "framework/ui/ImageList.h"
 #include "framework/ui/Shell.h"
 #include "framework/ui/WebView.h"
 #include "viewers/Frames.WebBrowser.h"
@@ -18,19 +19,9 @@ constexpr quint32 RouteColour = 0xFF00008B;       // dark blue: the route
 constexpr quint32 AlternativeColour = 0xFFB8860B; // dark goldenrod: every further route item
 constexpr int RouteWidth = 4;
 
-QIcon Drawn(const std::function<void(QPainter &)> &draw)
-{
-  QPixmap pixmap(64, 64);
-  pixmap.fill(Qt::transparent);
-  QPainter painter(&pixmap);
-  painter.setRenderHint(QPainter::Antialiasing);
-  draw(painter);
-  return QIcon(pixmap);
-}
-
 QIcon BackArrow()
 {
-  return Drawn([](QPainter &p) {
+  return DrawnIcon([](QPainter &p) {
     p.setPen(QPen(QColor(0x1a, 0x1a, 0x1a), 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     p.drawPolyline(QPolygonF{QPointF(38, 14), QPointF(20, 32), QPointF(38, 50)});
   });
@@ -38,7 +29,7 @@ QIcon BackArrow()
 
 QIcon MapMarker()
 {
-  return Drawn([](QPainter &p) {
+  return DrawnIcon([](QPainter &p) {
     QPainterPath pin;
     pin.moveTo(32, 62);
     pin.cubicTo(6, 32, 10, 2, 32, 2);

@@ -8,6 +8,7 @@
 #include "framework/ems/BackendAuth.h"
 #include "framework/ems/EmsFireDacClient.h"
 #include "framework/ems/EmsProvider.h"
+#include "framework/ui/ImageList.h"
 #include "framework/ui/Shell.h"
 #include "framework/ui/Theme.h"
 #include "session/ConfigIni.h"
@@ -53,19 +54,18 @@ namespace {
 
 QIcon LogoIcon()
 {
-  QPixmap pixmap(96, 96);
-  pixmap.fill(Qt::transparent);
-  QPainter p(&pixmap);
-  p.setRenderHint(QPainter::Antialiasing);
-  p.setPen(QPen(Qt::white, 4));
-  p.setBrush(QColor(0x1f, 0x4e, 0x9c));
-  p.drawEllipse(QRectF(6, 6, 84, 84));
-  QFont font = p.font();
-  font.setBold(true);
-  font.setPixelSize(30);
-  p.setFont(font);
-  p.drawText(QRectF(0, 0, 96, 96), Qt::AlignCenter, QStringLiteral("QVX"));
-  return QIcon(pixmap);
+  return DrawnIcon(
+      [](QPainter &p) {
+        p.setPen(QPen(Qt::white, 4));
+        p.setBrush(QColor(0x1f, 0x4e, 0x9c));
+        p.drawEllipse(QRectF(6, 6, 84, 84));
+        QFont font = p.font();
+        font.setBold(true);
+        font.setPixelSize(30);
+        p.setFont(font);
+        p.drawText(QRectF(0, 0, 96, 96), Qt::AlignCenter, QStringLiteral("QVX"));
+      },
+      96);
 }
 
 } // namespace

@@ -1,5 +1,18 @@
 #include "ImageList.h"
 
+#include <QPainter>
+#include <QPixmap>
+
+QIcon DrawnIcon(const std::function<void(QPainter &)> &draw, int size)
+{
+  QPixmap pixmap(size, size);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  painter.setRenderHint(QPainter::Antialiasing);
+  draw(painter);
+  return QIcon(pixmap);
+}
+
 TSpeedButton::TSpeedButton(QWidget *parent) : QToolButton(parent)
 {
   setAutoRaise(true);

@@ -5,6 +5,14 @@
 #include <QObject>
 #include <QToolButton>
 
+#include <functional>
+
+class QPainter;
+
+// A picture the program draws itself (no image files ship with it): `draw` paints on a transparent,
+// antialiased square of `size` pixels.
+QIcon DrawnIcon(const std::function<void(QPainter &)> &draw, int size = 64);
+
 // Pictures by index, as the buttons of the program refer to them.
 class TImageList : public QObject {
   Q_OBJECT
