@@ -9,18 +9,11 @@
 //
 //   bench_GridLoad [runs]
 
-#include "BenchDay.h"
-#include "TestServer.h"
+#include "BenchProgram.h"
 
 #include "app/KestrowClient.h"
-#include "app/ProgramModules.h"
-#include "common/Global.h"
-#include "framework/SysUtils.h"
-#include "framework/device/AppPaths.h"
-#include "framework/ems/BackendAuth.h"
-#include "framework/ems/EmsProvider.h"
+#include "framework/data/MemTable.h"
 #include "framework/ui/FrameStand.h"
-#include "session/SecurityClientdm.h"
 #include "timeclock/Frames.TimeClock.h"
 #include "timeclock/Frames.TimeClockGrid.h"
 #include "timeclock/TimeClockClientdm.h"
@@ -28,10 +21,7 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QElapsedTimer>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryDir>
-#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -41,130 +31,62 @@ namespace {
 
 constexpr double GoalMs = 100;
 
-double Median(std::vector<double> v)
-{
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // One size: prints "median min max" in ms on standard output.
-int RunSize(int argc, char **argv, int records, int runs)
+int RunSize(int records, int runs)
 {
-  QApplication app(argc, argv);
-  QTemporaryDir dir;
-  const QString serverData = dir.filePath(QStringLiteral("server"));
   const QDate day = QDate::currentDate();
-  try {
-    BenchDay::Seed(serverData, records, day);
-  } catch (const Exception &e) {
-    std::fprintf(stderr, "seeding failed: %s\n", e.what());
+  BenchProgram::TSession session(records, day);
+  if (!session.StartServer() || !session.Open(1280))
     return 1;
-  }
-  TTestServer server;
-  if (!server.Start(true, serverData)) {
-    std::fprintf(stderr, "qvx-server did not start: %s\n", qPrintable(server.ErrorString()));
-    return 1;
-  }
-  AppPaths::SetDataDir(dir.filePath(QStringLiteral("client")));
-  Global::Database = QLatin1String(BenchDay::Database);
-  Global::IPAddress = server.Host();
-  Global::PortNumber = server.Port();
-  TProgramModules modules;
-  TdmSecurityClient &securityClient = *modules.SecurityClient();
-  int rc = 0;
-  {
-    TfrmKestrowClient form;
-    frmKestrowClient = &form;
-    form.resize(1280, 800);
-    form.show();
-    form.ConfigCancelActionExecute();
-    QApplication::setActiveWindow(&form);
-    if (!QTest::qWaitForWindowActive(&form))
-      return 1;
-    securityClient.EMSProvider->SetURLHost(server.Host());
-    securityClient.EMSProvider->SetURLPort(server.Port());
-    securityClient.BackendAuth->SetUserName(QStringLiteral("admin"));
-    securityClient.BackendAuth->SetPassword(QStringLiteral("demo"));
-    securityClient.BackendAuth->Login();
-    form.SetDepartmentID(10);
-    form.SetTimeClockAdmin(true);
-    form.SetUserLoginID(1);
-    form.SetUsername(QStringLiteral("admin"));
-    TTimeClockFrame *punchList = TTimeClockFrame::OpenPunchList(&form);
+  TTimeClockFrame *punchList = session.PunchList();
 
-    // The host: the grid in the punch list's slot, its refresh loading the grid's range.
-    punchList->FTimeClockGridFrame = punchList->FrameStand1->NewFrame<TTimeClockGridFrame>(punchList->Layout2);
-    TTimeClockGridFrame *grid = punchList->FTimeClockGridFrame->Frame();
-    grid->FillLists();
-    grid->SetOnRefreshDataClick([grid] {
-      dmTimeClockClient->LoadTimeClock(10, grid->RangeStart(), grid->RangeEnd());
-    });
-    grid->deTimeClockEditStart->setDate(day.addDays(-1));
-    grid->deTimeClockEditEnd->setDate(day);
-    form.SetTimeClockGrid(true);
-    punchList->Layout1->hide();
-    punchList->FTimeClockGridFrame->Show();
+  // The host: the grid in the punch list's slot, its refresh loading the grid's range.
+  punchList->FTimeClockGridFrame = punchList->FrameStand1->NewFrame<TTimeClockGridFrame>(punchList->Layout2);
+  TTimeClockGridFrame *grid = punchList->FTimeClockGridFrame->Frame();
+  grid->FillLists();
+  grid->SetOnRefreshDataClick([grid] {
+    dmTimeClockClient->LoadTimeClock(10, grid->RangeStart(), grid->RangeEnd());
+  });
+  grid->deTimeClockEditStart->setDate(day.addDays(-1));
+  grid->deTimeClockEditEnd->setDate(day);
+  session.Form().SetTimeClockGrid(true);
+  punchList->Layout1->hide();
+  punchList->FTimeClockGridFrame->Show();
+  QCoreApplication::processEvents();
+
+  std::vector<double> times;
+  for (int i = 0; i < runs; ++i) {
+    dmTimeClockClient->FDMTTimeClock->Close();
     QCoreApplication::processEvents();
-
-    std::vector<double> times;
-    for (int i = 0; i < runs; ++i) {
-      dmTimeClockClient->FDMTTimeClock->Close();
-      QCoreApplication::processEvents();
-      QElapsedTimer timer;
-      timer.start();
-      grid->btnTimeCloclEditRefresh->click();
-      grid->gridTimeClockEdit->viewport()->repaint(); // the first paint of the loaded rows
-      times.push_back(timer.nsecsElapsed() / 1e6);
-      if (dmTimeClockClient->FDMTTimeClock->RecordCount() < records) {
-        std::fprintf(stderr, "the grid shows %d records, not %d or more\n",
-                     dmTimeClockClient->FDMTTimeClock->RecordCount(), records);
-        rc = 1;
-        break;
-      }
+    QElapsedTimer timer;
+    timer.start();
+    grid->btnTimeCloclEditRefresh->click();
+    grid->gridTimeClockEdit->viewport()->repaint(); // the first paint of the loaded rows
+    times.push_back(timer.nsecsElapsed() / 1e6);
+    if (dmTimeClockClient->FDMTTimeClock->RecordCount() < records) {
+      std::fprintf(stderr, "the grid shows %d records, not %d or more\n",
+                   dmTimeClockClient->FDMTTimeClock->RecordCount(), records);
+      return 1;
     }
-    if (rc == 0)
-      std::printf("%.2f %.2f %.2f\n", Median(times), *std::min_element(times.begin(), times.end()),
-                  *std::max_element(times.begin(), times.end()));
-    frmKestrowClient = nullptr;
   }
-  dmTimeClockClient = nullptr;
-  dmSecurityClient = nullptr;
-  return rc;
+  BenchProgram::PrintFigures(times);
+  return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-  if (argc >= 4 && qstrcmp(argv[1], "--records") == 0)
-    return RunSize(1, argv, std::atoi(argv[2]), std::atoi(argv[3]));
-
-  QCoreApplication app(argc, argv);
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
-  const int sizes[3] = {500, 1000, 2000};
-  double medians[3] = {0, 0, 0};
-  for (int s = 0; s < 3; ++s) {
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--records"), QString::number(sizes[s]), QString::number(runs)});
-    if (!child.waitForFinished(600000) || child.exitCode() != 0) {
-      std::fprintf(stderr, "the run with %d records failed\n", sizes[s]);
-      return 1;
-    }
-    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-    medians[s] = figures.value(0).toDouble();
-    std::printf("grid refresh to first paint, range of %d records, %d runs: median %.1f ms (min %.1f, max %.1f), "
-                "%.1f us per record\n",
-                sizes[s], runs, medians[s], figures.value(1).toDouble(), figures.value(2).toDouble(),
-                medians[s] * 1000 / sizes[s]);
-  }
-  std::printf("  ratio of the 2,000-record median to the goal of %.0f ms: %.2f (%s)\n", GoalMs, medians[2] / GoalMs,
-              medians[2] <= GoalMs ? "met" : "missed");
-  std::printf("  2,000 records against 1,000: %.2f times; 1,000 against 500: %.2f times (linear: about 2)\n",
-              medians[2] / medians[1], medians[1] / medians[0]);
-  return 0;
+  return BenchProgram::Main(
+      argc, argv, {500, 1000, 2000}, 15, RunSize, [](const std::vector<BenchProgram::TFigures> &figures, int runs) {
+        for (const BenchProgram::TFigures &f : figures)
+          std::printf("grid refresh to first paint, range of %d records, %d runs: median %.1f ms (min %.1f, max "
+                      "%.1f), %.1f us per record\n",
+                      f.Records, runs, f.Median, f.Min, f.Max, f.Median * 1000 / f.Records);
+        const double m500 = figures[0].Median, m1000 = figures[1].Median, m2000 = figures[2].Median;
+        std::printf("  ratio of the 2,000-record median to the goal of %.0f ms: %.2f (%s)\n", GoalMs,
+                    m2000 / GoalMs, m2000 <= GoalMs ? "met" : "missed");
+        std::printf("  2,000 records against 1,000: %.2f times; 1,000 against 500: %.2f times (linear: about 2)\n",
+                    m2000 / m1000, m1000 / m500);
+      });
 }

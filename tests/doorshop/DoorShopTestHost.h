@@ -1,14 +1,7 @@
 #pragma once
 
-#include "TestServer.h"
+#include "ProgramTestSession.h"
 
-#include "app/Frames.Wait.h"
-#include "app/KestrowClient.h"
-#include "app/ProgramModules.h"
-#include "common/Global.h"
-#include "framework/device/AppPaths.h"
-#include "framework/ems/BackendAuth.h"
-#include "framework/ems/EmsProvider.h"
 #include "framework/ui/FrameStand.h"
 #include "framework/ui/Shell.h"
 #include "receiving/DoorShopClientdm.h"
@@ -29,41 +22,20 @@
 // the program's data modules with the security module logged in as the demo clerk, the door-shop
 // data module, the main form with its overlay dialog, and the door-shop frame created after the
 // module and shown in the form's client area through the shell's door-shop slot.
-class TDoorShopTestHost {
+class TDoorShopTestHost : public TProgramTestSession {
 public:
-  static inline const QString Company = QStringLiteral("CV_CORVETH");
-
-  QTemporaryDir FDataDir;
-  TTestServer FServer;
-  std::unique_ptr<TProgramModules> FModules;
-  TfrmKestrowClient *FForm = nullptr;
   TDoorShopFrame *FFrame = nullptr;
 
   // Empty when the host stands, else why it does not.
   QString Start(int width = 1280, int height = 900, bool mustBeActive = true)
   {
-    AppPaths::SetDataDir(FDataDir.path());
-    if (!FServer.Start())
-      return FServer.ErrorString();
-    FModules = std::make_unique<TProgramModules>();
+    QString failure = StartProgram();
+    if (!failure.isEmpty())
+      return failure;
     new TdmDoorShopClient;
-    FForm = new TfrmKestrowClient;
-    FForm->resize(width, height);
-    FForm->show();
-    FForm->ConfigCancelActionExecute(); // no configured host: the configuration screen opened first
-    QApplication::setActiveWindow(FForm);
-    if (!QTest::qWaitForWindowActive(FForm) && mustBeActive)
-      return QStringLiteral("the main form did not become active");
-    Global::Database = Company;
-    Global::IPAddress = FServer.Host();
-    Global::PortNumber = FServer.Port();
-    dmSecurityClient->EMSProvider->SetURLHost(FServer.Host());
-    dmSecurityClient->EMSProvider->SetURLPort(FServer.Port());
-    dmSecurityClient->BackendAuth->SetUserName(QStringLiteral("clerk"));
-    dmSecurityClient->BackendAuth->SetPassword(QStringLiteral("demo"));
-    dmSecurityClient->BackendAuth->Login();
-    if (!dmSecurityClient->BackendAuth->LoggedIn())
-      return QStringLiteral("the login failed");
+    failure = ShowFormLoggedIn(QStringLiteral("clerk"), width, height, mustBeActive);
+    if (!failure.isEmpty())
+      return failure;
     FForm->SetUsername(QStringLiteral("clerk"));
     IShell *shell = Shell();
     TFrameInfoBase *&slot = shell->FrameSlot(QLatin1String(DoorShopFrameSlot));
@@ -86,9 +58,6 @@ public:
 
   // ---- The overlay dialog
 
-  TWaitFrame *Dialog() const { return FForm->FWaitFrame ? FForm->FWaitFrame->Frame() : nullptr; }
-  bool DialogShown() const { return FForm->FWaitFrame && FForm->FWaitFrame->Visible(); }
-  QString DialogText() const { return DialogShown() ? Dialog()->MessageText() : QString(); }
   // The dialog's message is what the user sees at its place, not something under another screen.
   bool DialogOnTop() const
   {
@@ -102,9 +71,4 @@ public:
     return false;
   }
   void Answer(bool yes) { (yes ? Dialog()->btnYes : Dialog()->btnNo)->click(); }
-  void CloseDialogs()
-  {
-    for (int i = 0; i < 10 && DialogShown(); ++i)
-      (Dialog()->btnOK->isVisibleTo(Dialog()) ? Dialog()->btnOK : Dialog()->btnNo)->click();
-  }
 };
