@@ -17,6 +17,7 @@
 
 #include "CompanyWebService.h"
 #include "HttpFront.h"
+#include "Inspections.h"
 #include "LoginThrottle.h"
 #include "MapsApi.h"
 #include "ResponseCache.h"
@@ -188,6 +189,9 @@ void TQvxServer::TImpl::Routes()
   Sms.Register(Http);
   RegisterMapsApi(Http);
   RegisterCompanyWebService(Http, Dbs);
+  Inspections::RegisterReport(Http, Dbs, [this](const httplib::Request &req, const QString &database) {
+    return UserIn(database, Authenticate(req).second, TAccess::Session);
+  });
 
   // Only failures are logged, by path: query strings and bodies carry user data.
   Http.SetLogger([](const httplib::Request &req, const httplib::Response &res) {

@@ -1,6 +1,7 @@
 #include "Resources.h"
 
 #include "DoorShop.h"
+#include "Inspections.h"
 
 #include <QSqlQuery>
 
@@ -420,14 +421,6 @@ void PostLoginBeforeApply(TPostContext &ctx, TPostRow &row)
     Forbidden(QStringLiteral("Only the user's own security record can be changed"));
 }
 
-// Rows that a user adds are stored in their own name, whatever the client sent.
-void OwnUserBeforeApply(TPostContext &ctx, TPostRow &row)
-{
-  if (row.Action != TPostAction::Insert)
-    Forbidden(QStringLiteral("Records can only be added here"));
-  row.Values[QStringLiteral("USER_LOGIN_ID")] = ctx.User.UserLoginID;
-}
-
 std::vector<TPostResource> MakePostResources()
 {
   std::vector<TPostResource> r;
@@ -459,41 +452,8 @@ std::vector<TPostResource> MakePostResources()
   login.BeforeApply = PostLoginBeforeApply;
   r.push_back(login);
 
-  // Pictures of the receiving module: only added, always in the name of the session's user.
-  TPostResource attachments;
-  attachments.Path = QStringLiteral("Capture/PostAttachments");
-  attachments.QueryName = QStringLiteral("FDMTAttachments");
-  attachments.TableName = QStringLiteral("ATTACHMENTS");
-  attachments.KeyColumn = QStringLiteral("ATTACHMENT_ID");
-  attachments.ServerKey = true;
-  attachments.AllowInsert = true;
-  attachments.Columns = {KeyCol(QStringLiteral("ATTACHMENT_ID"), true), Col(QStringLiteral("USER_LOGIN_ID"), K::Integer),
-                         Col(QStringLiteral("REC_TYPE"), K::Text, 5), Col(QStringLiteral("LATITUDE"), K::Float),
-                         Col(QStringLiteral("LONGITUDE"), K::Float), Col(QStringLiteral("DOCUMENT_ID"), K::Integer),
-                         Col(QStringLiteral("BITMAP"), K::Blob), Col(QStringLiteral("Modified"), K::Boolean),
-                         Col(QStringLiteral("DESCRIPTION"), K::Text, 100),
-                         Col(QStringLiteral("TRUSS_INSPECTION_STATUS"), K::Boolean)};
-  attachments.BeforeApply = OwnUserBeforeApply;
-  r.push_back(attachments);
-
-  // Answers of a site-hazard or inspection checklist: each answered item becomes a new answer.
-  TPostResource hazards;
-  hazards.Path = QStringLiteral("Capture/PostHazards");
-  hazards.QueryName = QStringLiteral("qrySiteHazards");
-  hazards.TableName = QStringLiteral("SITE_HAZARD_ANSWERS");
-  hazards.KeyColumn = QStringLiteral("ANSWER_ID");
-  hazards.ServerKey = true;
-  hazards.AllowInsert = true;
-  hazards.AppendRows = true;
-  hazards.Columns = {KeyCol(QStringLiteral("ANSWER_ID"), true)};
-  for (const char *name : {"SITE_HAZARD_CNTL_ID", "SEQ", "SO_ID", "WO_HDR_ID", "USER_LOGIN_ID", "ENG_JOBS_HDR_ID",
-                           "FA_HDR_ID", "CURRENT_MILEAGE", "PO_ID", "SEVERITY"})
-    hazards.Columns.push_back(Col(QLatin1String(name), K::Integer));
-  Append(hazards.Columns, {Col(QStringLiteral("REC_TYPE"), K::Text, 1), Col(QStringLiteral("DESCRIPTION"), K::Text, 100),
-                           Col(QStringLiteral("ProcessRec"), K::Boolean), Col(QStringLiteral("DEFAULT_STATUS"), K::Boolean),
-                           Col(QStringLiteral("COMMENT"), K::Memo)});
-  hazards.BeforeApply = OwnUserBeforeApply;
-  r.push_back(hazards);
+  for (TPostResource &capture : Inspections::PostResources())
+    r.push_back(std::move(capture));
   return r;
 }
 

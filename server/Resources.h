@@ -110,6 +110,7 @@ struct TPostRow {
 struct TPostContext {
   QSqlDatabase Db;
   TUserContext User;
+  QVariant Record; // what a resource's hooks make once for a whole post (a checklist's record)
 };
 
 struct TPostResource {

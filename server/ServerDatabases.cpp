@@ -19,6 +19,7 @@
 
 #include "DemoSeed.h"
 #include "DoorShop.h"
+#include "Inspections.h"
 #include "Passwords.h"
 #include "framework/SysUtils.h"
 
@@ -170,13 +171,14 @@ using TSchemaSteps = std::vector<std::vector<const char *>>;
 const TSchemaSteps &CompanySteps()
 {
   static const TSchemaSteps steps = {{std::begin(CompanySchema), std::end(CompanySchema)},
-                                     {std::begin(CaptureSchema), std::end(CaptureSchema)}};
+                                     {std::begin(CaptureSchema), std::end(CaptureSchema)},
+                                     Inspections::SchemaStep()};
   return steps;
 }
 
 const TSchemaSteps &UsersSteps()
 {
-  static const TSchemaSteps steps = {{std::begin(UsersSchema), std::end(UsersSchema)}, {}};
+  static const TSchemaSteps steps = {{std::begin(UsersSchema), std::end(UsersSchema)}, {}, {}};
   return steps;
 }
 

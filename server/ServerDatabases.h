@@ -18,7 +18,7 @@
 // lock, so transactions never wait on each other inside SQLite.
 class TServerDatabases {
 public:
-  static constexpr int SchemaVersion = 2;
+  static constexpr int SchemaVersion = 3;
   static const QString UsersDatabase; // the key of the users' file
 
   static const QStringList &CompanyDatabases();
