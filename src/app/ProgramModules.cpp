@@ -2,6 +2,7 @@
 
 #include "maps/MapsModule.h"
 #include "receiving/DoorShopModule.h"
+#include "receiving/InspectionsModule.h"
 #include "receiving/ReceivingModule.h"
 #include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"
@@ -23,6 +24,7 @@ TProgramModules::TProgramModules()
   RegisterReceivingModule();
   RegisterMapsModule();
   RegisterViewersModule();
+  RegisterInspectionsModule();
   RegisterDoorShopModule(); // its answers only; no screen of the program opens the door shop
 }
 

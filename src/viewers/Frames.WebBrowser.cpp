@@ -29,6 +29,10 @@ TWebBrowserFrame::TWebBrowserFrame(QWidget *parent) : QWidget(parent)
     QMutexLocker lock(&origins->Lock);
     return MayLoad(url, isFrame, origins->List);
   });
+  wbReports->SetRequestHeaders([origins = FOrigins](const QUrl &url) {
+    QMutexLocker lock(&origins->Lock);
+    return SameOrigin(url, origins->HeaderOrigin) ? origins->Headers : QList<QPair<QByteArray, QByteArray>>();
+  });
   wbReports->setVisible(false);
   layout->addWidget(wbReports);
 }
@@ -37,6 +41,13 @@ void TWebBrowserFrame::SetAllowedOrigins(const QList<QUrl> &origins)
 {
   QMutexLocker lock(&FOrigins->Lock);
   FOrigins->List = origins;
+}
+
+void TWebBrowserFrame::SetOriginHeaders(const QUrl &origin, const QList<QPair<QByteArray, QByteArray>> &headers)
+{
+  QMutexLocker lock(&FOrigins->Lock);
+  FOrigins->HeaderOrigin = origin;
+  FOrigins->Headers = headers;
 }
 
 void TWebBrowserFrame::wbReportsClick()

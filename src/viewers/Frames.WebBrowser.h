@@ -1,7 +1,9 @@
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QMutex>
+#include <QPair>
 #include <QUrl>
 #include <QWidget>
 
@@ -25,6 +27,9 @@ public:
   void SetOnClose(std::function<void()> value) { FOnClose = std::move(value); }
   // Scheme, host and port of the pages the control may show.
   void SetAllowedOrigins(const QList<QUrl> &origins);
+  // Headers that every request to `origin` carries (the session token for the pages of the
+  // application server); requests to other origins never carry them. Replaces the earlier ones.
+  void SetOriginHeaders(const QUrl &origin, const QList<QPair<QByteArray, QByteArray>> &headers);
 
   // Hides the control, makes it navigate to URL and shows it again.
   void wbReportsClick();
@@ -37,6 +42,8 @@ private:
   struct TOrigins {
     QMutex Lock; // the engine's thread reads them
     QList<QUrl> List;
+    QUrl HeaderOrigin;
+    QList<QPair<QByteArray, QByteArray>> Headers;
   };
 
   QString FURL;

@@ -17,14 +17,20 @@ namespace {
 class TRequestInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
   using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-  TWebView::TRequestFilter Filter; // set before the first load, then only read
+  TWebView::TRequestFilter Filter;  // set before the first load, then only read
+  TWebView::THeaderSource Headers; // likewise
 
   void interceptRequest(QWebEngineUrlRequestInfo &info) override
   {
     const bool isFrame = info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeMainFrame ||
                          info.resourceType() == QWebEngineUrlRequestInfo::ResourceTypeSubFrame;
-    if (!Filter || !Filter(info.requestUrl(), isFrame))
+    if (!Filter || !Filter(info.requestUrl(), isFrame)) {
       info.block(true);
+      return;
+    }
+    if (Headers)
+      for (const auto &[name, value] : Headers(info.requestUrl()))
+        info.setHttpHeader(name, value);
   }
 };
 
@@ -73,6 +79,7 @@ public:
   }
 
   void SetRequestFilter(TRequestFilter filter) override { FInterceptor->Filter = std::move(filter); }
+  void SetRequestHeaders(THeaderSource source) override { FInterceptor->Headers = std::move(source); }
 
   void RegisterObject(const QString &name, QObject *object) override
   {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
+#include <QPair>
 #include <QUrl>
 #include <QVariant>
 #include <QWidget>
@@ -13,11 +16,15 @@ public:
   // Whether the page may load a URL (isFrame: a page or a frame of it, else a resource). Called on
   // the engine's own thread: it must only read what it holds.
   using TRequestFilter = std::function<bool(const QUrl &url, bool isFrame)>;
+  // The headers a request to `url` carries besides the engine's own (a session token for the pages
+  // of its server). Called on the engine's own thread, like the filter.
+  using THeaderSource = std::function<QList<QPair<QByteArray, QByteArray>>(const QUrl &url)>;
 
   using QWidget::QWidget;
 
   // Nothing of the page is kept on disk. Set the filter and objects before the first load.
   virtual void SetRequestFilter(TRequestFilter filter) = 0;
+  virtual void SetRequestHeaders(THeaderSource source) = 0;
   // An object the page's scripts may call through the web channel; its invokable methods and
   // signals are all they reach.
   virtual void RegisterObject(const QString &name, QObject *object) = 0;
