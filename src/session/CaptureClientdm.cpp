@@ -241,21 +241,22 @@ bool TdmCaptureClient::Lookup(TLookup lookup, const QString &keyValue)
   return !def.Table->IsEmpty();
 }
 
-void TdmCaptureClient::Upload(TEmsFireDacClient *client, const QString &resource, TMemTable *table)
+void TdmCaptureClient::Upload(TEmsFireDacClient *client, const QString &resource, TMemTable *table,
+                              const TEmsFireDacClient::TRunner &run)
 {
   client->SetResource(resource + QStringLiteral("?Database=") + Global::Database);
   client->ClearParameters();
-  client->PostUpdates(*table);
+  client->PostUpdates(*table, run);
 }
 
-void TdmCaptureClient::PostAttachments()
+void TdmCaptureClient::PostAttachments(const TEmsFireDacClient::TRunner &run)
 {
-  Upload(EMSFDClientAttachments, QStringLiteral("Capture/PostAttachments"), FDMTAttachments);
+  Upload(EMSFDClientAttachments, QStringLiteral("Capture/PostAttachments"), FDMTAttachments, run);
 }
 
-void TdmCaptureClient::PostHazards()
+void TdmCaptureClient::PostHazards(const TEmsFireDacClient::TRunner &run)
 {
-  Upload(EMSFDClientSiteHazards, QStringLiteral("Capture/PostHazards"), FDMTSiteHazards);
+  Upload(EMSFDClientSiteHazards, QStringLiteral("Capture/PostHazards"), FDMTSiteHazards, run);
 }
 
 QString TdmCaptureClient::InspectionDescription(TDateTime saved, qint64 odometer)

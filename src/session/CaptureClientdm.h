@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "framework/data/DateTime.h"
+#include "framework/ems/EmsFireDacClient.h"
 
-class TEmsFireDacClient;
 class TMemTable;
 
 // The lookups of scanned codes (sales orders, work orders, purchase orders, fixed assets with their
@@ -74,9 +74,9 @@ public:
 
   // The uploads: the cached changes of the table go to "Capture/PostAttachments?Database=" or
   // "Capture/PostHazards?Database=" + the database, with no request parameters; an empty answer commits
-  // them, anything else raises and keeps them.
-  void PostAttachments();
-  void PostHazards();
+  // them, anything else raises and keeps them. `run` runs the request (see TEmsFireDacClient).
+  void PostAttachments(const TEmsFireDacClient::TRunner &run = {});
+  void PostHazards(const TEmsFireDacClient::TRunner &run = {});
 
   // The inspection's text: "Tue. March 5/2024, 02:30 PM; Mileage: 12345".
   void FDMTInspectionsCalcFields(TMemTable *DataSet);
@@ -85,7 +85,8 @@ public:
 private:
   struct TLookupDef;
   const TLookupDef &Def(TLookup lookup) const;
-  void Upload(TEmsFireDacClient *client, const QString &resource, TMemTable *table);
+  void Upload(TEmsFireDacClient *client, const QString &resource, TMemTable *table,
+              const TEmsFireDacClient::TRunner &run);
 
   std::vector<TLookupDef> FLookups; // by TLookup
   bool FInstanceOwner = false;

@@ -72,11 +72,17 @@ void TEmsFireDacClient::GetData()
   }
 }
 
-void TEmsFireDacClient::PostUpdates(TMemTable &table)
+void TEmsFireDacClient::PostUpdates(TMemTable &table, const TRunner &run)
 {
-  const QByteArray delta = FDJsonWrite(table.BuildDelta());
-  const THttpResponse response =
-      FProvider->Execute("POST", FResource, FParams, FAuth, FireDacHeaders(true), delta);
+  const TFDDocument document = table.BuildDelta();
+  THttpResponse response;
+  const auto post = [&] {
+    response = FProvider->Execute("POST", FResource, FParams, FAuth, FireDacHeaders(true), FDJsonWrite(document));
+  };
+  if (run)
+    run(post);
+  else
+    post();
   CheckEmsResponse(response);
   if (!response.Body.isEmpty()) {
     if (IsFireDac(response))

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 #include "EmsProvider.h"
@@ -35,9 +36,14 @@ public:
   // any table is touched.
   void GetData();
 
+  // Runs a piece of work to its end and passes on what it throws. The default runs it on the calling
+  // thread; a caller that must keep a progress display painting runs it on a worker and waits.
+  using TRunner = std::function<void(const std::function<void()> &work)>;
+
   // POSTs the change log of `table` to the resource (which names its database, "...?Database=X").
   // Only a 2xx answer with an empty body commits the change log; anything else raises and keeps it.
-  void PostUpdates(TMemTable &table);
+  // `run` runs the writing of the body and the request; the table is only touched by the caller.
+  void PostUpdates(TMemTable &table, const TRunner &run = {});
 
 private:
   TEmsProvider *FProvider;

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+#include <vector>
+
+class TdmCaptureClient;
+
+// One picture of the picture list as the upload takes it.
+struct TSendPicture {
+  QImage Image;
+  QString Name;          // the item's text: DESCRIPTION
+  bool Modified = false; // renamed by the user
+  bool Sent = false;     // the server has it from an earlier send: not sent again
+};
+
+// The document and checklist the upload sends, as the yard-receiving screen holds them.
+struct TSendDocument {
+  QString Prefix;
+  QString Suffix;
+  double Latitude = 0;
+  double Longitude = 0;
+  int UserLoginID = 0;
+  bool InspectionStatus = false; // the truss answer, for QVX numbers
+  int FAHdrID = 0;
+  int CurrentMileage = 0;
+  // The verified document's identifiers (0: none).
+  int SoId = 0;
+  int WoHdrId = 0;
+  int PoId = 0;
+  int EngJobsHdrId = 0;
+  bool ChecklistShown = false;     // the checklist tab is visible: its shown rows go too
+  bool ChecklistConfirmed = false; // an asset's inspection goes only once confirmed
+  QString Comment;
+};
+
+// The overlay dialog in its "Working..." form, as the upload drives it.
+class ISendProgress {
+public:
+  virtual ~ISendProgress() = default;
+  virtual void Open(const QString &text) = 0; // shows the dialog with the text
+  virtual void SetText(const QString &text) = 0;
+  virtual void ShowBar(int max) = 0;           // value 0
+  virtual void SetBarValue(int value) = 0;
+  virtual void HideBar() = 0;
+  virtual void Close() = 0;                    // hides the dialog
+};
+
+// The upload of the yard-receiving screen: every picture not yet sent as one attachment row, then
+// the checklist's shown rows, each stage posted at once. Runs on the main thread; the dialog keeps
+// painting throughout (pictures are encoded to PNG on worker threads and the requests run on a worker)
+// while no user input is taken, so nothing else of the screen runs in between.
+class TKestrowSend {
+public:
+  static const QString PicturesError;   // "** An Error Occurred Sending Pictures! - "
+  static const QString ChecklistFailedAfterPictures;
+  static const QString AlreadySending;
+  static const QString NotConfirmed;
+
+  TKestrowSend(TdmCaptureClient &capture, ISendProgress &progress);
+
+  // Empty on success, else the text to show. Pictures the server accepted are marked Sent, so a
+  // retry after a failed checklist sends the checklist alone.
+  QString SendAttachments(const TSendDocument &document, std::vector<TSendPicture> &pictures);
+
+  bool Sending() const { return FSending; }
+
+  // DOCUMENT_ID: the suffix as an integer; throws with the conversion's message.
+  static int DocumentId(const QString &suffix);
+  // The picture as PNG; throws when it cannot be encoded.
+  static QByteArray EncodePng(const QImage &image);
+
+private:
+  QString SendPictures(const TSendDocument &document, std::vector<TSendPicture> &pictures);
+  QString SendChecklist(const TSendDocument &document);
+
+  TdmCaptureClient &FCapture;
+  ISendProgress &FProgress;
+  bool FSending = false;
+};
