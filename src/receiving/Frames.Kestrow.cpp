@@ -446,9 +446,7 @@ void TKestrowFrame::btnScanResetClick()
 
 void TKestrowFrame::TakePhotoFromCameraAction1DidFinishTaking(const QImage &Image)
 {
-  imgCameraView->setPixmap(
-      QPixmap::fromImage(Image).scaled(imgCameraView->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-  FPreview = Image;
+  ShowInPreview(Image);
   FScan->SetPictureNumber(FScan->PictureNumber() + 1);
   auto *item =
       new QListWidgetItem(FScan->Suffix() + QStringLiteral("-IMG") + QString::number(FScan->PictureNumber()));
@@ -470,6 +468,26 @@ void TKestrowFrame::TakePhotoFromLibraryActionDidFinishTaking(const QImage &Imag
 void TKestrowFrame::DoDidFinishLibrary(const QImage &Image)
 {
   TakePhotoFromCameraAction1DidFinishTaking(Image);
+}
+
+void TKestrowFrame::ShowInPreview(const QImage &Image)
+{
+  imgCameraView->setPixmap(
+      QPixmap::fromImage(Image).scaled(imgCameraView->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  FPreview = Image;
+}
+
+QList<QImage> TKestrowFrame::Pictures() const
+{
+  QList<QImage> pictures;
+  for (int i = 0; i < lstHistory->count(); ++i)
+    pictures << lstHistory->item(i)->data(PictureBitmapRole).value<QImage>();
+  return pictures;
+}
+
+void TKestrowFrame::TakePhotoFromLibrary()
+{
+  TakePhotoFromLibraryAction->trigger();
 }
 
 void TKestrowFrame::DoIt() {}

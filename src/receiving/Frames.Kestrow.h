@@ -99,7 +99,7 @@ public:
   bool SendingAttachments() const { return FSendingAttachments; }
 
   // The road of a code
-  void ParseBarCode(const QString &AResult);
+  void ParseBarCode(const QString &AResult) override;
   void SetMobileLabels(bool ButtonState) override;
   void SetTabControls();
   void SetMessageText();
@@ -111,7 +111,10 @@ public:
   // Pictures
   void TakePhotoFromCameraAction1DidFinishTaking(const QImage &Image);
   void TakePhotoFromLibraryActionDidFinishTaking(const QImage &Image);
-  void DoDidFinishLibrary(const QImage &Image);
+  void DoDidFinishLibrary(const QImage &Image) override;
+  QList<QImage> Pictures() const override;
+  void TakePhotoFromLibrary() override;
+  void ShowInPreview(const QImage &Image) override;
   void DoIt();
   void lstHistoryItemClick(QListWidgetItem *item);
   void lstHistoryDeleteItem(int AIndex);

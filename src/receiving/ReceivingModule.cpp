@@ -1,6 +1,7 @@
 #include "ReceivingModule.h"
 
 #include "Frames.Kestrow.h"
+#include "ManualEntry.h"
 #include "framework/ui/FrameStand.h"
 #include "framework/ui/Shell.h"
 #include "maps/MapsModule.h"
@@ -96,5 +97,6 @@ void RegisterReceivingModule()
     }
   };
   module.Answers[msgInspectionSeverity] = [](int r, const QVariant &) { StoreSeverity(r); };
+  ManualEntry::Register(module);
   TShellModules::Register(std::move(module));
 }

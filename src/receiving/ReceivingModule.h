@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QList>
 #include <QString>
 
 // The yard-receiving and inspection message types, answered through the overlay dialog.
@@ -31,6 +33,13 @@ public:
   virtual void SetInspectionStatus(bool value) = 0;
   // The checklist's current row takes the severity and is posted locally.
   virtual void StoreSeverity(int severity) = 0;
+
+  // What the main form's manual entries and photo operations hand over.
+  virtual void ParseBarCode(const QString &AResult) = 0;
+  virtual QList<QImage> Pictures() const = 0; // the picture list's bitmaps, in list order
+  virtual void TakePhotoFromLibrary() = 0;    // executes the frame's photo-library action
+  virtual void DoDidFinishLibrary(const QImage &Image) = 0;
+  virtual void ShowInPreview(const QImage &Image) = 0;
 };
 
 // The receiving frame the shell holds; null until KestrowAction made it.

@@ -62,4 +62,9 @@ public:
   bool InspectionFailed() const override { return Failed; }
   void SetInspectionStatus(bool value) override { Calls << QStringLiteral("InspectionStatus %1").arg(value); }
   void StoreSeverity(int severity) override { Calls << QStringLiteral("StoreSeverity %1").arg(severity); }
+  void ParseBarCode(const QString &code) override { Calls << QStringLiteral("ParseBarCode ") + code; }
+  QList<QImage> Pictures() const override { return {}; }
+  void TakePhotoFromLibrary() override { Calls << QStringLiteral("TakePhotoFromLibrary"); }
+  void DoDidFinishLibrary(const QImage &) override { Calls << QStringLiteral("DoDidFinishLibrary"); }
+  void ShowInPreview(const QImage &) override { Calls << QStringLiteral("ShowInPreview"); }
 };
