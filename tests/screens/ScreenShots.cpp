@@ -1,8 +1,8 @@
 // Shows the screens people read most at phone and desktop sizes and takes a picture of each window
 // as the X server shows it: the login screen (alone and with a message), the configuration screen,
-// the punch list, approval mode, the record editor and the time-record grid (in a host of its own, as
-// the program opens it nowhere), against qvx-server with its demo data. Run under an X server
-// (scripts/screenshots).
+// the punch list, approval mode, the record editor, the time-record grid (in a host of its own, as
+// the program opens it nowhere) and the drawer's purchase-order question with its answer, against
+// qvx-server with its demo data. Run under an X server (scripts/screenshots).
 #include "app/Frames.Wait.h"
 #include "app/KestrowClient.h"
 #include "session/Frames.Login.h"
@@ -12,11 +12,16 @@
 #include "timeclock/TimeClockClientdm.h"
 
 #include "framework/ui/FrameStand.h"
+#include "framework/ui/MultiView.h"
+#include "framework/ui/WidgetDialogService.h"
 
 #include "PunchListSession.h"
 
 #include <QApplication>
 #include <QDateEdit>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QDir>
 #include <QProcess>
 #include <QPushButton>
@@ -78,12 +83,42 @@ public:
       Shoot(QStringLiteral("time-record-grid") + suffix);
       frame->FTimeClockGridFrame->Hide(0);
       frame->Layout1->show();
+
+      ShowPurchaseOrderEntry(suffix);
     }
     StopSession();
     return FFailed ? 1 : 0;
   }
 
 private:
+  // The drawer, its "Manual Input PO#" question (a window of its own, so the whole screen is taken)
+  // and the answer for 3001 while no receiving screen is open.
+  void ShowPurchaseOrderEntry(const QString &suffix)
+  {
+    std::unique_ptr<IDialogService> previous = SetDialogService(std::make_unique<TWidgetDialogService>());
+    Global::CompanyBaseURL = FServer.RootUrl();
+    Global::CompanyEMSID = QStringLiteral("CORVETH");
+    FForm->MultiView1->ShowMaster();
+    Shoot(QStringLiteral("drawer") + suffix);
+    emit FForm->ListBox1->itemClicked(FForm->lbiManualPO);
+    Settle();
+    QDialog *query = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+      if (auto *d = qobject_cast<QDialog *>(w); d && d->isVisible() && d->windowTitle() == u"Enter PO#")
+        query = d;
+    if (!query) {
+      QTextStream(stderr) << "the purchase-order question did not open\n";
+      FFailed = true;
+    } else {
+      Shoot(QStringLiteral("manual-po") + suffix, true);
+      query->findChild<QLineEdit *>()->setText(QStringLiteral("3001"));
+      query->accept();
+      Shoot(QStringLiteral("manual-po-answer") + suffix);
+    }
+    CloseDialogs();
+    SetDialogService(std::move(previous));
+  }
+
   // The grid in the punch list's slot over the demo department's last two weeks.
   void ShowGrid(TTimeClockFrame *frame)
   {
@@ -111,12 +146,13 @@ private:
     }
   }
 
-  void Shoot(const QString &name)
+  // The form's window, or the whole screen (a dialog window of its own over it).
+  void Shoot(const QString &name, bool wholeScreen = false)
   {
     Settle();
     const QString file = QDir(FFolder).filePath(name);
-    const int rc = QProcess::execute(QStringLiteral("import"),
-                                     {QStringLiteral("-window"), QString::number(FForm->winId()), file});
+    const QString window = wholeScreen ? QStringLiteral("root") : QString::number(FForm->winId());
+    const int rc = QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), window, file});
     if (rc != 0) {
       QTextStream(stderr) << "could not take " << file << '\n';
       FFailed = true;

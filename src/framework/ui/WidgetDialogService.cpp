@@ -1,13 +1,17 @@
 #include "WidgetDialogService.h"
 
+#include "Theme.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -89,20 +93,42 @@ void TWidgetDialogService::MessageDialog(const QString &message, TMsgDlgType typ
 void TWidgetDialogService::InputQuery(const QString &caption, const QStringList &prompts,
                                       const QStringList &defaults, TInputCloseProc onClose)
 {
-  auto *dialog = new QDialog(DialogParent());
+  QWidget *parent = DialogParent();
+  auto *dialog = new QDialog(parent);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setWindowTitle(caption);
-  auto *form = new QFormLayout(dialog);
+  // A phone's input query shows its caption inside: a window without a frame (no window manager, a
+  // full-screen window) has no title bar to show it.
+  dialog->setFont(Theme::SansFont());
+  // Framed, so that it stands out from the screen below where no window manager draws a border.
+  auto *frame = new QFrame(dialog);
+  frame->setFrameStyle(QFrame::Box | QFrame::Plain);
+  frame->setLineWidth(2);
+  auto *outer = new QVBoxLayout(dialog);
+  outer->setContentsMargins(0, 0, 0, 0);
+  outer->addWidget(frame);
+  auto *form = new QFormLayout(frame);
+  form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+  auto *title = new QLabel(caption, dialog);
+  title->setTextFormat(Qt::PlainText);
+  Theme::SetFontPixels(title, Theme::TextPixels + 2, true);
+  form->addRow(title);
   QList<QLineEdit *> edits;
   for (int i = 0; i < prompts.size(); ++i) {
     auto *edit = new QLineEdit(defaults.value(i), dialog);
     auto *label = new QLabel(prompts[i], dialog);
     label->setTextFormat(Qt::PlainText);
+    label->setBuddy(edit);
     form->addRow(label, edit);
     edits << edit;
   }
   auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dialog);
   form->addRow(buttons);
+  Theme::MakeTouchFriendly(dialog);
+  // As wide as a phone's query, never wider than the window it belongs to.
+  const int room = parent ? parent->width() - 16 : 480;
+  dialog->setMinimumWidth(std::min(320, room));
+  dialog->setMaximumWidth(std::max(room, dialog->minimumWidth()));
   QObject::connect(buttons, &QDialogButtonBox::accepted, dialog, &QDialog::accept);
   QObject::connect(buttons, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
   QObject::connect(dialog, &QDialog::finished, dialog, [edits, onClose = std::move(onClose)](int code) {
