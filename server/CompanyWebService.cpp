@@ -46,7 +46,8 @@ std::optional<QVariant> FirstValue(QSqlQuery &q, const QVariantList &values)
 QString DatabaseOfCompany(TServerDatabases &dbs, const QString &id)
 {
   for (const QString &name : TServerDatabases::CompanyDatabases()) {
-    QSqlQuery &q = dbs.Prepared(name, QStringLiteral("SELECT 1 FROM SECURITY WHERE CompanyEMSID = ? LIMIT 1"));
+    QSqlQuery &q =
+        dbs.Prepared(name, QStringLiteral("SELECT 1 FROM SECURITY WHERE CompanyEMSID = ? LIMIT 1"));
     if (FirstValue(q, {id}))
       return name;
   }
@@ -74,7 +75,8 @@ void GetPOID(TServerDatabases &dbs, const httplib::Request &req, httplib::Respon
     poId = FirstValue(q, {QStringLiteral("PO-") + number});
   }
   if (!poId || poId->isNull())
-    return SendError(res, 404, QStringLiteral("Not Found"), QStringLiteral("No purchase order of that number"));
+    return SendError(res, 404, QStringLiteral("Not Found"),
+                     QStringLiteral("No purchase order of that number"));
   Send(res, 200, {{QStringLiteral("PO_ID"), poId->toLongLong()}});
 }
 
@@ -87,7 +89,8 @@ void RegisterCompanyWebService(THttpFront &http, TServerDatabases &dbs)
       GetPOID(dbs, req, res);
     } catch (const std::exception &e) {
       std::fprintf(stderr, "qvx-server: /AP/GetPOID failed: %s\n", e.what());
-      SendError(res, 500, QStringLiteral("Internal Server Error"), QStringLiteral("The request could not be completed"));
+      SendError(res, 500, QStringLiteral("Internal Server Error"),
+                QStringLiteral("The request could not be completed"));
     }
   });
 }

@@ -14,17 +14,6 @@ namespace ManualEntry {
 
 namespace {
 
-// Runs what a user's answer started, so that nothing it throws reaches the event loop.
-template <class F> void Guarded(F &&handler)
-{
-  try {
-    handler();
-  } catch (const EAbort &) {
-  } catch (const std::exception &e) {
-    ShowShellMessage(ExceptionMessage(e));
-  }
-}
-
 void HideDrawer()
 {
   if (IShell *shell = Shell())
@@ -56,9 +45,9 @@ void HandOver(const QStringList &codes)
 void Ask(const QString &caption, const QString &prompt, void (*onClose)(int, const QStringList &))
 {
   HideDrawer();
-  DialogService().InputQuery(caption, {prompt}, {QString()}, [onClose](int result, const QStringList &values) {
-    Guarded([&] { onClose(result, values); });
-  });
+  DialogService().InputQuery(
+      caption, {prompt}, {QString()},
+      [onClose](int result, const QStringList &values) { Guarded([&] { onClose(result, values); }); });
 }
 
 // The typed text of an answer: empty when it was cancelled or holds only blanks.
@@ -113,9 +102,10 @@ void OnInputQueryPO_Close(int AResult, const QStringList &AValues)
     Message(invalid);
     break;
   case TPOLookup::TResult::Refused:
-    Message(QStringLiteral("** PO# %1 Could Not Be Looked Up: the company web service answered with status %2.")
-                .arg(number)
-                .arg(lookup.Status));
+    Message(
+        QStringLiteral("** PO# %1 Could Not Be Looked Up: the company web service answered with status %2.")
+            .arg(number)
+            .arg(lookup.Status));
     break;
   case TPOLookup::TResult::Failed:
     DialogService().MessageDialog(lookup.Error, TMsgDlgType::mtError, mbOK, mbOK, {});
@@ -125,7 +115,8 @@ void OnInputQueryPO_Close(int AResult, const QStringList &AValues)
 
 void TakePhotoFromCameraAction1Execute()
 {
-  CameraService().TakePhoto([](const QImage &image) { Guarded([&] { TakePhotoFromCameraAction1DidFinishTaking(image); }); });
+  CameraService().TakePhoto(
+      [](const QImage &image) { Guarded([&] { TakePhotoFromCameraAction1DidFinishTaking(image); }); });
 }
 
 void TakePhotoFromCameraAction1DidFinishTaking(const QImage &Image)
@@ -157,7 +148,8 @@ void SavePhotosToGalleryActionExecute()
     // An information only: its OK must not reset the receiving screen.
     return Message(QStringLiteral("An Error Occured: ") + ExceptionMessage(e));
   }
-  Message(QString::number(pictures.size()) + QStringLiteral(" Pictures Have Been Saved to the Photo Library."),
+  Message(QString::number(pictures.size()) +
+              QStringLiteral(" Pictures Have Been Saved to the Photo Library."),
           msgScanReset);
 }
 
@@ -183,12 +175,14 @@ void DoDidFinishLibrary(const QImage &Image)
 
 void Register(TShellModule &module)
 {
-  module.DrawerItems.push_back({QStringLiteral("lbiManualPO"), QStringLiteral("Manual Input PO#"), {}, lbiManualPOClick});
+  module.DrawerItems.push_back(
+      {QStringLiteral("lbiManualPO"), QStringLiteral("Manual Input PO#"), {}, lbiManualPOClick});
   module.Actions.emplace_back(QStringLiteral("ManualInputAction"), ManualInputActionExecute);
   module.Actions.emplace_back(QStringLiteral("ManualInputQVXAction"), ManualInputQVXActionExecute);
   module.Actions.emplace_back(QStringLiteral("SavePhotosToGalleryAction"), SavePhotosToGalleryActionExecute);
   module.Actions.emplace_back(QStringLiteral("LoadFromPhotosAction"), LoadFromPhotosActionExecute);
-  module.Actions.emplace_back(QStringLiteral("TakePhotoFromCameraAction1"), TakePhotoFromCameraAction1Execute);
+  module.Actions.emplace_back(QStringLiteral("TakePhotoFromCameraAction1"),
+                              TakePhotoFromCameraAction1Execute);
 }
 
 } // namespace ManualEntry

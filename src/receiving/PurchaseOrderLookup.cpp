@@ -35,7 +35,8 @@ QString IdText(const QJsonValue &value)
 
 } // namespace
 
-TPOLookup LookupPOID(const QString &companyBaseUrl, const QString &number, const QString &companyId, int timeoutMs)
+TPOLookup LookupPOID(const QString &companyBaseUrl, const QString &number, const QString &companyId,
+                     int timeoutMs)
 {
   TPOLookup lookup;
   QString base = companyBaseUrl.trimmed();
@@ -44,8 +45,9 @@ TPOLookup LookupPOID(const QString &companyBaseUrl, const QString &number, const
   QUrl url(base + QStringLiteral("/AP/GetPOID/") + QString::fromLatin1(QUrl::toPercentEncoding(number)),
            QUrl::StrictMode);
   if (base.isEmpty() || !url.isValid() || url.isRelative() || url.host().isEmpty()) {
-    lookup.Error = base.isEmpty() ? QStringLiteral("The company web service has no address.")
-                                  : QStringLiteral("The company web service's address is not valid: %1").arg(base);
+    lookup.Error = base.isEmpty()
+                       ? QStringLiteral("The company web service has no address.")
+                       : QStringLiteral("The company web service's address is not valid: %1").arg(base);
     return lookup;
   }
   url.setQuery(QStringLiteral("ID=") + QString::fromLatin1(QUrl::toPercentEncoding(companyId)));
@@ -73,9 +75,10 @@ TPOLookup LookupPOID(const QString &companyBaseUrl, const QString &number, const
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(response.Body, &error);
   if (!doc.isObject()) {
-    lookup.Error = error.error != QJsonParseError::NoError
-                       ? QStringLiteral("The company web service's answer is not JSON: %1").arg(error.errorString())
-                       : QStringLiteral("The company web service's answer is not a JSON object.");
+    lookup.Error =
+        error.error != QJsonParseError::NoError
+            ? QStringLiteral("The company web service's answer is not JSON: %1").arg(error.errorString())
+            : QStringLiteral("The company web service's answer is not a JSON object.");
     return lookup;
   }
   lookup.POID = IdText(doc.object().value(QStringLiteral("PO_ID")));

@@ -91,20 +91,26 @@ private slots:
     QTest::addColumn<QString>("entry");
     QTest::addColumn<int>("answer");
     QTest::addColumn<QString>("typed");
-    QTest::addColumn<QString>("shown"); // the frame's message, or the overlay's without a frame; empty: nothing
+    QTest::addColumn<QString>(
+        "shown"); // the frame's message, or the overlay's without a frame; empty: nothing
     for (const bool frame : {true, false}) {
       const char *f = frame ? "frame: " : "no frame: ";
-      auto row = [&](const char *name) { return &QTest::newRow(qPrintable(QLatin1String(f) + QLatin1String(name))); };
+      auto row = [&](const char *name) {
+        return &QTest::newRow(qPrintable(QLatin1String(f) + QLatin1String(name)));
+      };
       auto notTaken = [&](const QString &code, const QString &frameMessage) {
         return frame ? frameMessage : NoFrame + code + QStringLiteral(" Was Not Taken.");
       };
       for (const char *entry : {"SO", "QVX", "PO"}) {
-        *row(qPrintable(QStringLiteral("%1 cancelled").arg(QLatin1String(entry)))) << frame << entry << int(mrCancel)
-                                                                                  << "123" << "";
-        *row(qPrintable(QStringLiteral("%1 blanks").arg(QLatin1String(entry)))) << frame << entry << int(mrOk)
-                                                                               << " \t " << "";
-        *row(qPrintable(QStringLiteral("%1 empty").arg(QLatin1String(entry)))) << frame << entry << int(mrOk) << ""
-                                                                              << "";
+        *row(qPrintable(QStringLiteral("%1 cancelled").arg(QLatin1String(entry))))
+            << frame << entry << int(mrCancel) << "123"
+            << "";
+        *row(qPrintable(QStringLiteral("%1 blanks").arg(QLatin1String(entry))))
+            << frame << entry << int(mrOk) << " \t "
+            << "";
+        *row(qPrintable(QStringLiteral("%1 empty").arg(QLatin1String(entry))))
+            << frame << entry << int(mrOk) << ""
+            << "";
       }
       *row("SO 123") << frame << "SO" << int(mrOk) << "  123 "
                      << notTaken(QStringLiteral("S-123"), QStringLiteral("** Invalid Data: S-123"));
@@ -113,9 +119,11 @@ private slots:
       *row("SO found") << frame << "SO" << int(mrOk) << "1001"
                        << notTaken(QStringLiteral("S-1001"), QStringLiteral("Sales Order: 1001"));
       *row("QVX of letters") << frame << "QVX" << int(mrOk) << "JOB77A"
-                             << notTaken(QStringLiteral("QVJOB77A"), QStringLiteral("QVX#: JOB77A - 8 Ridge Crescent"));
+                             << notTaken(QStringLiteral("QVJOB77A"),
+                                         QStringLiteral("QVX#: JOB77A - 8 Ridge Crescent"));
       *row("PO found") << frame << "PO" << int(mrOk) << " 3001 "
-                       << notTaken(QStringLiteral("P-3001"), QStringLiteral("Purchase Order: Engineered lumber"));
+                       << notTaken(QStringLiteral("P-3001"),
+                                   QStringLiteral("Purchase Order: Engineered lumber"));
     }
   }
   void typedEntries()
@@ -142,7 +150,8 @@ private slots:
     const TFakeDialogService::TQuery query = (*FDialogs)->Queries.takeFirst();
     const QStringList captions = {QStringLiteral("Enter Sales Order"), QStringLiteral("Enter QVX#"),
                                   QStringLiteral("Enter PO#")};
-    const QStringList prompts = {QStringLiteral("Sales Order#:"), QStringLiteral("QVX#:"), QStringLiteral("PO#:")};
+    const QStringList prompts = {QStringLiteral("Sales Order#:"), QStringLiteral("QVX#:"),
+                                 QStringLiteral("PO#:")};
     QCOMPARE(query.Caption, captions[item]);
     QCOMPARE(query.Prompts, QStringList{prompts[item]});
     QCOMPARE(query.Defaults, QStringList{QString()});
@@ -177,34 +186,57 @@ private slots:
     QTest::addColumn<QString>("platform"); // a text the platform message box must show part of
     for (const bool frame : {true, false}) {
       const char *f = frame ? "frame: " : "no frame: ";
-      auto row = [&](const char *name) { return &QTest::newRow(qPrintable(QLatin1String(f) + QLatin1String(name))); };
+      auto row = [&](const char *name) {
+        return &QTest::newRow(qPrintable(QLatin1String(f) + QLatin1String(name)));
+      };
       const QString over = [&](const char *code, const char *message) {
-        return frame ? QString::fromUtf8(message) : NoFrame + QLatin1String(code) + QStringLiteral(" Was Not Taken.");
+        return frame ? QString::fromUtf8(message)
+                     : NoFrame + QLatin1String(code) + QStringLiteral(" Was Not Taken.");
       }("P-3001", "Purchase Order: Engineered lumber");
-      *row("found") << frame << "3001" << "CORVETH" << 0 << QByteArray() << 1 << over << "";
-      *row("found, leading zeros") << frame << "0003001" << "CORVETH" << 0 << QByteArray() << 1 << over << "";
-      *row("other company") << frame << "3002" << "DUNMERE" << 0 << QByteArray() << 1
+      *row("found") << frame << "3001"
+                    << "CORVETH" << 0 << QByteArray() << 1 << over << "";
+      *row("found, leading zeros") << frame << "0003001"
+                                   << "CORVETH" << 0 << QByteArray() << 1 << over << "";
+      *row("other company") << frame << "3002"
+                            << "DUNMERE" << 0 << QByteArray() << 1
                             << (frame ? QStringLiteral("Purchase Order: Fasteners and hangers")
                                       : NoFrame + QStringLiteral("P-3002 Was Not Taken."))
                             << "";
-      *row("404") << frame << "999" << "CORVETH" << 0 << QByteArray() << 1 << "** Invalid PO#: 999" << "";
-      *row("400") << frame << "3001" << "NOBODY" << 0 << QByteArray() << 1
-                  << "** PO# 3001 Could Not Be Looked Up: the company web service answered with status 400." << "";
-      *row("letters") << frame << "30a1" << "CORVETH" << 0 << QByteArray() << 0 << "** Invalid PO#: 30a1" << "";
-      *row("path") << frame << "3001/../1" << "CORVETH" << 0 << QByteArray() << 0 << "** Invalid PO#: 3001/../1"
+      *row("404") << frame << "999"
+                  << "CORVETH" << 0 << QByteArray() << 1 << "** Invalid PO#: 999"
+                  << "";
+      *row("400") << frame << "3001"
+                  << "NOBODY" << 0 << QByteArray() << 1
+                  << "** PO# 3001 Could Not Be Looked Up: the company web service answered with status 400."
+                  << "";
+      *row("letters") << frame << "30a1"
+                      << "CORVETH" << 0 << QByteArray() << 0 << "** Invalid PO#: 30a1"
+                      << "";
+      *row("path") << frame << "3001/../1"
+                   << "CORVETH" << 0 << QByteArray() << 0 << "** Invalid PO#: 3001/../1"
                    << "";
-      *row("200 without PO_ID") << frame << "3001" << "CORVETH" << 200 << QByteArray(R"({"PO":"3001"})") << 1
-                                << "** Invalid PO#: 3001" << "";
-      *row("200 null") << frame << "3001" << "CORVETH" << 200 << QByteArray(R"({"PO_ID":null})") << 1
-                       << "** Invalid PO#: 3001" << "";
-      *row("200 empty") << frame << "3001" << "CORVETH" << 200 << QByteArray(R"({"PO_ID":""})") << 1
-                        << "** Invalid PO#: 3001" << "";
-      *row("200 text") << frame << "3001" << "CORVETH" << 200 << QByteArray(R"({"PO_ID":"3001"})") << 1 << over << "";
-      *row("503") << frame << "3001" << "CORVETH" << 503 << QByteArray() << 1
-                  << "** PO# 3001 Could Not Be Looked Up: the company web service answered with status 503." << "";
-      *row("not JSON") << frame << "3001" << "CORVETH" << 200 << QByteArray("<html/>") << 1 << ""
+      *row("200 without PO_ID") << frame << "3001"
+                                << "CORVETH" << 200 << QByteArray(R"({"PO":"3001"})") << 1
+                                << "** Invalid PO#: 3001"
+                                << "";
+      *row("200 null") << frame << "3001"
+                       << "CORVETH" << 200 << QByteArray(R"({"PO_ID":null})") << 1 << "** Invalid PO#: 3001"
+                       << "";
+      *row("200 empty") << frame << "3001"
+                        << "CORVETH" << 200 << QByteArray(R"({"PO_ID":""})") << 1 << "** Invalid PO#: 3001"
+                        << "";
+      *row("200 text") << frame << "3001"
+                       << "CORVETH" << 200 << QByteArray(R"({"PO_ID":"3001"})") << 1 << over << "";
+      *row("503") << frame << "3001"
+                  << "CORVETH" << 503 << QByteArray() << 1
+                  << "** PO# 3001 Could Not Be Looked Up: the company web service answered with status 503."
+                  << "";
+      *row("not JSON") << frame << "3001"
+                       << "CORVETH" << 200 << QByteArray("<html/>") << 1 << ""
                        << "not JSON";
-      *row("no answer") << frame << "3001" << "CORVETH" << -1 << QByteArray() << 0 << "" << "refused";
+      *row("no answer") << frame << "3001"
+                        << "CORVETH" << -1 << QByteArray() << 0 << ""
+                        << "refused";
     }
   }
   void purchaseOrderAnswers()
@@ -260,7 +292,9 @@ private slots:
     QTest::addColumn<bool>("scanned");
     for (const bool frame : {true, false}) {
       const char *f = frame ? "frame: " : "no frame: ";
-      auto row = [&](const char *name) { return &QTest::newRow(qPrintable(QLatin1String(f) + QLatin1String(name))); };
+      auto row = [&](const char *name) {
+        return &QTest::newRow(qPrintable(QLatin1String(f) + QLatin1String(name)));
+      };
       *row("Code 128 and QR") << frame
                               << QList<QImage>{Barcode(BARCODE_CODE128, "S-1001"),
                                                Barcode(BARCODE_QRCODE, "QVJOB77A")}
@@ -268,7 +302,8 @@ private slots:
       *row("Code 39 and EAN-13") << frame
                                  << QList<QImage>{Barcode(BARCODE_CODE39, "P-3001"),
                                                   Barcode(BARCODE_EANX, "400638133393")}
-                                 << QStringList{QStringLiteral("P-3001"), QStringLiteral("4006381333931")} << false;
+                                 << QStringList{QStringLiteral("P-3001"), QStringLiteral("4006381333931")}
+                                 << false;
       *row("one QR") << frame << QList<QImage>{Barcode(BARCODE_QRCODE, "S-1002")}
                      << QStringList{QStringLiteral("S-1002")} << false;
       *row("none") << frame << QList<QImage>{} << QStringList{} << false;
@@ -330,8 +365,7 @@ private slots:
   void photoCodesInOrder()
   {
     TKestrowFrame *frame = OpenFrame();
-    const QImage photo =
-        Photo({Barcode(BARCODE_CODE128, "S-1002"), Barcode(BARCODE_CODE128, "S-1003")});
+    const QImage photo = Photo({Barcode(BARCODE_CODE128, "S-1002"), Barcode(BARCODE_CODE128, "S-1003")});
     const QStringList read = ReadBarcodes(photo);
     QCOMPARE(read.size(), 2);
     static_cast<TMemoryCameraService &>(CameraService()).Photos = {photo};
@@ -378,7 +412,8 @@ private slots:
     QVERIFY(!FForm->MultiView1->IsShowed());
     if (failAt < 0) {
       QCOMPARE(library.Saved, taken);
-      QCOMPARE(DialogText(), QString::number(pictures) + QStringLiteral(" Pictures Have Been Saved to the Photo Library."));
+      QCOMPARE(DialogText(),
+               QString::number(pictures) + QStringLiteral(" Pictures Have Been Saved to the Photo Library."));
       // Its OK is the Scan/Reset button of the scanned frame: with pictures, the discard question.
       Dialog()->btnOK->click();
       QCOMPARE(FForm->MsgType(), 3);
@@ -456,8 +491,8 @@ private slots:
     FForm->MultiView1->ShowMaster();
     QVERIFY(!FForm->lbiManualPO->isHidden());
     QCOMPARE(FForm->lbiManualPO->text(), QStringLiteral("Manual Input PO#"));
-    for (QListWidgetItem *item : {FForm->lbiManualInput, FForm->lbiManualInputQVX, FForm->lbiSaveToPhone,
-                                  FForm->lbiLoadFromPhotos})
+    for (QListWidgetItem *item :
+         {FForm->lbiManualInput, FForm->lbiManualInputQVX, FForm->lbiSaveToPhone, FForm->lbiLoadFromPhotos})
       QVERIFY2(item->isHidden(), qPrintable(item->text()));
   }
 

@@ -131,10 +131,14 @@ private slots:
     QTest::addColumn<QString>("company");
     QTest::addColumn<R>("result");
     QTest::addColumn<QString>("poId");
-    QTest::newRow("found") << "3001" << "CORVETH" << R::Found << "3001";
-    QTest::newRow("other company") << "3002" << "DUNMERE" << R::Found << "3002";
-    QTest::newRow("no such order") << "999" << "CORVETH" << R::Invalid << "";
-    QTest::newRow("unknown company") << "3001" << "NOBODY" << R::Refused << "";
+    QTest::newRow("found") << "3001"
+                           << "CORVETH" << R::Found << "3001";
+    QTest::newRow("other company") << "3002"
+                                   << "DUNMERE" << R::Found << "3002";
+    QTest::newRow("no such order") << "999"
+                                   << "CORVETH" << R::Invalid << "";
+    QTest::newRow("unknown company") << "3001"
+                                     << "NOBODY" << R::Refused << "";
   }
   void againstTheStandIn()
   {
@@ -153,7 +157,10 @@ private slots:
   void cleanupTestCase() { FServer.reset(); }
 
 private:
-  static QString Root(const TStubServer &stub) { return QStringLiteral("http://127.0.0.1:%1").arg(stub.Port()); }
+  static QString Root(const TStubServer &stub)
+  {
+    return QStringLiteral("http://127.0.0.1:%1").arg(stub.Port());
+  }
   std::unique_ptr<TTestServer> FServer;
 };
 

@@ -49,13 +49,18 @@ private slots:
     QTest::newRow("leading zeros") << "/AP/GetPOID/003002?ID=CORVETH" << 200 << QJsonValue(3002);
     QTest::newRow("other company") << "/AP/GetPOID/3001?ID=DUNMERE" << 200 << QJsonValue(3001);
     QTest::newRow("test company") << "/AP/GetPOID/3002?ID=CORVETH-TEST" << 200 << QJsonValue(3002);
-    QTest::newRow("no such order") << "/AP/GetPOID/999?ID=CORVETH" << 404 << QJsonValue(QJsonValue::Undefined);
-    QTest::newRow("not a number") << "/AP/GetPOID/PO-3001?ID=CORVETH" << 404 << QJsonValue(QJsonValue::Undefined);
-    QTest::newRow("SQL text") << "/AP/GetPOID/1%27%20OR%20%271%27=%271?ID=CORVETH" << 404 << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("no such order") << "/AP/GetPOID/999?ID=CORVETH" << 404
+                                   << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("not a number") << "/AP/GetPOID/PO-3001?ID=CORVETH" << 404
+                                  << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("SQL text") << "/AP/GetPOID/1%27%20OR%20%271%27=%271?ID=CORVETH" << 404
+                              << QJsonValue(QJsonValue::Undefined);
     QTest::newRow("empty number") << "/AP/GetPOID/?ID=CORVETH" << 404 << QJsonValue(QJsonValue::Undefined);
-    QTest::newRow("two segments") << "/AP/GetPOID/3001%2F1?ID=CORVETH" << 404 << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("two segments") << "/AP/GetPOID/3001%2F1?ID=CORVETH" << 404
+                                  << QJsonValue(QJsonValue::Undefined);
     QTest::newRow("no company") << "/AP/GetPOID/3001" << 400 << QJsonValue(QJsonValue::Undefined);
-    QTest::newRow("unknown company") << "/AP/GetPOID/3001?ID=NOBODY" << 400 << QJsonValue(QJsonValue::Undefined);
+    QTest::newRow("unknown company") << "/AP/GetPOID/3001?ID=NOBODY" << 400
+                                     << QJsonValue(QJsonValue::Undefined);
   }
   void getPOID()
   {
@@ -79,7 +84,9 @@ private slots:
                                           login.toStdString(), "application/json");
     QVERIFY(r && r->status == 200);
     const std::string token =
-        QJsonDocument::fromJson(QByteArray::fromStdString(r->body))[QStringLiteral("sessionToken")].toString().toStdString();
+        QJsonDocument::fromJson(QByteArray::fromStdString(r->body))[QStringLiteral("sessionToken")]
+            .toString()
+            .toStdString();
     auto companyBaseUrl = [&](const std::string &host) {
       httplib::Headers headers = {{"X-Embarcadero-Api-Version", "1"}, {"X-Embarcadero-Session-Token", token}};
       if (!host.empty())
@@ -100,7 +107,8 @@ private slots:
     // An address of the company's own is sent as stored.
     {
       QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("direct"));
-      db.setDatabaseName(QDir(FDir.filePath(QStringLiteral("data"))).filePath(QStringLiteral("CV_CORVETH.sqlite")));
+      db.setDatabaseName(
+          QDir(FDir.filePath(QStringLiteral("data"))).filePath(QStringLiteral("CV_CORVETH.sqlite")));
       QVERIFY(db.open());
       QSqlQuery q(db);
       QVERIFY(q.exec(QStringLiteral("UPDATE SECURITY SET CompanyBaseURL = 'https://ap.example.com'")));

@@ -30,21 +30,23 @@ class TDesktopCameraService final : public TCameraService {
 public:
   void TakePhoto(TPhotoTaken onTaken) override
   {
-    auto *dialog = new QFileDialog(QApplication::activeWindow(),
-                                   QStringLiteral("Camera (stand-in): choose a photo file"),
-                                   QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), ImageFilter());
+    auto *dialog = new QFileDialog(
+        QApplication::activeWindow(), QStringLiteral("Camera (stand-in): choose a photo file"),
+        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), ImageFilter());
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setFileMode(QFileDialog::ExistingFile);
     dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Take"));
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [onTaken = std::move(onTaken)](const QString &file) {
-      QImageReader reader(file);
-      reader.setAutoTransform(true);
-      const QImage image = reader.read();
-      if (image.isNull())
-        ShowMessage(QStringLiteral("%1 is not a picture: %2").arg(QFileInfo(file).fileName(), reader.errorString()));
-      else if (onTaken)
-        onTaken(image);
-    });
+    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                     [onTaken = std::move(onTaken)](const QString &file) {
+                       QImageReader reader(file);
+                       reader.setAutoTransform(true);
+                       const QImage image = reader.read();
+                       if (image.isNull())
+                         ShowMessage(QStringLiteral("%1 is not a picture: %2")
+                                         .arg(QFileInfo(file).fileName(), reader.errorString()));
+                       else if (onTaken)
+                         onTaken(image);
+                     });
     dialog->open();
   }
 };
