@@ -2,7 +2,6 @@
 
 #include "BarCodeScannerPopup.h"
 #include "KestrowDestination.h"
-#include "framework/SysUtils.h"
 #include "framework/data/DataSetModel.h"
 #include "framework/data/MemTable.h"
 #include "framework/ui/Shell.h"
@@ -39,14 +38,39 @@ const QColor RoyalBlue(0x41, 0x69, 0xE1);
 
 const QString ScanPrompt = QStringLiteral("Press 'Scan' To Scan Barcode...");
 
+// The checklist: its first column, the item's status, is a check box.
+class TChecklistProxy : public TTitleProxy {
+public:
+  using TTitleProxy::TTitleProxy;
+  QVariant data(const QModelIndex &index, int role) const override
+  {
+    if (index.column() != 0)
+      return TTitleProxy::data(index, role);
+    switch (role) {
+    case Qt::CheckStateRole:
+      return TTitleProxy::data(index, Qt::EditRole).toBool() ? Qt::Checked : Qt::Unchecked;
+    case Qt::DisplayRole:
+      return QVariant();
+    default:
+      return TTitleProxy::data(index, role);
+    }
+  }
+  Qt::ItemFlags flags(const QModelIndex &index) const override
+  {
+    const Qt::ItemFlags flags = TTitleProxy::flags(index);
+    return index.column() == 0 ? flags | Qt::ItemIsUserCheckable : flags;
+  }
+};
+
 QTableView *NewGrid(QWidget *parent, const char *name, TDataSetModel *model, const QStringList &fields,
-                    const QStringList &titles)
+                    TTitleProxy *titles)
 {
   model->SetFieldNames(fields);
   auto *grid = new QTableView(parent);
   grid->setObjectName(QLatin1String(name));
-  grid->setModel(new TTitleProxy(titles, grid));
-  static_cast<QIdentityProxyModel *>(grid->model())->setSourceModel(model);
+  titles->setParent(grid);
+  titles->setSourceModel(model);
+  grid->setModel(titles);
   grid->verticalHeader()->hide();
   grid->verticalHeader()->setDefaultSectionSize(Theme::TouchSize);
   grid->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -98,10 +122,13 @@ TKestrowFrame::TKestrowFrame(QWidget *parent) : QWidget(parent)
   tcKestrow = new QTabWidget(this);
   tcKestrow->setObjectName(QStringLiteral("tcKestrow"));
   tcKestrow->setDocumentMode(true);
+  // Four tabs side by side on a phone: narrow padding, and a name that still does not fit is cut short.
   tcKestrow->tabBar()->setExpanding(true);
-  tcKestrow->tabBar()->setUsesScrollButtons(true);
-  tcKestrow->tabBar()->setMinimumHeight(Theme::TouchSize);
-  Theme::SetFontPixels(tcKestrow->tabBar(), Theme::TextPixels);
+  tcKestrow->tabBar()->setUsesScrollButtons(false);
+  tcKestrow->tabBar()->setElideMode(Qt::ElideRight);
+  tcKestrow->tabBar()->setStyleSheet(
+      QStringLiteral("QTabBar::tab { min-height: %1px; padding: 0px 6px; }").arg(Theme::TouchSize));
+  Theme::SetFontPixels(tcKestrow->tabBar(), 15);
   layout->addWidget(tcKestrow, 1);
   BuildPictures();
   BuildSiteHazards();
@@ -270,8 +297,10 @@ void TKestrowFrame::BuildSiteHazards()
   dbgSiteHazards = NewGrid(
       tabSiteHazards, "dbgSiteHazards", FSiteHazardsModel.get(),
       {QStringLiteral("DEFAULT_STATUS"), QStringLiteral("SHORT_DESCRIPTION"), QStringLiteral("DESCRIPTION")},
-      {QStringLiteral("Status"), QStringLiteral("Description"), QStringLiteral("Description")});
+      new TChecklistProxy(
+          {QStringLiteral("Status"), QStringLiteral("Description"), QStringLiteral("Description")}, nullptr));
   Theme::SetFontPixels(dbgSiteHazards, 20);
+  dbgSiteHazards->setStyleSheet(QStringLiteral("QTableView::indicator { width: 28px; height: 28px; }"));
   dbgSiteHazards->horizontalHeader()->setStretchLastSection(false);
   dbgSiteHazards->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
   dbgSiteHazards->setColumnWidth(0, 80);
@@ -329,7 +358,7 @@ void TKestrowFrame::BuildAttachments()
   layout->setContentsMargins(0, 0, 0, 0);
   FAttachmentsModel = std::make_unique<TDataSetModel>(dmCaptureClient->FDMTQVXAttachments);
   dbgImage = NewGrid(tabAttachments, "dbgImage", FAttachmentsModel.get(), {QStringLiteral("DESCRIPTION")},
-                     {QStringLiteral("Description")});
+                     new TTitleProxy({QStringLiteral("Description")}, nullptr));
   connect(dbgImage, &QTableView::doubleClicked, this, [this] { Guarded([this] { dbgImageDblClick(); }); });
   connect(dbgImage, &QTableView::clicked, this, [this] { dbgImageTap(); });
   layout->addWidget(dbgImage);
@@ -346,26 +375,15 @@ void TKestrowFrame::BuildReceiving()
   dbgPODetail = NewGrid(tabReceiving, "dbgPODetail", FPODetailModel.get(),
                         {QStringLiteral("PART_NO_DESC"), QStringLiteral("QTY_ORDERED"), QStringLiteral("UOM"),
                          QStringLiteral("QTY_OS")},
-                        {QStringLiteral("Description"), QStringLiteral("Quantity"), QStringLiteral("U/M"),
-                         QStringLiteral("Qty O/S")});
+                        new TTitleProxy({QStringLiteral("Description"), QStringLiteral("Quantity"),
+                                         QStringLiteral("U/M"), QStringLiteral("Qty O/S")},
+                                        nullptr));
   dbgPODetail->horizontalHeader()->setStretchLastSection(false);
   dbgPODetail->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   for (int column = 1; column < 4; ++column)
     dbgPODetail->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
   layout->addWidget(dbgPODetail);
   tcKestrow->addTab(tabReceiving, QStringLiteral("Receiving"));
-}
-
-void TKestrowFrame::Guarded(const std::function<void()> &handler)
-{
-  try {
-    handler();
-  } catch (const EAbort &) {
-  } catch (const Exception &e) {
-    ShowError(e.Message());
-  } catch (const std::exception &e) {
-    ShowError(QString::fromUtf8(e.what()));
-  }
 }
 
 void TKestrowFrame::SetTabTextColour(int tab, QColor colour)
@@ -660,12 +678,21 @@ void TKestrowFrame::SetSiteHazardTabText(const QString &text)
 
 void TKestrowFrame::SetSiteHazardTabVisible(bool visible)
 {
-  tcKestrow->setTabVisible(TabSiteHazards, visible);
+  SetTabVisible(TabSiteHazards, visible);
 }
 
 void TKestrowFrame::SetAttachmentsTabVisible(bool visible)
 {
-  tcKestrow->setTabVisible(TabAttachments, visible);
+  SetTabVisible(TabAttachments, visible);
+}
+
+void TKestrowFrame::SetTabVisible(int tab, bool visible)
+{
+  // A tab hidden while in front leaves the pictures in front, not whichever tab comes next.
+  const bool inFront = tcKestrow->currentIndex() == tab;
+  tcKestrow->setTabVisible(tab, visible);
+  if (!visible && inFront)
+    tcKestrow->setCurrentIndex(TabPictures);
 }
 
 void TKestrowFrame::ShowSiteHazardTab()

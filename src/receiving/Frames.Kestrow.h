@@ -185,9 +185,8 @@ private:
   void BuildSiteHazards();
   void BuildAttachments();
   void BuildReceiving();
-  // Runs a handler that reacts to the user: what it throws is shown, never passed to the event loop.
-  void Guarded(const std::function<void()> &handler);
   void SetTabTextColour(int tab, QColor colour);
+  void SetTabVisible(int tab, bool visible);
   // The confirm button's colour and text and the checklist tab's colour.
   void ShowConfirmation();
 
