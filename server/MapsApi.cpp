@@ -32,6 +32,9 @@ const TPlace DemoPlaces[] = {
     {"44 Cedar Lane, St. Albert, AB", 53.5732, -113.4763},
     {"9 Mill Road, Leduc, AB", 53.5232, -113.5263},
     {"77 Harbour Street, Sherwood Park, AB", 53.5032, -113.5463},
+    // Documents without coordinates of their own, which the client geocodes.
+    {"5 Orchard Road, Langley BC", 49.1042, -122.6604},
+    {"8 Ridge Crescent, Coquitlam BC", 49.2838, -122.7932},
 };
 
 constexpr double MetresPerDegree = 111195.0;
