@@ -31,22 +31,26 @@ public:
   static inline const QString Company = QStringLiteral("CV_CORVETH");
 
   QTemporaryDir FDataDir;
-  TTestServer FServer;
+  TTestServer FOwnServer;
+  TTestServer *FServer = &FOwnServer;
   std::unique_ptr<TProgramModules> FModules;
   TfrmKestrowClient *FForm = nullptr;
   TKestrowFrame *FFrame = nullptr;
 
-  // Empty when the host stands, else why it does not.
-  QString Start(int width = 1280, int height = 900)
+  // Empty when the host stands, else why it does not. A running server may be shared by several hosts
+  // (the data the tests read is not changed by them).
+  QString Start(int width = 1280, int height = 900, TTestServer *server = nullptr)
   {
     ResetGlobals();
     AppPaths::SetDataDir(FDataDir.path());
-    if (!FServer.Start())
-      return FServer.ErrorString();
+    if (server)
+      FServer = server;
+    else if (!FServer->Start())
+      return FServer->ErrorString();
     // The map's services are the stand-in's.
     WriteConfigIni(QStringLiteral("[Maps]\nKey=test-key\nAPIBaseURL=http://%1:%2/maps/api\n")
-                       .arg(FServer.Host())
-                       .arg(FServer.Port())
+                       .arg(FServer->Host())
+                       .arg(FServer->Port())
                        .toUtf8());
     FModules = std::make_unique<TProgramModules>();
     FForm = new TfrmKestrowClient;
@@ -55,10 +59,10 @@ public:
     FForm->ConfigCancelActionExecute(); // no configured host: the configuration screen opened first
     QApplication::setActiveWindow(FForm);
     Global::Database = Company;
-    Global::IPAddress = FServer.Host();
-    Global::PortNumber = FServer.Port();
-    dmSecurityClient->EMSProvider->SetURLHost(FServer.Host());
-    dmSecurityClient->EMSProvider->SetURLPort(FServer.Port());
+    Global::IPAddress = FServer->Host();
+    Global::PortNumber = FServer->Port();
+    dmSecurityClient->EMSProvider->SetURLHost(FServer->Host());
+    dmSecurityClient->EMSProvider->SetURLPort(FServer->Port());
     dmSecurityClient->BackendAuth->SetUserName(QStringLiteral("admin"));
     dmSecurityClient->BackendAuth->SetPassword(QStringLiteral("demo"));
     dmSecurityClient->BackendAuth->Login();
