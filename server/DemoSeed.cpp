@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <cmath>
+#include <tuple>
 #include <vector>
 
 #include "Passwords.h"
@@ -481,7 +482,14 @@ void SeedCapture(QSqlDatabase &db, int company)
           {"ODOMETER_READING", 12345}});
   Insert(db, QStringLiteral("SO_SITE_HAZARD_HDR"),
          {{"SO_SITE_HAZARD_HDR_ID", 902}, {"FA_HDR_ID", 4001}, {"DATE_SAVED", saved(2024, 6, 11, 7, 5)},
-          {"ODOMETER_READING", 15012}});
+          {"ODOMETER_READING", 15012}, {"REC_TYPE", "A"}, {"USER_LOGIN_ID", 1},
+          {"COMMENT", "Rear left tire worn; booked for the shop."}});
+  // The later inspection's lines: one item failed.
+  for (const auto &[item, seq, pass] : {std::tuple{11, 1, true}, std::tuple{12, 2, false}, std::tuple{13, 3, true}})
+    Insert(db, QStringLiteral("SITE_HAZARD_ANSWERS"),
+           {{"SITE_HAZARD_CNTL_ID", item}, {"SEQ", seq}, {"REC_TYPE", "A"}, {"DEFAULT_STATUS", pass ? 1 : 0},
+            {"SEVERITY", pass ? 0 : 2}, {"FA_HDR_ID", 4001}, {"CURRENT_MILEAGE", 15012}, {"USER_LOGIN_ID", 1},
+            {"SO_SITE_HAZARD_HDR_ID", 902}});
   struct TItem {
     int Id;
     int Class;

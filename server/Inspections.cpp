@@ -271,17 +271,21 @@ QString Report(QSqlDatabase db, const QString &database, qint64 id)
                                "WHERE a.SO_SITE_HAZARD_HDR_ID = ? ORDER BY a.ANSWER_ID"));
   lines.addBindValue(id);
   Exec(lines);
-  body += QStringLiteral("<table><thead><tr><th>#</th><th>Item</th><th>Result</th><th>Severity</th></tr></thead>"
-                         "<tbody>");
+  QString rows;
   while (lines.next()) {
     const bool pass = lines.value(2).toLongLong() != 0;
-    body += QStringLiteral("<tr><td>%1</td><td>%2</td><td class=\"%3\">%4</td><td>%5</td></tr>")
+    rows += QStringLiteral("<tr><td>%1</td><td>%2</td><td class=\"%3\">%4</td><td>%5</td></tr>")
                 .arg(Html(lines.value(0)), Html(lines.value(1)),
                      pass ? QStringLiteral("pass") : QStringLiteral("fail"),
                      pass ? QStringLiteral("Pass") : QStringLiteral("Fail"),
                      pass ? QString() : SeverityText(lines.value(3)));
   }
-  body += QStringLiteral("</tbody></table>");
+  if (rows.isEmpty())
+    body += QStringLiteral("<p>No checklist items were stored with this record.</p>");
+  else
+    body += QStringLiteral("<table><thead><tr><th>#</th><th>Item</th><th>Result</th><th>Severity</th></tr></thead>"
+                           "<tbody>%1</tbody></table>")
+                .arg(rows);
   if (!comment.isEmpty())
     body += QStringLiteral("<h2>Comment</h2><p class=\"comment\">%1</p>").arg(comment.toHtmlEscaped());
 

@@ -110,6 +110,7 @@ TInspectionFrame::TInspectionFrame(QWidget *parent) : QWidget(parent)
   dbgInspections->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
   dbgInspections->setWordWrap(true);
   Theme::SetFontPixels(dbgInspections, 16);
+  Theme::SetFontPixels(dbgInspections->horizontalHeader(), 16, true);
   content->addWidget(dbgInspections);
   column->addWidget(Layout1, 1);
 
@@ -132,6 +133,9 @@ TInspectionFrame::TInspectionFrame(QWidget *parent) : QWidget(parent)
     FInspectionsListener->OnDataChanged = [this] { bsFAInspectionsSubDataSourceDataChange(); };
     if (FInspectionsModel->CurrentRow() >= 0)
       dbgInspections->selectRow(FInspectionsModel->CurrentRow());
+    // A list loaded before the screen was made shows its current row at once.
+    if (table->State() != dsInactive)
+      bsFAInspectionsSubDataSourceDataChange();
   }
 
   connect(WebBrowserAction, &QAction::triggered, this, [this] { Guarded([this] { WebBrowserActionExecute(); }); });

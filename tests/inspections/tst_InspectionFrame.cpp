@@ -254,6 +254,8 @@ private slots:
     QVERIFY(dmCaptureClient->Lookup(TLookup::Inspections, QStringLiteral("4002")));
     QCOMPARE(dmCaptureClient->FDMTInspections->RecordCount(), 1);
     const int id = dmCaptureClient->FDMTInspections->FieldByName(QStringLiteral("SO_SITE_HAZARD_HDR_ID"))->AsInteger();
+    // A screen made after the lookup starts on the current inspection.
+    QCOMPARE(TInspectionFrame().SoSiteHazardHdrID(), id);
 
     OpenFromDrawer();
     TInspectionFrame *frame = Frame();

@@ -5,6 +5,9 @@
 // qvx-server with its demo data. Run under an X server (scripts/screenshots).
 #include "app/Frames.Wait.h"
 #include "app/KestrowClient.h"
+#include "receiving/Frames.Inspections.h"
+#include "receiving/InspectionsModule.h"
+#include "session/CaptureClientdm.h"
 #include "session/Frames.Login.h"
 #include "timeclock/Frames.TimeClock.h"
 #include "timeclock/Frames.TimeClockEdit.h"
@@ -26,6 +29,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTextStream>
+#include <QToolButton>
 
 class TScreenShots : public TPunchListSession {
 public:
@@ -85,6 +89,7 @@ public:
       frame->Layout1->show();
 
       ShowPurchaseOrderEntry(suffix);
+      ShowInspections(suffix);
     }
     StopSession();
     return FFailed ? 1 : 0;
@@ -117,6 +122,27 @@ private:
     }
     CloseDialogs();
     SetDialogService(std::move(previous));
+  }
+
+  // The inspections of the demo truck from the drawer, then the report of the newest.
+  void ShowInspections(const QString &suffix)
+  {
+    dmCaptureClient->Lookup(TdmCaptureClient::TLookup::Inspections, QStringLiteral("4001"));
+    dmCaptureClient->FDMTInspections->First();
+    emit FForm->ListBox1->itemClicked(FForm->lbiFAInspection);
+    TFrameInfoBase *info = FForm->FrameSlot(QLatin1String(InspectionFrameSlot));
+    if (!info) {
+      QTextStream(stderr) << "the inspection reports did not open\n";
+      FFailed = true;
+      return;
+    }
+    auto *frame = static_cast<TInspectionFrame *>(info->FrameWidget());
+    Shoot(QStringLiteral("inspections") + suffix);
+    frame->btnPrint->click();
+    QTest::qWait(1500); // the page and its pictures load in the engine's own time
+    Shoot(QStringLiteral("inspection-report") + suffix);
+    frame->btnTabConfigurationPrev->click();
+    frame->btnTabConfigurationPrev->click();
   }
 
   // The grid in the punch list's slot over the demo department's last two weeks.
@@ -167,6 +193,7 @@ private:
 
 int main(int argc, char *argv[])
 {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // for the web engine
   QApplication app(argc, argv);
   const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::currentPath();
   QDir().mkpath(folder);
