@@ -9,6 +9,7 @@
 #include "framework/ui/TitleProxy.h"
 #include "session/CaptureClientdm.h"
 #include "session/Session.h"
+#include "viewers/ImageControl.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -90,11 +91,6 @@ void Fill(QWidget *widget, const QColor &colour)
   widget->setPalette(palette);
 }
 
-bool IsSalesOrderOnly(const QString &prefix)
-{
-  return prefix == QLatin1String("DS") || prefix == QLatin1String("ST") || prefix == QLatin1String("CL");
-}
-
 } // namespace
 
 TKestrowFrame::TKestrowFrame(QWidget *parent) : QWidget(parent)
@@ -140,6 +136,8 @@ TKestrowFrame::TKestrowFrame(QWidget *parent) : QWidget(parent)
   // The design state: the attachments tab in front, the checklist hidden, no camera before a scan.
   tcKestrow->setTabVisible(TabSiteHazards, false);
   tcKestrow->setCurrentIndex(TabAttachments);
+  ConnectPictures();
+  ConnectChecklist();
   Theme::MakeTouchFriendly(this);
 }
 
@@ -223,9 +221,8 @@ void TKestrowFrame::BuildPictures()
   tabPictures->setObjectName(QStringLiteral("tabPictures"));
   auto *layout = new QVBoxLayout(tabPictures);
   layout->setContentsMargins(6, 6, 6, 6);
-  imgCameraView = new QLabel(tabPictures);
+  imgCameraView = new TImage(tabPictures);
   imgCameraView->setObjectName(QStringLiteral("imgCameraView"));
-  imgCameraView->setAlignment(Qt::AlignCenter);
   imgCameraView->setMinimumHeight(120);
   imgCameraView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
   imgCameraView->installEventFilter(this);
@@ -460,89 +457,7 @@ void TKestrowFrame::btnScanResetClick()
     ProcessBarcode();
 }
 
-// ---- Pictures
-
-void TKestrowFrame::TakePhotoFromCameraAction1DidFinishTaking(const QImage &Image)
-{
-  ShowInPreview(Image);
-  FScan->SetPictureNumber(FScan->PictureNumber() + 1);
-  auto *item =
-      new QListWidgetItem(FScan->Suffix() + QStringLiteral("-IMG") + QString::number(FScan->PictureNumber()));
-  item->setData(PictureBitmapRole, Image);
-  item->setData(PictureDetailRole, FScan->ScanData());
-  item->setData(PictureTagRole, 0);
-  item->setIcon(
-      QIcon(QPixmap::fromImage(Image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
-  lstHistory->addItem(item);
-  lstHistory->setCurrentItem(item);
-  ActivateSendButton();
-}
-
-void TKestrowFrame::TakePhotoFromLibraryActionDidFinishTaking(const QImage &Image)
-{
-  TakePhotoFromCameraAction1DidFinishTaking(Image);
-}
-
-void TKestrowFrame::DoDidFinishLibrary(const QImage &Image)
-{
-  TakePhotoFromCameraAction1DidFinishTaking(Image);
-}
-
-void TKestrowFrame::ShowInPreview(const QImage &Image)
-{
-  imgCameraView->setPixmap(
-      QPixmap::fromImage(Image).scaled(imgCameraView->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
-  FPreview = Image;
-}
-
-QList<QImage> TKestrowFrame::Pictures() const
-{
-  QList<QImage> pictures;
-  for (int i = 0; i < lstHistory->count(); ++i)
-    pictures << lstHistory->item(i)->data(PictureBitmapRole).value<QImage>();
-  return pictures;
-}
-
-void TKestrowFrame::TakePhotoFromLibrary()
-{
-  TakePhotoFromLibraryAction->trigger();
-}
-
-void TKestrowFrame::DoIt() {}
-
-void TKestrowFrame::lstHistoryItemClick(QListWidgetItem *) {}
-
-void TKestrowFrame::lstHistoryDeleteItem(int) {}
-
-void TKestrowFrame::imgCameraViewClick() {}
-
-void TKestrowFrame::ShowPicture(const QImage &) {}
-
-void TKestrowFrame::lstHistoryDblClick() {}
-
-void TKestrowFrame::OnInputQueryImageDesc_Close(int, const QStringList &) {}
-
-void TKestrowFrame::ActivateSendButton()
-{
-  const QString prefix = FScan->Prefix();
-  const bool scanned = btnCamera->isEnabled() || btnLoad->isEnabled();
-  const bool content = lstHistory->count() >= 1 || FScan->FAHdrID() != 0;
-  const bool checklist =
-      FScan->SiteHazardConfirmed() || !Session().SiteHazardInfo() || IsSalesOrderOnly(prefix);
-  btnSend->setEnabled(scanned && content && checklist);
-  SetTabTextColour(TabPictures, lstHistory->count() >= 1 ? Green : Red);
-}
-
-void TKestrowFrame::dbgImageDblClick() {}
-
-void TKestrowFrame::btnLoadActionExecute() {}
-
-// ---- Checklist and odometer
-
-void TKestrowFrame::SetSiteHazardConfirmed(bool Value)
-{
-  FScan->SetSiteHazardConfirmed(Value);
-}
+// ---- Pictures: Frames.Kestrow.Pictures.cpp; checklist and odometer: Frames.Kestrow.Checklist.cpp
 
 void TKestrowFrame::SiteHazardConfirmedChanged()
 {
@@ -556,61 +471,6 @@ void TKestrowFrame::ShowConfirmation()
   Fill(rectSiteHazardButton, Theme::FillForWhiteText(confirmed ? Green : Red));
   SetTabTextColour(TabSiteHazards, confirmed ? Green : Red);
   btnSiteHazardConfirmed->setText(confirmed ? QStringLiteral("Confirmed") : QStringLiteral("Confirm"));
-}
-
-void TKestrowFrame::btnSiteHazardConfirmedClick() {}
-
-bool TKestrowFrame::InspectionFailed() const
-{
-  TMemTable *checklist = dmCaptureClient->FDMTSiteHazards;
-  try {
-    checklist->First();
-    while (!checklist->Eof()) {
-      if (!checklist->FieldByName(QStringLiteral("DEFAULT_STATUS"))->AsBoolean())
-        return true;
-      checklist->Next();
-    }
-    return false;
-  } catch (const std::exception &) {
-    return true; // a checklist that cannot be read does not pass
-  }
-}
-
-void TKestrowFrame::rgSiteHazardLumberChange()
-{
-  QString recType = QStringLiteral("I");
-  if (FScan->IsAsset())
-    recType = QStringLiteral("A");
-  else if (rgSiteHazardLumber->isChecked())
-    recType = QStringLiteral("L");
-  else if (rgSiteHazardFinishing->isChecked())
-    recType = QStringLiteral("F");
-  dmCaptureClient->FDMTSiteHazards->SetFilter(QStringLiteral("REC_TYPE = '%1' ").arg(recType));
-}
-
-void TKestrowFrame::bsSiteHazardsSubDataSourceDataChange(TField *) {}
-
-void TKestrowFrame::edOdometerReadingChangeTracking() {}
-
-void TKestrowFrame::SetPortraitOrientation(bool Value)
-{
-  FPortraitOrientation = Value;
-}
-
-void TKestrowFrame::SetOrientation() {}
-
-void TKestrowFrame::dbgSiteHazardsEditingDone(int, int) {}
-
-void TKestrowFrame::bsSiteHazardsSubDataSourceStateChange() {}
-
-void TKestrowFrame::StoreSeverity(int severity)
-{
-  TMemTable *checklist = dmCaptureClient->FDMTSiteHazards;
-  if (checklist->IsEmpty())
-    return;
-  checklist->Edit();
-  checklist->FieldByName(QStringLiteral("SEVERITY"))->SetAsInteger(severity);
-  checklist->Post();
 }
 
 // ---- Sending
@@ -713,11 +573,12 @@ void TKestrowFrame::SetScanResetButton(const QString &text, int tag)
 
 int TKestrowFrame::PictureCount() const
 {
-  return lstHistory->count();
+  return FPictures.Count();
 }
 
 void TKestrowFrame::ClearPictures()
 {
+  FPictures.Clear();
   lstHistory->clear();
 }
 
@@ -733,8 +594,7 @@ void TKestrowFrame::ClearOdometer()
 
 void TKestrowFrame::ClearPreview()
 {
-  imgCameraView->clear();
-  FPreview = QImage();
+  ShowInPreview(QImage());
 }
 
 void TKestrowFrame::AskDiscardPictures(const QString &pendingCode)

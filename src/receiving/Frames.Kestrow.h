@@ -1,11 +1,15 @@
 #pragma once
 
+#include "receiving/KestrowChecklist.h"
+#include "receiving/KestrowPictures.h"
 #include "receiving/KestrowScan.h"
 #include "receiving/ReceivingModule.h"
+#include "viewers/Gestures.h"
 
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QAction;
@@ -23,12 +27,14 @@ class QTableView;
 class TBarCodeScannerPopup;
 class TDataSetModel;
 class TField;
+class TImage;
 class TKestrowDestination;
+class TMemTableListener;
 
 // The yard-receiving screen: a document is identified by its scanned or typed code, its goods are
 // photographed, its site-hazard or inspection checklist is filled in, and everything is sent to the
 // server. The road of a code is TKestrowScan's; the frame shows what it decides.
-class TKestrowFrame : public QWidget, public IKestrowView, public IReceivingFrame {
+class TKestrowFrame : public QWidget, public IKestrowView, public IReceivingFrame, public IPictureTaps {
   Q_OBJECT
 public:
   // Works on dmCaptureClient, which must exist; asks and reports through the running shell.
@@ -40,6 +46,7 @@ public:
     PictureBitmapRole = Qt::UserRole, // QImage
     PictureDetailRole,                // the code it was taken under (ScanData)
     PictureTagRole,                   // 1 once the user renamed it
+    PictureIdRole,                    // the picture's id in PictureList()
   };
   // The tabs of tcKestrow, in order.
   enum TKestrowTab : int { TabPictures = 0, TabSiteHazards = 1, TabAttachments = 2, TabReceiving = 3 };
@@ -58,7 +65,8 @@ public:
   // Pictures
   QWidget *tabPictures = nullptr;
   QListWidget *lstHistory = nullptr;
-  QLabel *imgCameraView = nullptr;
+  TImage *imgCameraView = nullptr;
+  QPushButton *btnDeletePicture = nullptr; // removes the selected picture
   // Site hazards / inspection
   QWidget *tabSiteHazards = nullptr;
   QWidget *rectRecType = nullptr;
@@ -120,13 +128,23 @@ public:
   void lstHistoryDeleteItem(int AIndex);
   void imgCameraViewClick();
   void ShowPicture(const QImage &bitmap);
-  void lstHistoryDblClick();
+  void lstHistoryDblClick() override;
   void OnInputQueryImageDesc_Close(int AResult, const QStringList &AValues);
   void ActivateSendButton() override;
-  void dbgImageDblClick();
+  void dbgImageDblClick() override;
   void ToolBar3Click() {}
   void dbgImageTap() {}
   void btnLoadActionExecute();
+  // The pictures of the document, in list order: what the list shows and the upload sends.
+  const TKestrowPictures &PictureList() const { return FPictures; }
+  // Test builds install the two test hooks; in the program they do nothing.
+  struct TTestHooks {
+    std::function<void(TKestrowFrame &)> btnLoadActionExecute;
+    std::function<void(TKestrowFrame &)> dbgImageDblClick;
+  };
+  static TTestHooks &TestHooks();
+  // Adds a picture named after the document (the camera, library and test-load road).
+  void AddPicture(const QImage &Image, const QString &name, const QString &path = {});
 
   // Checklist and odometer
   bool SiteHazardConfirmed() const override { return FScan->SiteHazardConfirmed(); }
@@ -141,6 +159,8 @@ public:
   void dbgSiteHazardsEditingDone(int ACol, int ARow);
   void bsSiteHazardsSubDataSourceStateChange();
   void StoreSeverity(int severity) override;
+  // Forces the checklist's layout, or leaves it to the window's shape (Auto).
+  void SetOrientationSetting(KestrowChecklist::TOrientationSetting value);
 
   // Sending
   void btnSendClick();
@@ -189,6 +209,11 @@ private:
   void SetTabVisible(int tab, bool visible);
   // The confirm button's colour and text and the checklist tab's colour.
   void ShowConfirmation();
+  // Pictures and checklist: their wiring, after the layout is built.
+  void ConnectPictures();
+  void ConnectChecklist();
+  void ToggleStatus(int row);
+  void AskSeverity();
 
   std::unique_ptr<TKestrowDestination> FDestination;
   std::unique_ptr<TKestrowScan> FScan;
@@ -201,4 +226,12 @@ private:
   bool FInspectionStatus = false;
   bool FPortraitOrientation = true;
   bool FSendingAttachments = false;
+  TKestrowPictures FPictures;
+  quint64 FRenameId = 0;   // the picture whose rename question is open; 0 none
+  // The reading of an open same-reading question: kept as CurrentMileage only when confirmed.
+  bool FSameMileagePending = false;
+  int FPendingMileage = 0;
+  mutable qint64 FSeverityRow = -1; // the first failing row InspectionFailed found
+  KestrowChecklist::TOrientationSetting FOrientationSetting = KestrowChecklist::TOrientationSetting::Auto;
+  std::unique_ptr<TMemTableListener> FSiteHazardsListener;
 };

@@ -56,6 +56,8 @@ struct TKestrowScan::TCandidate {
   int FAHdrID = 0;
   int PreviousMileage = 0;
   TDocumentIds Ids;
+  QString AssetAttachmentPath;
+  QString AssetDescription;
   QString Message;
   bool ChecklistLoaded = false;
   bool ChecklistEmpty = false;
@@ -198,6 +200,8 @@ bool TKestrowScan::VerifiedData(TCandidate &c)
     if ((found = FCapture.Lookup(TLookup::FAHdr, keyText))) {
       c.Message = QStringLiteral("Fixed Asset: ") + Str(t, "DESCRIPTION");
       c.PreviousMileage = Int(t, "CURRENT_MILEAGE");
+      c.AssetAttachmentPath = Str(t, "ATTACHMENT_PATH");
+      c.AssetDescription = Str(t, "DESCRIPTION");
       FCapture.Lookup(TLookup::FAAttach, keyText);
       FCapture.Lookup(TLookup::Inspections, keyText);
     }
@@ -207,6 +211,15 @@ bool TKestrowScan::VerifiedData(TCandidate &c)
       c.Message = QStringLiteral("Fixed Asset: ") + Str(t, "DESCRIPTION");
       c.FAHdrID = Int(t, "FA_HDR_ID");
       c.Ids.FaSerializedId = Int(t, "FA_SERIALIZED_ID");
+      // Its asset's header and attachments: the previous mileage and the picture names are its own.
+      const QString asset = QString::number(c.FAHdrID);
+      if (FCapture.Lookup(TLookup::FAHdr, asset)) {
+        TMemTable *header = FCapture.FDMTFAHdr;
+        c.PreviousMileage = Int(header, "CURRENT_MILEAGE");
+        c.AssetAttachmentPath = Str(header, "ATTACHMENT_PATH");
+        c.AssetDescription = Str(header, "DESCRIPTION");
+      }
+      FCapture.Lookup(TLookup::FAAttach, asset);
     }
   } else if (p == QLatin1String("E-")) {
     TMemTable *t = FCapture.FDMTEmployee;
@@ -264,8 +277,10 @@ void TKestrowScan::Apply(TCandidate &c)
   FFAHdrID = c.FAHdrID;
   FPreviousMileage = c.PreviousMileage;
   FIds = c.Ids;
+  FAssetAttachmentPath = c.AssetAttachmentPath;
+  FAssetDescription = c.AssetDescription;
   // What belonged to the document before goes with it.
-  if (FPrefix != QLatin1String("F-"))
+  if (!IsAssetPrefix(FPrefix))
     FCapture.FDMTFAAttach->EmptyDataSet();
   if (FPrefix != QLatin1String("QV"))
     FCapture.FDMTQVXAttachments->EmptyDataSet();

@@ -101,6 +101,10 @@ public:
     int FaSerializedId = 0;
   };
   const TDocumentIds &DocumentIds() const { return FIds; }
+  // The asset's ATTACHMENT_PATH and DESCRIPTION (a serialized asset's come from its asset), where its
+  // renamed pictures are stored; empty for other documents.
+  QString AssetAttachmentPath() const { return FAssetAttachmentPath; }
+  QString AssetDescription() const { return FAssetDescription; }
 
   static constexpr int QvxNoLength = 10;
 
@@ -132,6 +136,8 @@ private:
   int FPictureNumber = 0;
   int FScanResetTag = 0;
   TDocumentIds FIds;
+  QString FAssetAttachmentPath;
+  QString FAssetDescription;
   // Counts scans and resets, so that a geocoder answer for an older one is dropped.
   quint64 FGeneration = 0;
 };

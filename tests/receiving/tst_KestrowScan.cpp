@@ -177,7 +177,8 @@ private slots:
                                         << 120400 << "" << "setLatLng|clear" << 1 << "AAA" << true;
     QTest::newRow("F- without inspection list") << "F-4003" << false << "Site Hazard Info Not Setup!" << 0 << 4003
                                                 << 0 << "" << "setLatLng|clear" << 1 << "" << true;
-    QTest::newRow("FS takes its asset") << "FS5002" << false << "Fixed Asset: Forklift mast" << 0 << 4002 << 0
+    // Its asset's header gives the previous mileage.
+    QTest::newRow("FS takes its asset") << "FS5002" << false << "Fixed Asset: Forklift mast" << 0 << 4002 << 8150
                                         << "" << "setLatLng|clear" << 1 << "AA" << true;
     QTest::newRow("E-: no checklist") << "E-1" << true << "Employee: {emp}" << 0 << 0 << 0 << "" << "clear" << -1
                                       << "-" << false;

@@ -19,6 +19,7 @@
 #include "receiving/Frames.Kestrow.h"
 #include "receiving/ManualEntry.h"
 #include "session/SecurityClientdm.h"
+#include "viewers/ImageControl.h"
 
 #include <QAction>
 #include <QLabel>
@@ -479,7 +480,7 @@ private slots:
     picture.fill(Qt::red);
     ManualEntry::DoDidFinish(picture);
     QCOMPARE(frame->lstHistory->count(), 0);
-    QVERIFY(!frame->imgCameraView->pixmap().isNull());
+    QVERIFY(!frame->imgCameraView->Bitmap().isNull());
     ManualEntry::DoDidFinishLibrary(picture);
     QCOMPARE(frame->lstHistory->count(), 1);
     QVERIFY(!DialogShown());

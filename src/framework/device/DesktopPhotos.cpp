@@ -26,28 +26,34 @@ QString ImageFilter()
 }
 
 // There is no camera on the desktop: the user picks the photo as a file instead, and the dialog says so.
+// A picture file chosen in a dialog of that title, opened in folder; onTaken gets it, a file that is
+// no picture gets a message.
+void ChoosePhotoFile(const QString &title, const QString &folder, const QString &accept, TPhotoTaken onTaken)
+{
+  auto *dialog = new QFileDialog(QApplication::activeWindow(), title, folder, ImageFilter());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->setFileMode(QFileDialog::ExistingFile);
+  dialog->setLabelText(QFileDialog::Accept, accept);
+  QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [onTaken = std::move(onTaken)](const QString &file) {
+    QImageReader reader(file);
+    reader.setAutoTransform(true);
+    const QImage image = reader.read();
+    if (image.isNull())
+      ShowMessage(QStringLiteral("%1 is not a picture: %2").arg(QFileInfo(file).fileName(), reader.errorString()));
+    else if (onTaken)
+      onTaken(image);
+  });
+  dialog->open();
+}
+
+// There is no camera on the desktop: the user picks the photo as a file instead, and the dialog says so.
 class TDesktopCameraService final : public TCameraService {
 public:
   void TakePhoto(TPhotoTaken onTaken) override
   {
-    auto *dialog = new QFileDialog(
-        QApplication::activeWindow(), QStringLiteral("Camera (stand-in): choose a photo file"),
-        QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), ImageFilter());
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    dialog->setFileMode(QFileDialog::ExistingFile);
-    dialog->setLabelText(QFileDialog::Accept, QStringLiteral("Take"));
-    QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
-                     [onTaken = std::move(onTaken)](const QString &file) {
-                       QImageReader reader(file);
-                       reader.setAutoTransform(true);
-                       const QImage image = reader.read();
-                       if (image.isNull())
-                         ShowMessage(QStringLiteral("%1 is not a picture: %2")
-                                         .arg(QFileInfo(file).fileName(), reader.errorString()));
-                       else if (onTaken)
-                         onTaken(image);
-                     });
-    dialog->open();
+    ChoosePhotoFile(QStringLiteral("Camera (stand-in): choose a photo file"),
+                    QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QStringLiteral("Take"),
+                    std::move(onTaken));
   }
 };
 
@@ -66,6 +72,13 @@ public:
     QImageWriter writer(path, "png");
     if (!writer.write(image))
       throw Exception(QStringLiteral("%1 cannot be written: %2").arg(path, writer.errorString()));
+  }
+  void PickPhoto(TPhotoTaken onPicked) override
+  {
+    const QString folder = DesktopPhotoLibraryFolder();
+    QDir().mkpath(folder);
+    ChoosePhotoFile(QStringLiteral("Photo library: choose a photo"), folder, QStringLiteral("Choose"),
+                    std::move(onPicked));
   }
 };
 

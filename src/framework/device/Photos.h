@@ -48,6 +48,9 @@ public:
   virtual bool Available() const = 0;
   // Adds the picture to the saved-photos album; throws Exception with the reason when it cannot.
   virtual void AddToSavedPhotosAlbum(const QImage &image) = 0;
+  // Asks the user for a photo of the library and returns at once; onPicked runs later on the main
+  // thread with the photo, and not at all when the user gives up.
+  virtual void PickPhoto(TPhotoTaken onPicked) = 0;
 };
 
 // Keeps the saved pictures in memory. Also the tests' fake: FailAt refuses the save of that number
@@ -61,10 +64,17 @@ public:
       throw Exception(QStringLiteral("The photo library is full."));
     Saved.append(image);
   }
+  // Hands out the library's photos, one a request; none left: the user gave up.
+  void PickPhoto(TPhotoTaken onPicked) override
+  {
+    if (!Library.isEmpty() && onPicked)
+      onPicked(Library.takeFirst());
+  }
   bool IsAvailable = true;
   int FailAt = -1;
   int Attempts = 0;
   QList<QImage> Saved;
+  QList<QImage> Library;
 };
 
 using TPhotoLibraryServices = TDeviceService<TPhotoLibraryService, TMemoryPhotoLibraryService>;

@@ -1,0 +1,279 @@
+// The checklist tab of the yard-receiving screen: the record-type filter, the ticks written through
+// the checklist table, the confirmation with the odometer and severity rules, and the layout by
+// orientation.
+#include "Frames.Kestrow.h"
+
+#include "framework/data/DataSetModel.h"
+#include "framework/data/MemTable.h"
+#include "framework/device/Orientation.h"
+#include "framework/ui/Shell.h"
+#include "session/CaptureClientdm.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QTableView>
+
+using namespace KestrowChecklist;
+
+namespace {
+
+const QString DefaultStatus = QStringLiteral("DEFAULT_STATUS");
+
+enum TChecklistColumn : int { ColStatus = 0, ColShort = 1, ColLong = 2 };
+
+// The status column as check boxes; a tap or Space toggles the row through the table.
+class TCheckDelegate : public QStyledItemDelegate {
+public:
+  TCheckDelegate(std::function<void(int)> toggle, QObject *parent)
+      : QStyledItemDelegate(parent), FToggle(std::move(toggle))
+  {
+  }
+  void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+  {
+    QStyleOptionViewItem cell = option;
+    initStyleOption(&cell, index);
+    cell.text.clear();
+    QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
+    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
+    QStyleOptionButton box;
+    const int side = std::min(28, option.rect.height() - 8);
+    box.rect = QRect(option.rect.center() - QPoint(side / 2, side / 2), QSize(side, side));
+    box.state = QStyle::State_Enabled | (index.data(Qt::EditRole).toBool() ? QStyle::State_On : QStyle::State_Off);
+    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, cell.widget);
+  }
+  bool editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &,
+                   const QModelIndex &index) override
+  {
+    const bool tap = event->type() == QEvent::MouseButtonRelease &&
+                     static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
+    const bool space = event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
+    if (!tap && !space)
+      return false;
+    FToggle(index.row());
+    return true;
+  }
+
+private:
+  std::function<void(int)> FToggle;
+};
+
+// Runs a callback when the watched widget is resized, shown or hidden.
+class TGeometryWatcher : public QObject {
+public:
+  TGeometryWatcher(QWidget *watched, std::function<void()> onChange) : QObject(watched), FOnChange(std::move(onChange))
+  {
+    watched->installEventFilter(this);
+  }
+  bool eventFilter(QObject *, QEvent *event) override
+  {
+    if (event->type() == QEvent::Resize || event->type() == QEvent::Show || event->type() == QEvent::Hide)
+      FOnChange();
+    return false;
+  }
+
+private:
+  std::function<void()> FOnChange;
+};
+
+} // namespace
+
+void TKestrowFrame::ConnectChecklist()
+{
+  TMemTable *checklist = dmCaptureClient->FDMTSiteHazards;
+  FSiteHazardsListener = std::make_unique<TMemTableListener>(checklist);
+  FSiteHazardsListener->OnFieldChanged = [this](TField *field) { bsSiteHazardsSubDataSourceDataChange(field); };
+  dbgSiteHazards->setItemDelegateForColumn(
+      ColStatus, new TCheckDelegate([this](int row) { Guarded([&] { ToggleStatus(row); }); }, dbgSiteHazards));
+  dbgSiteHazards->setEditTriggers(QAbstractItemView::NoEditTriggers);
+
+  // The layout follows the window's shape and the screen, and is laid out again on the checklist tab.
+  new TGeometryWatcher(this, [this] { SetOrientation(); });
+  connect(&OrientationService(), &TOrientationService::OrientationChanged, this, [this] { SetOrientation(); });
+  connect(tcKestrow, &QTabWidget::currentChanged, this, [this] { SetOrientation(); });
+}
+
+void TKestrowFrame::ToggleStatus(int row)
+{
+  TMemTable *checklist = dmCaptureClient->FDMTSiteHazards;
+  FSiteHazardsModel->SetCurrentRow(row);
+  if (checklist->CurrentRowId() < 0)
+    return;
+  checklist->Edit();
+  TField *status = checklist->FieldByName(DefaultStatus);
+  status->SetAsBoolean(!status->AsBoolean());
+  checklist->Post();
+}
+
+void TKestrowFrame::SetSiteHazardConfirmed(bool Value)
+{
+  // The answer of the same-reading question comes through here: a refused reading is not kept.
+  if (FSameMileagePending) {
+    FSameMileagePending = false;
+    if (Value)
+      FScan->SetCurrentMileage(FPendingMileage);
+  }
+  FScan->SetSiteHazardConfirmed(Value);
+}
+
+void TKestrowFrame::bsSiteHazardsSubDataSourceDataChange(TField *Field)
+{
+  if (Field && Field->FieldName().compare(DefaultStatus, Qt::CaseInsensitive) == 0)
+    SetSiteHazardConfirmed(false);
+}
+
+void TKestrowFrame::edOdometerReadingChangeTracking()
+{
+  SetSiteHazardConfirmed(false);
+}
+
+void TKestrowFrame::rgSiteHazardLumberChange()
+{
+  TRecType selected = TRecType::Inspection;
+  if (rgSiteHazardLumber->isChecked())
+    selected = TRecType::Lumber;
+  else if (rgSiteHazardFinishing->isChecked())
+    selected = TRecType::Finishing;
+  dmCaptureClient->FDMTSiteHazards->SetFilter(RecTypeFilter(FScan->Prefix(), selected));
+}
+
+bool TKestrowFrame::InspectionFailed() const
+{
+  TMemTable *checklist = dmCaptureClient->FDMTSiteHazards;
+  const bool failed = KestrowChecklist::InspectionFailed(checklist);
+  FSeverityRow = failed ? checklist->CurrentRowId() : -1;
+  return failed;
+}
+
+void TKestrowFrame::AskSeverity()
+{
+  if (IShell *shell = Shell())
+    shell->ShowMessageDlg(QStringLiteral("Please Enter Severity of Inspection Failure"), dtSeverity,
+                          msgInspectionSeverity);
+}
+
+void TKestrowFrame::btnSiteHazardConfirmedClick()
+{
+  TMemTable *checklist = dmCaptureClient->FDMTSiteHazards;
+  const auto postPending = [checklist] {
+    if (checklist->State() == dsEdit || checklist->State() == dsInsert)
+      checklist->Post();
+  };
+  IShell *shell = Shell();
+  if (FScan->FAHdrID() == 0) {
+    postPending();
+    SetSiteHazardConfirmed(true);
+    ShowPicturesTab();
+    return;
+  }
+
+  postPending();
+  ClearSeverity(checklist); // a severity of an earlier confirmation does not stay
+  const TMileageCheck check = CheckMileage(edOdometerReading->text(), FScan->PreviousMileage());
+  switch (check.Kind) {
+  case TMileage::Required:
+  case TMileage::Refused:
+  case TMileage::Lower:
+    if (shell)
+      shell->ShowMessageDlg(check.Message, dtOK, msgNone);
+    if (check.Kind != TMileage::Required)
+      edOdometerReading->setFocus();
+    return;
+  case TMileage::Same:
+    FSameMileagePending = true;
+    FPendingMileage = check.CurrentMileage;
+    if (shell)
+      shell->ShowMessageDlg(check.Message, dtYesNo, msgSiteHazard);
+    return;
+  case TMileage::Higher:
+    break;
+  }
+  FScan->SetCurrentMileage(check.CurrentMileage);
+  SetSiteHazardConfirmed(true);
+  if (InspectionFailed())
+    AskSeverity();
+  else if (!checklist->IsEmpty())
+    SetCurrentInteger(checklist, QStringLiteral("CURRENT_MILEAGE"), check.CurrentMileage);
+}
+
+void TKestrowFrame::StoreSeverity(int severity)
+{
+  TMemTable *checklist = dmCaptureClient->FDMTSiteHazards;
+  if (checklist->IsEmpty())
+    return;
+  if (severity != 0 && FSeverityRow >= 0)
+    checklist->GotoRow(FSeverityRow); // the first failing row, as the question found it
+  SetCurrentInteger(checklist, QStringLiteral("SEVERITY"), severity);
+}
+
+void TKestrowFrame::SetPortraitOrientation(bool Value)
+{
+  FPortraitOrientation = Value;
+  IShell *shell = Shell();
+  QWidget *form = shell ? shell->FrameParent(TFrameParent::Form) : nullptr;
+  QWidget *topToolBar = form ? form->findChild<QWidget *>(QStringLiteral("TopToolBar")) : nullptr;
+  QWidget *layout8 = form ? form->findChild<QWidget *>(QStringLiteral("Layout8")) : nullptr;
+  const auto show = [](QWidget *w, bool visible) {
+    if (w)
+      w->setVisible(visible);
+  };
+  // The main form's bars come back whenever the checklist is not what the user sees.
+  if (tcKestrow->currentIndex() == TabSiteHazards && isVisible()) {
+    dbgSiteHazards->setColumnHidden(ColShort, !Value);
+    dbgSiteHazards->setColumnHidden(ColLong, Value);
+    if (Value) {
+      dbgSiteHazards->horizontalHeader()->setSectionResizeMode(ColShort, QHeaderView::Stretch);
+    } else {
+      dbgSiteHazards->horizontalHeader()->setSectionResizeMode(ColLong, QHeaderView::Stretch);
+    }
+    show(topToolBar, Value);
+    show(layout8, Value);
+    show(Rectangle1, Value);
+    show(gbComment, Value);
+    show(ToolBar3, Value);
+    show(lbAddress, Value && btnScanReset->text() != QLatin1String("Scan"));
+  } else {
+    // Off the checklist the screen is whole in either orientation: the bottom tool bar holds Scan,
+    // Camera and Send.
+    show(topToolBar, true);
+    show(layout8, true);
+    show(Rectangle1, true);
+    show(ToolBar3, true);
+  }
+}
+
+void TKestrowFrame::SetOrientationSetting(TOrientationSetting value)
+{
+  FOrientationSetting = value;
+  SetOrientation();
+}
+
+void TKestrowFrame::SetOrientation()
+{
+  QWidget *host = window() ? window() : this;
+  SetPortraitOrientation(PortraitOrientationFor(host->size(), FOrientationSetting));
+}
+
+void TKestrowFrame::dbgSiteHazardsEditingDone(int, int)
+{
+  TMemTable *checklist = dmCaptureClient->FDMTSiteHazards;
+  if (checklist->State() == dsEdit || checklist->State() == dsInsert)
+    checklist->Post();
+  SetSiteHazardConfirmed(false);
+}
+
+void TKestrowFrame::bsSiteHazardsSubDataSourceStateChange()
+{
+  if (dmCaptureClient->FDMTSiteHazards->State() == dsEdit && !FSendingAttachments)
+    SetSiteHazardConfirmed(false);
+}

@@ -1,0 +1,222 @@
+// The pictures of the yard-receiving screen: taking them, the list and its preview, the full-screen
+// view, the rename of an asset's pictures, the Send rule and the test hooks.
+#include "Frames.Kestrow.h"
+
+#include "framework/Dialogs.h"
+#include "framework/data/MemTable.h"
+#include "framework/device/Photos.h"
+#include "framework/ui/Shell.h"
+#include "framework/ui/Theme.h"
+#include "session/CaptureClientdm.h"
+#include "session/Session.h"
+#include "viewers/ImageControl.h"
+#include "viewers/ImageZoomU.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QListWidget>
+#include <QPointer>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTabWidget>
+
+using namespace KestrowPictures;
+
+TKestrowFrame::TTestHooks &TKestrowFrame::TestHooks()
+{
+  static TTestHooks hooks;
+  return hooks;
+}
+
+void TKestrowFrame::ConnectPictures()
+{
+  btnDeletePicture = new QPushButton(QStringLiteral("Delete Picture"), tabPictures);
+  btnDeletePicture->setObjectName(QStringLiteral("btnDeletePicture"));
+  btnDeletePicture->setMinimumHeight(Theme::TouchSize);
+  btnDeletePicture->setEnabled(false);
+  Theme::SetFontPixels(btnDeletePicture, Theme::TextPixels);
+  static_cast<QBoxLayout *>(tabPictures->layout())->addWidget(btnDeletePicture);
+  const auto deleteSelected = [this] {
+    Guarded([this] {
+      const int row = lstHistory->currentRow();
+      if (row < 0)
+        return;
+      delete lstHistory->takeItem(row);
+      lstHistoryDeleteItem(row);
+    });
+  };
+  connect(btnDeletePicture, &QPushButton::clicked, this, deleteSelected);
+  auto *deleteKey = new QAction(lstHistory);
+  deleteKey->setShortcut(QKeySequence::Delete);
+  deleteKey->setShortcutContext(Qt::WidgetShortcut);
+  lstHistory->addAction(deleteKey);
+  connect(deleteKey, &QAction::triggered, this, deleteSelected);
+  connect(lstHistory, &QListWidget::currentRowChanged, this,
+          [this](int row) { btnDeletePicture->setEnabled(row >= 0); });
+
+  // The camera and the photo library answer later; the frame may be gone by then.
+  connect(TakePhotoFromCameraAction1, &QAction::triggered, this, [this] {
+    CameraService().TakePhoto([frame = QPointer<TKestrowFrame>(this)](const QImage &image) {
+      if (frame)
+        frame->Guarded([&] { frame->TakePhotoFromCameraAction1DidFinishTaking(image); });
+    });
+  });
+  connect(TakePhotoFromLibraryAction, &QAction::triggered, this, [this] {
+    PhotoLibraryService().PickPhoto([frame = QPointer<TKestrowFrame>(this)](const QImage &image) {
+      if (frame)
+        frame->Guarded([&] { frame->TakePhotoFromLibraryActionDidFinishTaking(image); });
+    });
+  });
+}
+
+void TKestrowFrame::ShowInPreview(const QImage &Image)
+{
+  FPreview = Image;
+  imgCameraView->SetBitmap(QPixmap::fromImage(Image));
+}
+
+QList<QImage> TKestrowFrame::Pictures() const
+{
+  QList<QImage> pictures;
+  for (const TPicture &picture : FPictures.Items())
+    pictures << picture.Bitmap;
+  return pictures;
+}
+
+void TKestrowFrame::TakePhotoFromLibrary()
+{
+  TakePhotoFromLibraryAction->trigger();
+}
+
+void TKestrowFrame::AddPicture(const QImage &Image, const QString &name, const QString &path)
+{
+  const int index = FPictures.Append({0, path, Image, name, FScan->ScanData(), 0});
+  const TPicture &picture = FPictures.At(index);
+  auto *item = new QListWidgetItem(picture.Text);
+  item->setData(PictureBitmapRole, picture.Bitmap);
+  item->setData(PictureDetailRole, picture.Detail);
+  item->setData(PictureTagRole, picture.Tag);
+  item->setData(PictureIdRole, picture.Id);
+  item->setToolTip(picture.Detail);
+  item->setIcon(QIcon(QPixmap::fromImage(Image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+  lstHistory->setUpdatesEnabled(false);
+  lstHistory->addItem(item);
+  lstHistory->setUpdatesEnabled(true);
+  lstHistory->setCurrentItem(item);
+  ActivateSendButton();
+}
+
+void TKestrowFrame::TakePhotoFromCameraAction1DidFinishTaking(const QImage &Image)
+{
+  ShowInPreview(Image);
+  FScan->SetPictureNumber(FScan->PictureNumber() + 1);
+  AddPicture(Image, PictureName(FScan->Suffix(), FScan->PictureNumber()));
+}
+
+void TKestrowFrame::TakePhotoFromLibraryActionDidFinishTaking(const QImage &Image)
+{
+  DoDidFinishLibrary(Image);
+}
+
+void TKestrowFrame::DoDidFinishLibrary(const QImage &Image)
+{
+  ShowInPreview(Image);
+  FScan->SetPictureNumber(FScan->PictureNumber() + 1);
+  AddPicture(FPreview, PictureName(FScan->Suffix(), FScan->PictureNumber()));
+}
+
+void TKestrowFrame::DoIt()
+{
+  PhotoLibraryService().PickPhoto([frame = QPointer<TKestrowFrame>(this)](const QImage &image) {
+    if (frame)
+      frame->Guarded([&] { frame->DoDidFinishLibrary(image); });
+  });
+}
+
+void TKestrowFrame::lstHistoryItemClick(QListWidgetItem *item)
+{
+  if (item)
+    ShowInPreview(item->data(PictureBitmapRole).value<QImage>());
+}
+
+void TKestrowFrame::lstHistoryDeleteItem(int AIndex)
+{
+  const int preview = FPictures.Delete(AIndex);
+  if (preview >= 0) {
+    ShowInPreview(FPictures.At(preview).Bitmap);
+    lstHistory->setCurrentRow(preview);
+  } else {
+    ShowInPreview(QImage());
+  }
+  ActivateSendButton();
+}
+
+void TKestrowFrame::imgCameraViewClick()
+{
+  if (!FPictures.IsEmpty())
+    ShowPicture(FPreview);
+}
+
+void TKestrowFrame::ShowPicture(const QImage &bitmap)
+{
+  CapturedImage() = QPixmap::fromImage(bitmap);
+  TriggerShellAction(QStringLiteral("ShowPictureAction"));
+}
+
+void TKestrowFrame::lstHistoryDblClick()
+{
+  if (!KestrowChecklist::IsAsset(FScan->Prefix()) || FRenameId != 0)
+    return; // one rename question at a time (a double tap also comes as a double click)
+  QListWidgetItem *item = lstHistory->currentItem();
+  if (!item)
+    return;
+  FRenameId = item->data(PictureIdRole).toULongLong();
+  DialogService().InputQuery(QStringLiteral("Enter Description"), {QStringLiteral("Description:")}, {item->text()},
+                             [frame = QPointer<TKestrowFrame>(this)](int result, const QStringList &values) {
+                               if (frame)
+                                 frame->Guarded([&] { frame->OnInputQueryImageDesc_Close(result, values); });
+                             });
+}
+
+void TKestrowFrame::OnInputQueryImageDesc_Close(int AResult, const QStringList &AValues)
+{
+  const quint64 id = FRenameId;
+  FRenameId = 0;
+  if (AResult != mrOk || AValues.isEmpty() || IsBlank(AValues.first()))
+    return;
+  // Checked against the attachments of the asset on screen (a serialized asset's are its asset's).
+  if (const QString refusal = RenameRefusal(AValues.first(), FScan->AssetAttachmentPath(), FScan->AssetDescription(),
+                                            dmCaptureClient->FDMTFAAttach);
+      !refusal.isEmpty()) {
+    if (IShell *shell = Shell())
+      shell->ShowMessageDlg(refusal, dtOK, msgNone);
+    return;
+  }
+  const QString name = AValues.first().trimmed();
+  if (!FPictures.Rename(id, name))
+    return; // deleted while the question was open
+  const int index = FPictures.IndexOf(id);
+  QListWidgetItem *item = lstHistory->item(index);
+  item->setText(name);
+  item->setData(PictureTagRole, 1);
+}
+
+void TKestrowFrame::ActivateSendButton()
+{
+  btnSend->setEnabled(SendEnabled({btnCamera->isEnabled() || btnLoad->isEnabled(), FPictures.Count(),
+                                   FScan->FAHdrID(), FScan->SiteHazardConfirmed(), Session().SiteHazardInfo(),
+                                   FScan->Prefix()}));
+  SetTabTextColour(TabPictures, QColor::fromRgba(PicturesTabColour(FPictures.Count())));
+}
+
+void TKestrowFrame::dbgImageDblClick()
+{
+  if (TestHooks().dbgImageDblClick)
+    TestHooks().dbgImageDblClick(*this);
+}
+
+void TKestrowFrame::btnLoadActionExecute()
+{
+  if (TestHooks().btnLoadActionExecute)
+    TestHooks().btnLoadActionExecute(*this);
+}
