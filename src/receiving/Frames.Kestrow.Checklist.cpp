@@ -17,7 +17,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
@@ -32,25 +31,13 @@ const QString DefaultStatus = QStringLiteral("DEFAULT_STATUS");
 
 enum TChecklistColumn : int { ColStatus = 0, ColShort = 1, ColLong = 2 };
 
-// The status column as check boxes; a tap or Space toggles the row through the table.
+// The status column's check boxes: a tap anywhere in the cell or Space toggles the row through the
+// table, so the table's change rules run.
 class TCheckDelegate : public QStyledItemDelegate {
 public:
   TCheckDelegate(std::function<void(int)> toggle, QObject *parent)
       : QStyledItemDelegate(parent), FToggle(std::move(toggle))
   {
-  }
-  void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-  {
-    QStyleOptionViewItem cell = option;
-    initStyleOption(&cell, index);
-    cell.text.clear();
-    QStyle *style = cell.widget ? cell.widget->style() : QApplication::style();
-    style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, cell.widget);
-    QStyleOptionButton box;
-    const int side = std::min(28, option.rect.height() - 8);
-    box.rect = QRect(option.rect.center() - QPoint(side / 2, side / 2), QSize(side, side));
-    box.state = QStyle::State_Enabled | (index.data(Qt::EditRole).toBool() ? QStyle::State_On : QStyle::State_Off);
-    style->drawPrimitive(QStyle::PE_IndicatorCheckBox, &box, painter, cell.widget);
   }
   bool editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &,
                    const QModelIndex &index) override

@@ -58,13 +58,13 @@ void TKestrowFrame::ConnectPictures()
   connect(TakePhotoFromCameraAction1, &QAction::triggered, this, [this] {
     CameraService().TakePhoto([frame = QPointer<TKestrowFrame>(this)](const QImage &image) {
       if (frame)
-        frame->Guarded([&] { frame->TakePhotoFromCameraAction1DidFinishTaking(image); });
+        Guarded([&] { frame->TakePhotoFromCameraAction1DidFinishTaking(image); });
     });
   });
   connect(TakePhotoFromLibraryAction, &QAction::triggered, this, [this] {
     PhotoLibraryService().PickPhoto([frame = QPointer<TKestrowFrame>(this)](const QImage &image) {
       if (frame)
-        frame->Guarded([&] { frame->TakePhotoFromLibraryActionDidFinishTaking(image); });
+        Guarded([&] { frame->TakePhotoFromLibraryActionDidFinishTaking(image); });
     });
   });
 }
@@ -129,7 +129,7 @@ void TKestrowFrame::DoIt()
 {
   PhotoLibraryService().PickPhoto([frame = QPointer<TKestrowFrame>(this)](const QImage &image) {
     if (frame)
-      frame->Guarded([&] { frame->DoDidFinishLibrary(image); });
+      Guarded([&] { frame->DoDidFinishLibrary(image); });
   });
 }
 
@@ -174,7 +174,7 @@ void TKestrowFrame::lstHistoryDblClick()
   DialogService().InputQuery(QStringLiteral("Enter Description"), {QStringLiteral("Description:")}, {item->text()},
                              [frame = QPointer<TKestrowFrame>(this)](int result, const QStringList &values) {
                                if (frame)
-                                 frame->Guarded([&] { frame->OnInputQueryImageDesc_Close(result, values); });
+                                 Guarded([&] { frame->OnInputQueryImageDesc_Close(result, values); });
                              });
 }
 

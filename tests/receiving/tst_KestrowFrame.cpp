@@ -247,7 +247,8 @@ private slots:
     QCOMPARE(F->lbAddress->isVisible() ? F->lbAddress->text() : QString(), address);
     QTEST(F->btnScanReset->text() == QLatin1String("Reset"), "scanned");
     QTEST(Session().Scanned(), "scanned");
-    QTEST(F->btnCamera->isVisible() && F->btnCamera->isEnabled(), "scanned");
+    // The wide window's checklist tab hides the bottom bar, not the camera button on it.
+    QTEST(!F->btnCamera->isHidden() && F->btnCamera->isEnabled(), "scanned");
     QTEST(VisibleTabs(F->tcKestrow), "tabs");
     QTEST(QString(F->tcKestrow->currentWidget()->objectName().at(3)), "front");
     QTEST(F->tcKestrow->tabText(TKestrowFrame::TabSiteHazards), "hazardTab");
