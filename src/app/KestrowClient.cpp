@@ -539,7 +539,7 @@ void TfrmKestrowClient::lbiManualPOClick()
 
 void TfrmKestrowClient::DoAttachments()
 {
-  // The receiving module's upload: probes the host and asks whether to send, once that module exists.
+  // Asked by the receiving module itself.
 }
 
 void TfrmKestrowClient::SetLatLng()

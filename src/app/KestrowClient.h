@@ -195,7 +195,8 @@ public:
   void CloseImageZoomActionExecute();
   void lbiConfigurationClick();
   void lbiManualPOClick();
-  // Receiving module: probes the host and asks whether to send the pictures and checklist.
+  // The receiving module's send question, which that module asks itself (its DoAttachments): nothing
+  // here calls into a module.
   void DoAttachments();
   // Map: puts the user's default position on the map.
   void SetLatLng();

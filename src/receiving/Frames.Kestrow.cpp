@@ -230,7 +230,9 @@ void TKestrowFrame::BuildPictures()
   lstHistory = new QListWidget(tabPictures);
   lstHistory->setObjectName(QStringLiteral("lstHistory"));
   lstHistory->setIconSize(QSize(64, 64));
-  lstHistory->setStyleSheet(QStringLiteral("QListWidget::item { min-height: 68px; }"));
+  lstHistory->setStyleSheet(
+      QStringLiteral("QListWidget::item { min-height: 68px; color: black; }"
+                     "QListWidget::item:selected { background: #1F5FA8; color: white; }"));
   Theme::SetFontPixels(lstHistory, Theme::TextPixels);
   layout->addWidget(lstHistory, 2);
   connect(lstHistory, &QListWidget::itemClicked, this,
