@@ -17,10 +17,30 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QStyledItemDelegate>
 #include <QTabBar>
 #include <QTabWidget>
 
 using namespace KestrowPictures;
+
+namespace {
+
+// A picture's name with the code it was taken under on the line below.
+class TPictureItemDelegate : public QStyledItemDelegate {
+public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+  void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+  {
+    QStyledItemDelegate::initStyleOption(option, index);
+    const QString detail = index.data(TKestrowFrame::PictureDetailRole).toString();
+    if (!detail.isEmpty())
+      option->text += QChar(QChar::LineSeparator) + detail;
+  }
+};
+
+} // namespace
 
 TKestrowFrame::TTestHooks &TKestrowFrame::TestHooks()
 {
@@ -53,6 +73,8 @@ void TKestrowFrame::ConnectPictures()
   connect(deleteKey, &QAction::triggered, this, deleteSelected);
   connect(lstHistory, &QListWidget::currentRowChanged, this,
           [this](int row) { btnDeletePicture->setEnabled(row >= 0); });
+
+  lstHistory->setItemDelegate(new TPictureItemDelegate(lstHistory));
 
   // The camera and the photo library answer later; the frame may be gone by then.
   connect(TakePhotoFromCameraAction1, &QAction::triggered, this, [this] {
