@@ -11,6 +11,7 @@
 #include "app/KestrowClient.h"
 #include "app/ProgramModules.h"
 #include "common/Global.h"
+#include "framework/device/DesktopPhotos.h"
 #include "framework/device/PhotoBarcodes.h"
 #include "framework/device/Photos.h"
 #include "framework/ems/BackendAuth.h"
@@ -22,10 +23,13 @@
 #include "viewers/ImageControl.h"
 
 #include <QAction>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -484,6 +488,31 @@ private slots:
     ManualEntry::DoDidFinishLibrary(picture);
     QCOMPARE(frame->lstHistory->count(), 1);
     QVERIFY(!DialogShown());
+  }
+
+  // The desktop's photo library: a PNG file a picture in its folder, or the reason it cannot be saved.
+  void desktopPhotoLibrary()
+  {
+    QTemporaryDir dir;
+    const QString folder = dir.filePath(QStringLiteral("Pictures/QVX Time Clock"));
+    InstallDesktopPhotoServices(folder);
+    QImage red(12, 8, QImage::Format_RGB32), blue(9, 9, QImage::Format_RGB32);
+    red.fill(Qt::red);
+    blue.fill(Qt::blue);
+    QVERIFY(PhotoLibraryService().Available());
+    PhotoLibraryService().AddToSavedPhotosAlbum(red);
+    PhotoLibraryService().AddToSavedPhotosAlbum(blue);
+    const QStringList files = QDir(folder).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(files.size(), 2);
+    QList<QImage> read;
+    for (const QString &file : files)
+      read << QImage(QDir(folder).filePath(file)).convertToFormat(QImage::Format_RGB32);
+    QVERIFY(read.contains(red) && read.contains(blue));
+
+    QFile blocker(dir.filePath(QStringLiteral("file")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    InstallDesktopPhotoServices(dir.filePath(QStringLiteral("file/QVX Time Clock")));
+    QVERIFY_THROWS_EXCEPTION(Exception, PhotoLibraryService().AddToSavedPhotosAlbum(red));
   }
 
   // The drawer shows "Manual Input PO#" and hides the other entries and the photo items.
