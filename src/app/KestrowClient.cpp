@@ -31,6 +31,7 @@
 #include <QListWidget>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QShowEvent>
@@ -829,6 +830,24 @@ void TfrmKestrowClient::AnswerMessageDlg(int msgType, QVariant target)
   });
   ShowNextMessage();
   ScreenClosed();
+}
+
+void TfrmKestrowClient::UpdateMessageText(const QString &text)
+{
+  if (FWaitFrame && FWaitFrame->Visible() && !FQuestionPending)
+    FWaitFrame->Frame()->UpdateMessageText(text, true);
+}
+
+void TfrmKestrowClient::SetMessageProgress(int value, int max)
+{
+  if (!FWaitFrame)
+    return;
+  QProgressBar *bar = FWaitFrame->Frame()->ProgressBar1;
+  if (max > 0) {
+    bar->setRange(0, max);
+    bar->setValue(value);
+  }
+  bar->setVisible(max > 0 && !FQuestionPending);
 }
 
 void TfrmKestrowClient::HideMessageDlg()

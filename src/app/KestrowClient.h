@@ -163,6 +163,8 @@ public:
   // Hides a "Working..." dialog; a question that waits for its answer stays, and a "Working..."
   // queued behind it is dropped.
   void HideMessageDlg() override;
+  void UpdateMessageText(const QString &text) override;
+  void SetMessageProgress(int value, int max) override;
   int MsgType() const { return FMsgType; }
   void SetMsgType(int value) { FMsgType = value; }
   QVariant MsgTarget() const { return FMsgTarget; }

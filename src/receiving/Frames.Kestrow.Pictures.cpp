@@ -227,7 +227,7 @@ void TKestrowFrame::ActivateSendButton()
 {
   btnSend->setEnabled(SendEnabled({btnCamera->isEnabled() || btnLoad->isEnabled(), FPictures.Count(),
                                    FScan->FAHdrID(), FScan->SiteHazardConfirmed(), Session().SiteHazardInfo(),
-                                   FScan->Prefix()}));
+                                   FScan->Prefix(), !FSentSignature.isEmpty() && FSentSignature == SendSignature()}));
   SetTabTextColour(TabPictures, QColor::fromRgba(PicturesTabColour(FPictures.Count())));
 }
 

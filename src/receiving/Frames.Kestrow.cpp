@@ -1,5 +1,7 @@
 #include "Frames.Kestrow.h"
 
+#include "receiving/KestrowSend.h"
+
 #include "BarCodeScannerPopup.h"
 #include "KestrowDestination.h"
 #include "framework/data/DataSetModel.h"
@@ -463,6 +465,7 @@ void TKestrowFrame::btnScanResetClick()
 
 void TKestrowFrame::SiteHazardConfirmedChanged()
 {
+  ++FChecklistChanges;
   ShowConfirmation();
   ActivateSendButton();
 }
@@ -476,13 +479,6 @@ void TKestrowFrame::ShowConfirmation()
 }
 
 // ---- Sending
-
-void TKestrowFrame::btnSendClick() {}
-
-QString TKestrowFrame::SendAttachments()
-{
-  return QStringLiteral("Sending is not available in this version.");
-}
 
 // ---- What the screen shows
 

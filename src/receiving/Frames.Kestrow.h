@@ -7,6 +7,7 @@
 #include "viewers/Gestures.h"
 
 #include <QImage>
+#include <QSet>
 #include <QWidget>
 
 #include <functional>
@@ -29,6 +30,8 @@ class TDataSetModel;
 class TField;
 class TImage;
 class TKestrowDestination;
+class TKestrowSend;
+class ISendProgress;
 class TMemTableListener;
 
 // The yard-receiving screen: a document is identified by its scanned or typed code, its goods are
@@ -165,6 +168,9 @@ public:
   // Sending
   void btnSendClick();
   QString SendAttachments() override;
+  // What a send takes: the code, the pictures and the checklist's confirmations and comment. Send
+  // stays disabled after a successful send while this is what was sent.
+  QString SendSignature() const;
   void SetInspectionStatus(bool Value) override { FInspectionStatus = Value; }
 
   // What the screen shows (the code's road drives it).
@@ -234,4 +240,9 @@ private:
   mutable qint64 FSeverityRow = -1; // the first failing row InspectionFailed found
   KestrowChecklist::TOrientationSetting FOrientationSetting = KestrowChecklist::TOrientationSetting::Auto;
   std::unique_ptr<TMemTableListener> FSiteHazardsListener;
+  std::unique_ptr<ISendProgress> FSendProgress;
+  std::unique_ptr<TKestrowSend> FSend;
+  QSet<quint64> FSentPictures; // ids of the pictures the server accepted
+  QString FSentSignature;      // of the last successful send
+  int FChecklistChanges = 0;   // confirmations given or taken back
 };

@@ -55,8 +55,9 @@ bool SendEnabled(const TSendState &s)
 {
   const bool noChecklist = s.Prefix == QLatin1String("DS") || s.Prefix == QLatin1String("ST") ||
                            s.Prefix == QLatin1String("CL");
-  return s.CaptureEnabled && (s.PictureCount > 0 || s.FAHdrID != 0) &&
-         (s.SiteHazardConfirmed || !s.SiteHazardInfo || noChecklist);
+  // An asset's inspection goes only once confirmed, whatever the site-hazard option says.
+  const bool checklistDone = s.SiteHazardConfirmed || (s.FAHdrID == 0 && (!s.SiteHazardInfo || noChecklist));
+  return s.CaptureEnabled && !s.AlreadySent && (s.PictureCount > 0 || s.FAHdrID != 0) && checklistDone;
 }
 
 quint32 PicturesTabColour(int pictureCount)

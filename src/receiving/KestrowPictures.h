@@ -57,6 +57,7 @@ struct TSendState {
   bool SiteHazardConfirmed = false;
   bool SiteHazardInfo = false; // the site-hazard option
   QString Prefix;
+  bool AlreadySent = false;    // sent, and nothing of it changed since
 };
 bool SendEnabled(const TSendState &state);
 

@@ -45,21 +45,6 @@ template <class T> T Await(const QFuture<T> &future)
   return future.result();
 }
 
-// Runs a request on a worker while the dialog keeps painting; what it throws is thrown here.
-void RunPainting(const std::function<void()> &work)
-{
-  const std::exception_ptr failure = Await(QtConcurrent::run([work]() -> std::exception_ptr {
-    try {
-      work();
-      return nullptr;
-    } catch (...) {
-      return std::current_exception();
-    }
-  }));
-  if (failure)
-    std::rethrow_exception(failure);
-}
-
 QString Of(int position, int count)
 {
   return QString::number(position) + QStringLiteral(" of ") + QString::number(count);
@@ -69,6 +54,22 @@ QString Of(int position, int count)
 
 TKestrowSend::TKestrowSend(TdmCaptureClient &capture, ISendProgress &progress) : FCapture(capture), FProgress(progress)
 {
+  FWorkers.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
+}
+
+void TKestrowSend::RunPainting(const std::function<void()> &work)
+{
+  // What the work throws is thrown here.
+  const std::exception_ptr failure = Await(QtConcurrent::run(&FWorkers, [work]() -> std::exception_ptr {
+    try {
+      work();
+      return nullptr;
+    } catch (...) {
+      return std::current_exception();
+    }
+  }));
+  if (failure)
+    std::rethrow_exception(failure);
 }
 
 int TKestrowSend::DocumentId(const QString &suffix)
@@ -139,7 +140,7 @@ QString TKestrowSend::SendPictures(const TSendDocument &document, std::vector<TS
       std::vector<QFuture<TEncoded>> encoded;
       encoded.reserve(waiting.size());
       for (const TSendPicture *picture : waiting)
-        encoded.push_back(QtConcurrent::run([image = picture->Image]() -> TEncoded {
+        encoded.push_back(QtConcurrent::run(&FWorkers, [image = picture->Image]() -> TEncoded {
           try {
             return {EncodePng(image), QString()};
           } catch (const std::exception &e) {
@@ -175,7 +176,7 @@ QString TKestrowSend::SendPictures(const TSendDocument &document, std::vector<TS
     }
     if (built) {
       try {
-        FCapture.PostAttachments(RunPainting);
+        FCapture.PostAttachments([this](const std::function<void()> &work) { RunPainting(work); });
         for (TSendPicture *picture : waiting)
           picture->Sent = true;
       } catch (const std::exception &e) {
@@ -234,7 +235,7 @@ QString TKestrowSend::SendChecklist(const TSendDocument &document)
         table->FieldByName(QStringLiteral("COMMENT"))->SetAsString(document.Comment);
       table->Post();
     }
-    FCapture.PostHazards(RunPainting);
+    FCapture.PostHazards([this](const std::function<void()> &work) { RunPainting(work); });
   } catch (const std::exception &e) {
     if (table->State() == dsEdit)
       table->Cancel();

@@ -2,7 +2,9 @@
 
 #include <QImage>
 #include <QString>
+#include <QThreadPool>
 
+#include <functional>
 #include <vector>
 
 class TdmCaptureClient;
@@ -75,7 +77,13 @@ private:
   QString SendPictures(const TSendDocument &document, std::vector<TSendPicture> &pictures);
   QString SendChecklist(const TSendDocument &document);
 
+  // Runs the work of what it is handed on a worker of FWorkers while the dialog keeps painting.
+  void RunPainting(const std::function<void()> &work);
+
   TdmCaptureClient &FCapture;
   ISendProgress &FProgress;
   bool FSending = false;
+  // The send's own workers: the painter draws on the program's global pool, which busy encoders would
+  // keep it waiting for.
+  QThreadPool FWorkers;
 };

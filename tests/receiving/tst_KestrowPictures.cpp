@@ -88,19 +88,23 @@ void tst_KestrowPictures::sendRule_data()
   QTest::addColumn<bool>("confirmed");
   QTest::addColumn<bool>("siteHazardInfo");
   QTest::addColumn<QString>("prefix");
+  QTest::addColumn<bool>("sent"); // sent, and nothing changed since
   QTest::addColumn<bool>("enabled");
-  QTest::newRow("not scanned") << false << 2 << 0 << true << false << "S-" << false;
-  QTest::newRow("no pictures, no asset") << true << 0 << 0 << true << true << "S-" << false;
-  QTest::newRow("pictures, option off") << true << 1 << 0 << false << false << "S-" << true;
-  QTest::newRow("pictures, option on, unconfirmed") << true << 1 << 0 << false << true << "S-" << false;
-  QTest::newRow("pictures, option on, confirmed") << true << 1 << 0 << true << true << "S-" << true;
-  QTest::newRow("DS needs no checklist") << true << 1 << 0 << false << true << "DS" << true;
-  QTest::newRow("ST needs no checklist") << true << 1 << 0 << false << true << "ST" << true;
-  QTest::newRow("CL needs no checklist") << true << 1 << 0 << false << true << "CL" << true;
-  QTest::newRow("asset without pictures, unconfirmed") << true << 0 << 4001 << false << true << "F-" << false;
-  QTest::newRow("asset without pictures, confirmed") << true << 0 << 4001 << true << true << "F-" << true;
-  QTest::newRow("asset without pictures, option off") << true << 0 << 4001 << false << false << "F-" << true;
-  QTest::newRow("serialized asset, confirmed") << true << 0 << 4002 << true << true << "FS" << true;
+  QTest::newRow("not scanned") << false << 2 << 0 << true << false << "S-" << false << false;
+  QTest::newRow("no pictures, no asset") << true << 0 << 0 << true << true << "S-" << false << false;
+  QTest::newRow("pictures, option off") << true << 1 << 0 << false << false << "S-" << false << true;
+  QTest::newRow("pictures, option on, unconfirmed") << true << 1 << 0 << false << true << "S-" << false << false;
+  QTest::newRow("pictures, option on, confirmed") << true << 1 << 0 << true << true << "S-" << false << true;
+  QTest::newRow("DS needs no checklist") << true << 1 << 0 << false << true << "DS" << false << true;
+  QTest::newRow("ST needs no checklist") << true << 1 << 0 << false << true << "ST" << false << true;
+  QTest::newRow("CL needs no checklist") << true << 1 << 0 << false << true << "CL" << false << true;
+  QTest::newRow("asset without pictures, unconfirmed") << true << 0 << 4001 << false << true << "F-" << false << false;
+  QTest::newRow("asset without pictures, confirmed") << true << 0 << 4001 << true << true << "F-" << false << true;
+  // An asset's inspection goes only once confirmed, whatever the option says.
+  QTest::newRow("asset without pictures, option off") << true << 0 << 4001 << false << false << "F-" << false << false;
+  QTest::newRow("asset, option off, confirmed") << true << 0 << 4001 << true << false << "F-" << false << true;
+  QTest::newRow("sent, nothing changed since") << true << 1 << 0 << true << true << "S-" << true << false;
+  QTest::newRow("serialized asset, confirmed") << true << 0 << 4002 << true << true << "FS" << false << true;
 }
 
 void tst_KestrowPictures::sendRule()
@@ -111,8 +115,9 @@ void tst_KestrowPictures::sendRule()
   QFETCH(bool, confirmed);
   QFETCH(bool, siteHazardInfo);
   QFETCH(QString, prefix);
+  QFETCH(bool, sent);
   QFETCH(bool, enabled);
-  QCOMPARE(SendEnabled({capture, pictures, faHdrId, confirmed, siteHazardInfo, prefix}), enabled);
+  QCOMPARE(SendEnabled({capture, pictures, faHdrId, confirmed, siteHazardInfo, prefix, sent}), enabled);
 }
 
 void tst_KestrowPictures::tabColour()

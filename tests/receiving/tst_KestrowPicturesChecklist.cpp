@@ -216,7 +216,7 @@ void TestKestrowPicturesChecklist::sendRuleOnTheScreen_data()
   QTest::addColumn<bool>("send");
   QTest::newRow("asset without pictures, unconfirmed") << "F-4002" << true << false << false << false;
   QTest::newRow("asset without pictures, confirmed") << "F-4002" << true << false << true << true;
-  QTest::newRow("asset, option off: at once") << "F-4002" << false << false << false << true;
+  QTest::newRow("asset, option off: only once confirmed") << "F-4002" << false << false << false << false;
   QTest::newRow("DS with a picture, no checklist") << "DS1001" << true << true << false << true;
   QTest::newRow("sales order, picture, unconfirmed") << "S-1001" << true << true << false << false;
   QTest::newRow("sales order, picture, confirmed") << "S-1001" << true << true << true << true;

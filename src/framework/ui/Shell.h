@@ -55,6 +55,10 @@ public:
                               const QVariant &target = {}) = 0;
   // Hides a "Working..." dialog; a question that waits for its answer stays.
   virtual void HideMessageDlg() = 0;
+  // While a "Working..." dialog shows: its text, and its progress bar (shown at value of max; hidden
+  // when max is 0).
+  virtual void UpdateMessageText(const QString &text) {}
+  virtual void SetMessageProgress(int value, int max) {}
 
   // Probes the configured host and keeps the answer as the session's HostConnected.
   virtual void GetConnection() = 0;

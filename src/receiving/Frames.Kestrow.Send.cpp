@@ -1,0 +1,120 @@
+// The yard-receiving screen's Send: the truss question for QVX numbers, the send question, and the
+// upload of pictures and checklist behind the overlay dialog.
+#include "Frames.Kestrow.h"
+
+#include "framework/ui/Shell.h"
+#include "receiving/KestrowSend.h"
+#include "session/CaptureClientdm.h"
+#include "session/Session.h"
+
+#include <QPlainTextEdit>
+#include <QTabWidget>
+
+namespace {
+
+// The running shell's overlay dialog in its "Working..." form.
+class TShellProgress : public ISendProgress {
+public:
+  void Open(const QString &text) override
+  {
+    if (IShell *shell = Shell())
+      shell->ShowMessageDlg(text, dtWorking, msgNone);
+  }
+  void SetText(const QString &text) override
+  {
+    if (IShell *shell = Shell())
+      shell->UpdateMessageText(text);
+  }
+  void ShowBar(int max) override
+  {
+    FMax = max;
+    SetBarValue(0);
+  }
+  void SetBarValue(int value) override
+  {
+    if (IShell *shell = Shell())
+      shell->SetMessageProgress(value, FMax);
+  }
+  void HideBar() override
+  {
+    FMax = 0;
+    SetBarValue(0);
+  }
+  void Close() override
+  {
+    if (IShell *shell = Shell())
+      shell->HideMessageDlg();
+  }
+
+private:
+  int FMax = 0;
+};
+
+} // namespace
+
+void TKestrowFrame::btnSendClick()
+{
+  if (FScan->Prefix() == u"QV") {
+    if (IShell *shell = Shell())
+      shell->ShowMessageDlg(QStringLiteral("Did The Truss Pass Inspection"), dtYesNo, msgInspectionStatus);
+  } else {
+    DoAttachments();
+  }
+}
+
+QString TKestrowFrame::SendAttachments()
+{
+  if (!FSend) {
+    FSendProgress = std::make_unique<TShellProgress>();
+    FSend = std::make_unique<TKestrowSend>(*dmCaptureClient, *FSendProgress);
+  }
+  TSendDocument document;
+  document.Prefix = FScan->Prefix();
+  document.Suffix = FScan->Suffix();
+  document.Latitude = FScan->Latitude();
+  document.Longitude = FScan->Longitude();
+  document.UserLoginID = Session().UserLoginID();
+  document.InspectionStatus = FInspectionStatus;
+  document.FAHdrID = FScan->FAHdrID();
+  document.CurrentMileage = FScan->CurrentMileage();
+  const TKestrowScan::TDocumentIds &ids = FScan->DocumentIds();
+  document.SoId = ids.SoId;
+  document.WoHdrId = ids.WoHdrId;
+  document.PoId = ids.PoId;
+  document.EngJobsHdrId = ids.EngJobsHdrId;
+  document.ChecklistShown = tcKestrow->isTabVisible(TabSiteHazards);
+  document.ChecklistConfirmed = FScan->SiteHazardConfirmed();
+  document.Comment = memComment->toPlainText();
+
+  const QList<TPicture> &items = FPictures.Items();
+  std::vector<TSendPicture> pictures;
+  pictures.reserve(size_t(items.size()));
+  for (const TPicture &p : items)
+    pictures.push_back({p.Bitmap, p.Text, p.Tag == 1, FSentPictures.contains(p.Id)});
+  const QString signature = SendSignature();
+
+  FSendingAttachments = true;
+  QString result;
+  try {
+    result = FSend->SendAttachments(document, pictures);
+  } catch (...) {
+    FSendingAttachments = false;
+    throw;
+  }
+  FSendingAttachments = false;
+  for (size_t i = 0; i < pictures.size(); ++i)
+    if (pictures[i].Sent)
+      FSentPictures.insert(items[qsizetype(i)].Id);
+  if (result.isEmpty())
+    FSentSignature = signature;
+  ActivateSendButton();
+  return result;
+}
+
+QString TKestrowFrame::SendSignature() const
+{
+  QStringList parts{FScan->ScanData(), QString::number(FChecklistChanges), memComment->toPlainText()};
+  for (const TPicture &p : FPictures.Items())
+    parts << QString::number(p.Id) + QLatin1Char(':') + p.Text;
+  return parts.join(QLatin1Char('\n'));
+}

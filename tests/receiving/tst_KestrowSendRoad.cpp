@@ -1,0 +1,185 @@
+// The yard-receiving screen's Send road on the real program against qvx-server: the truss question,
+// the send question after the host probe, the answers, and what the server stored.
+#include "KestrowTestHost.h"
+
+#include "receiving/KestrowSend.h"
+#include "session/Session.h"
+
+#include <QPlainTextEdit>
+#include <QProgressBar>
+
+namespace {
+
+QImage Picture(const QColor &colour)
+{
+  QImage image(64, 48, QImage::Format_RGB32);
+  image.fill(colour);
+  return image;
+}
+
+} // namespace
+
+class TestKestrowSendRoad : public QObject {
+  Q_OBJECT
+private:
+  std::unique_ptr<TKestrowTestHost> FHost;
+  TKestrowFrame *F = nullptr;
+
+  int Count(const QString &sql) { return FHost->FServer->DatabaseValue(sql).toInt(); }
+  int Attachments() { return Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS")); }
+  int Records() { return Count(QStringLiteral("SELECT COUNT(*) FROM SO_SITE_HAZARD_HDR")); }
+  int LastRecord() { return Count(QStringLiteral("SELECT MAX(SO_SITE_HAZARD_HDR_ID) FROM SO_SITE_HAZARD_HDR")); }
+
+  void TakePictures(int count)
+  {
+    for (int i = 0; i < count; ++i)
+      F->TakePhotoFromCameraAction1DidFinishTaking(Picture(QColor::fromHsv(i * 90, 200, 200)));
+  }
+  void Confirm()
+  {
+    F->btnSiteHazardConfirmed->click();
+    QVERIFY(F->SiteHazardConfirmed());
+  }
+
+private slots:
+  void init()
+  {
+    FHost = std::make_unique<TKestrowTestHost>();
+    const QString error = FHost->Start(420, 800);
+    if (!error.isEmpty())
+      QSKIP(qPrintable(error));
+    F = FHost->FFrame;
+    Session().SetSiteHazardInfo(true);
+    Session().SetUserLoginID(1);
+  }
+  void cleanup()
+  {
+    FHost->Stop();
+    FHost.reset();
+  }
+
+  // Three pictures and the confirmed checklist of a sales order; Send stays off until something
+  // changes, and a second send takes only the new picture.
+  void salesOrder()
+  {
+    F->ParseBarCode(QStringLiteral("S-1001"));
+    TakePictures(3);
+    F->memComment->setPlainText(QStringLiteral("Gate locked"));
+    Confirm();
+    const int attachments = Attachments();
+    const int records = Records();
+    QVERIFY(F->btnSend->isEnabled());
+    F->btnSend->click();
+    QCOMPARE(FHost->DialogText(), QStringLiteral("Send Information To Server?"));
+    FHost->Answer(true);
+    QCOMPARE(FHost->DialogText(), QStringLiteral("Pictures were Sent Successfully!"));
+    QVERIFY(!FHost->Dialog()->ProgressBar1->isVisibleTo(FHost->Dialog()));
+
+    QCOMPARE(Attachments(), attachments + 3);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS WHERE REC_TYPE = 'S-' AND DOCUMENT_ID = 1001 AND "
+                                  "DESCRIPTION LIKE '1001-IMG%' AND USER_LOGIN_ID = 1")),
+             3);
+    QVERIFY(!QImage::fromData(FHost->FServer->DatabaseValue(QStringLiteral(
+                                  "SELECT BITMAP FROM ATTACHMENTS WHERE DESCRIPTION = '1001-IMG3'")).toByteArray(),
+                              "PNG")
+                 .isNull());
+    QCOMPARE(Records(), records + 1);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
+                                  "SO_ID = 501 AND REC_TYPE = 'L' AND COMMENT = 'Gate locked'")
+                       .arg(LastRecord())),
+             3);
+    QVERIFY(!F->btnSend->isEnabled());
+
+    // The OK leads to the discard question; No keeps the pictures.
+    FHost->Dialog()->btnOK->click();
+    QCOMPARE(FHost->DialogText(), QStringLiteral("All Pictures Will Be Discarded - Continue?"));
+    FHost->Answer(false);
+    QVERIFY(!F->btnSend->isEnabled());
+    TakePictures(1);
+    QVERIFY(F->btnSend->isEnabled());
+    F->btnSend->click();
+    FHost->Answer(true);
+    QCOMPARE(FHost->DialogText(), QStringLiteral("Pictures were Sent Successfully!"));
+    QCOMPARE(Attachments(), attachments + 4);
+    QCOMPARE(Records(), records + 2);
+  }
+
+  void qvxNumberAnsweredNo()
+  {
+    QVERIFY(FHost->FServer->DatabaseExec(QStringLiteral(
+                                             "INSERT INTO ENG_JOBS (ENG_JOBS_HDR_ID, QVX_NO, ADDRESS_1, CITY, "
+                                             "PROVINCE, LATITUDE, LONGITUDE) VALUES (870, '2002', '2 Dock Road', "
+                                             "'Vancouver', 'BC', 49.2, -123.0)"))
+                .isEmpty());
+    F->ParseBarCode(QStringLiteral("QV2002"));
+    TakePictures(1);
+    Confirm();
+    F->btnSend->click();
+    QCOMPARE(FHost->DialogText(), QStringLiteral("Did The Truss Pass Inspection"));
+    FHost->Answer(false);
+    QCOMPARE(FHost->DialogText(), QStringLiteral("Send Information To Server?"));
+    FHost->Answer(true);
+    QCOMPARE(FHost->DialogText(), QStringLiteral("Pictures were Sent Successfully!"));
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS WHERE REC_TYPE = 'QV' AND DOCUMENT_ID = 2002 AND "
+                                  "TRUSS_INSPECTION_STATUS = 0")),
+             1);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
+                                  "SO_ID IS NULL AND ENG_JOBS_HDR_ID = 870")
+                       .arg(LastRecord())),
+             3);
+  }
+
+  void qvxNumberOfLetters()
+  {
+    F->ParseBarCode(QStringLiteral("QVJOB77A"));
+    TakePictures(1);
+    Confirm();
+    const int attachments = Attachments();
+    F->btnSend->click();
+    FHost->Answer(true);
+    FHost->Answer(true);
+    QCOMPARE(FHost->DialogText(), TKestrowSend::PicturesError + QStringLiteral("'JOB77A' is not a valid integer value"));
+    QCOMPARE(Attachments(), attachments);
+  }
+
+  void noAndHostDown_data()
+  {
+    QTest::addColumn<bool>("hostUp");
+    QTest::addColumn<QString>("message"); // after Send; empty: the send question answered No
+    QTest::newRow("No to the send question") << true << QString();
+    QTest::newRow("host down") << false << QStringLiteral("An Error Occurred Connecting To The Server?");
+  }
+  void noAndHostDown()
+  {
+    QFETCH(bool, hostUp);
+    QFETCH(QString, message);
+    F->ParseBarCode(QStringLiteral("S-1001"));
+    TakePictures(1);
+    Confirm();
+    const int attachments = Attachments();
+    const int records = Records();
+    if (!hostUp)
+      Global::PortNumber = ClosedLoopbackPort();
+    F->btnSend->click();
+    if (message.isEmpty()) {
+      FHost->Answer(false);
+      QVERIFY(!FHost->DialogShown());
+    } else {
+      QCOMPARE(FHost->DialogText(), message);
+    }
+    QCOMPARE(Attachments(), attachments);
+    QCOMPARE(Records(), records);
+    QVERIFY(F->btnSend->isEnabled());
+  }
+
+  // An asset's inspection goes only once confirmed, whatever the site-hazard option says.
+  void assetNeedsItsConfirmation()
+  {
+    Session().SetSiteHazardInfo(false);
+    F->ParseBarCode(QStringLiteral("F-4002"));
+    QVERIFY(!F->btnSend->isEnabled());
+  }
+};
+
+QTEST_MAIN(TestKestrowSendRoad)
+#include "tst_KestrowSendRoad.moc"
