@@ -1,0 +1,191 @@
+// Ten pictures of 4,032 x 3,024 pixels sent from the yard-receiving screen to qvx-server on a loopback
+// port: from the Yes of "Send Information To Server?" to "Pictures were Sent Successfully!" (goal: 3 s
+// or less on 8 cores), and the longest time the main thread, and so the progress dialog, went without
+// its turn meanwhile (goal: no more than 100 ms).
+//
+// The program is made as the program makes it, the administrator logged in, the receiving screen
+// opened with KestrowAction and a sales order scanned (the site-hazard option off, so the pictures go
+// alone). The pictures are drawn: gradients with shapes, so that PNG has work to do while ten fit
+// in one request.
+//
+//   bench_SendPictures [runs]
+
+#include "TestServer.h"
+
+#include "app/Frames.Wait.h"
+#include "app/KestrowClient.h"
+#include "app/ProgramModules.h"
+#include "common/Global.h"
+#include "framework/device/AppPaths.h"
+#include "framework/ems/BackendAuth.h"
+#include "framework/ems/EmsProvider.h"
+#include "framework/ui/FrameStand.h"
+#include "receiving/Frames.Kestrow.h"
+#include "receiving/ReceivingModule.h"
+#include "session/SecurityClientdm.h"
+#include "session/Session.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <algorithm>
+#include <cstdio>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr double GoalMs = 3000;
+constexpr double StallGoalMs = 100;
+constexpr int Pictures = 10;
+
+QImage Drawn(int index)
+{
+  QImage image(4032, 3024, QImage::Format_RGB32);
+  QPainter p(&image);
+  QLinearGradient sky(0, 0, 4032, 3024);
+  sky.setColorAt(0, QColor::fromHsv((index * 37) % 360, 120, 230));
+  sky.setColorAt(1, QColor::fromHsv((index * 37 + 150) % 360, 200, 90));
+  p.fillRect(image.rect(), sky);
+  p.setRenderHint(QPainter::Antialiasing);
+  for (int i = 0; i < 40; ++i) {
+    p.setBrush(QColor::fromHsv((index * 53 + i * 29) % 360, 180, 160 + i % 80));
+    p.setPen(QPen(Qt::black, 6));
+    const int x = (i * 997 + index * 211) % 3800, y = (i * 613 + index * 97) % 2800;
+    if (i % 2)
+      p.drawEllipse(x, y, 150 + i * 9, 120 + i * 7);
+    else
+      p.drawRect(x, y, 200 + i * 11, 90 + i * 5);
+  }
+  return image;
+}
+
+struct TRun {
+  double Ms = 0;
+  double StallMs = 0;
+  bool Sent = false;
+  QString Text;
+};
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QApplication app(argc, argv);
+  const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
+
+  QTemporaryDir dataDir;
+  AppPaths::SetDataDir(dataDir.path());
+  TTestServer server;
+  if (!server.Start()) {
+    std::fprintf(stderr, "qvx-server did not start: %s\n", qPrintable(server.ErrorString()));
+    return 1;
+  }
+  auto modules = std::make_unique<TProgramModules>();
+  auto form = std::make_unique<TfrmKestrowClient>();
+  form->resize(420, 800);
+  form->show();
+  form->ConfigCancelActionExecute();
+  Global::Database = QStringLiteral("CV_CORVETH");
+  Global::IPAddress = server.Host();
+  Global::PortNumber = server.Port();
+  dmSecurityClient->EMSProvider->SetURLHost(server.Host());
+  dmSecurityClient->EMSProvider->SetURLPort(server.Port());
+  dmSecurityClient->BackendAuth->SetUserName(QStringLiteral("admin"));
+  dmSecurityClient->BackendAuth->SetPassword(QStringLiteral("demo"));
+  dmSecurityClient->BackendAuth->Login();
+  if (!dmSecurityClient->BackendAuth->LoggedIn()) {
+    std::fprintf(stderr, "the login failed\n");
+    return 1;
+  }
+  Session().SetSiteHazardInfo(false);
+  Session().SetUserLoginID(1);
+  form->KestrowAction->trigger();
+  auto *frame = static_cast<TKestrowFrame *>(form->FKestrowFrame->FrameWidget());
+
+  std::vector<QImage> pictures;
+  for (int i = 0; i < Pictures; ++i)
+    pictures.push_back(Drawn(i));
+
+  // The main thread's turns: a timer that should run every 5 ms.
+  QElapsedTimer clock;
+  clock.start();
+  qint64 lastTurn = 0, longest = 0;
+  QTimer heartbeat;
+  heartbeat.setInterval(5);
+  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
+    const qint64 now = clock.nsecsElapsed();
+    longest = std::max(longest, now - lastTurn);
+    lastTurn = now;
+  });
+
+  std::vector<TRun> results;
+  for (int run = 0; run < runs; ++run) {
+    frame->ParseBarCode(QStringLiteral("S-1001"));
+    for (const QImage &picture : pictures)
+      frame->TakePhotoFromCameraAction1DidFinishTaking(picture);
+    frame->btnSend->click();
+    TWaitFrame *dialog = form->FWaitFrame->Frame();
+    if (dialog->MessageText() != u"Send Information To Server?") {
+      std::fprintf(stderr, "no send question: %s\n", qPrintable(dialog->MessageText()));
+      return 1;
+    }
+    // The screen as the user sees it before answering: painted.
+    for (int i = 0; i < 5; ++i)
+      QApplication::processEvents();
+    heartbeat.start();
+    lastTurn = clock.nsecsElapsed();
+    longest = 0;
+    const qint64 start = clock.nsecsElapsed();
+    dialog->btnYes->click(); // the whole send runs inside the answer
+    const qint64 end = clock.nsecsElapsed();
+    longest = std::max(longest, end - lastTurn);
+    heartbeat.stop();
+    TRun r;
+    r.Ms = double(end - start) / 1e6;
+    r.StallMs = double(longest) / 1e6;
+    r.Text = dialog->MessageText();
+    r.Sent = r.Text == u"Pictures were Sent Successfully!";
+    results.push_back(r);
+    std::printf("run %d: %.0f ms, longest wait of the dialog %.0f ms%s%s\n", run + 1, r.Ms, r.StallMs,
+                r.Sent ? "" : "; answer: ", r.Sent ? "" : qPrintable(r.Text));
+    // OK, then Yes to the discard question: the next run starts from an empty list.
+    dialog->btnOK->click();
+    if (form->FWaitFrame->Visible())
+      dialog->btnYes->click();
+  }
+
+  const qlonglong stored =
+      server.DatabaseValue(QStringLiteral("SELECT SUM(LENGTH(BITMAP)) FROM ATTACHMENTS WHERE DOCUMENT_ID = 1001"))
+          .toLongLong();
+  std::vector<double> times, stalls;
+  bool allSent = true;
+  for (const TRun &r : results) {
+    times.push_back(r.Ms);
+    stalls.push_back(r.StallMs);
+    allSent = allSent && r.Sent;
+  }
+  std::sort(times.begin(), times.end());
+  const double median = times[times.size() / 2];
+  const double worstStall = *std::max_element(stalls.begin(), stalls.end());
+  std::printf("%d pictures of 4032 x 3024 to qvx-server on loopback, %d runs on %u threads: median %.0f ms "
+              "(min %.0f, max %.0f); PNG stored per run %.1f MB\n",
+              Pictures, runs, std::thread::hardware_concurrency(), median, times.front(), times.back(),
+              double(stored) / runs / 1e6);
+  std::printf("  ratio of the median to the goal of %.0f ms: %.2f (%s)\n", GoalMs, median / GoalMs,
+              median <= GoalMs ? "met" : "missed");
+  std::printf("  longest wait of the progress dialog: %.0f ms, ratio to the goal of %.0f ms: %.2f (%s)\n",
+              worstStall, StallGoalMs, worstStall / StallGoalMs, worstStall <= StallGoalMs ? "met" : "missed");
+  frame = nullptr;
+  form.reset();
+  modules.reset();
+  AppPaths::SetDataDir(QString());
+  return allSent ? 0 : 1;
+}
