@@ -843,6 +843,7 @@ void TfrmKestrowClient::SetMessageProgress(int value, int max)
   if (!FWaitFrame)
     return;
   QProgressBar *bar = FWaitFrame->Frame()->ProgressBar1;
+  bar->setTextVisible(false); // the message says "n of m"; the style's percentage on its fill is hard to read
   if (max > 0) {
     bar->setRange(0, max);
     bar->setValue(value);

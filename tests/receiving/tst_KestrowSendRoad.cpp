@@ -7,6 +7,7 @@
 
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTimer>
 
 namespace {
 
@@ -71,7 +72,26 @@ private slots:
     QVERIFY(F->btnSend->isEnabled());
     F->btnSend->click();
     QCOMPARE(FHost->DialogText(), QStringLiteral("Send Information To Server?"));
+    // What the dialog shows while the upload runs: the timer gets its turns meanwhile.
+    QStringList seen;
+    bool barShown = false, onTop = true;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, [&] {
+      const QString text = FHost->DialogText();
+      if (seen.isEmpty() || seen.last() != text)
+        seen << text;
+      if (text.startsWith(QStringLiteral("Processing Image: "))) {
+        barShown = barShown || FHost->Dialog()->ProgressBar1->isVisibleTo(FHost->Dialog());
+        onTop = onTop && FHost->OnTop(FHost->Dialog()->MessageLabel, FHost->Dialog());
+      }
+    });
+    watch.start();
     FHost->Answer(true);
+    watch.stop();
+    QVERIFY2(seen.contains(QStringLiteral("Processing Image: 3 of 3")), qPrintable(seen.join(u'|')));
+    QVERIFY(barShown);
+    QVERIFY(onTop);
     QCOMPARE(FHost->DialogText(), QStringLiteral("Pictures were Sent Successfully!"));
     QVERIFY(!FHost->Dialog()->ProgressBar1->isVisibleTo(FHost->Dialog()));
 
