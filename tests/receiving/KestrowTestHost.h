@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ProgramTestSession.h"
 #include "TestServer.h"
 
 #include "ShellTestSupport.h"
@@ -7,15 +8,10 @@
 #include "app/Frames.Wait.h"
 #include "app/KestrowClient.h"
 #include "app/ProgramModules.h"
-#include "common/Global.h"
 #include "framework/device/AppPaths.h"
-#include "framework/ems/BackendAuth.h"
-#include "framework/ems/EmsProvider.h"
 #include "framework/ui/FrameStand.h"
 #include "receiving/Frames.Kestrow.h"
-#include "session/SecurityClientdm.h"
 
-#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -53,21 +49,10 @@ public:
                        .arg(FServer->Port())
                        .toUtf8());
     FModules = std::make_unique<TProgramModules>();
-    FForm = new TfrmKestrowClient;
-    FForm->resize(width, height);
-    FForm->show();
-    FForm->ConfigCancelActionExecute(); // no configured host: the configuration screen opened first
-    QApplication::setActiveWindow(FForm);
-    Global::Database = Company;
-    Global::IPAddress = FServer->Host();
-    Global::PortNumber = FServer->Port();
-    dmSecurityClient->EMSProvider->SetURLHost(FServer->Host());
-    dmSecurityClient->EMSProvider->SetURLPort(FServer->Port());
-    dmSecurityClient->BackendAuth->SetUserName(QStringLiteral("admin"));
-    dmSecurityClient->BackendAuth->SetPassword(QStringLiteral("demo"));
-    dmSecurityClient->BackendAuth->Login();
-    if (!dmSecurityClient->BackendAuth->LoggedIn())
-      return QStringLiteral("the login failed");
+    if (const QString error =
+            ShowProgramLoggedIn(FForm, *FServer, Company, QStringLiteral("admin"), width, height, false);
+        !error.isEmpty())
+      return error;
     FForm->SetUsername(QStringLiteral("admin"));
     FForm->KestrowAction->trigger();
     if (!FForm->FKestrowFrame)
@@ -87,15 +72,11 @@ public:
 
   // ---- The overlay dialog
 
-  TWaitFrame *Dialog() const { return FForm->FWaitFrame ? FForm->FWaitFrame->Frame() : nullptr; }
-  bool DialogShown() const { return FForm->FWaitFrame && FForm->FWaitFrame->Visible(); }
+  TWaitFrame *Dialog() const { return OverlayDialog(FForm); }
+  bool DialogShown() const { return OverlayShown(FForm); }
   QString DialogText() const { return DialogShown() ? Dialog()->MessageText() : QString(); }
   void Answer(bool yes) { (yes ? Dialog()->btnYes : Dialog()->btnNo)->click(); }
-  void CloseDialogs()
-  {
-    for (int i = 0; i < 10 && DialogShown(); ++i)
-      (Dialog()->btnOK->isVisibleTo(Dialog()) ? Dialog()->btnOK : Dialog()->btnNo)->click();
-  }
+  void CloseDialogs() { CloseOverlays(FForm); }
 
   // What the user sees at the centre of a widget belongs to `owner`.
   bool OnTop(QWidget *widget, QWidget *owner) const

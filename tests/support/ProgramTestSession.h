@@ -18,6 +18,47 @@
 
 #include <memory>
 
+// The main form made and shown (the configuration screen that opens without a configured host
+// dismissed) and the security module logged in as the demo `user` of `company` at `server`. Empty when
+// done, else why not.
+inline QString ShowProgramLoggedIn(TfrmKestrowClient *&form, TTestServer &server, const QString &company,
+                                   const QString &user, int width, int height, bool mustBeActive)
+{
+  form = new TfrmKestrowClient;
+  form->resize(width, height);
+  form->show();
+  form->ConfigCancelActionExecute();
+  QApplication::setActiveWindow(form);
+  if (!QTest::qWaitForWindowActive(form) && mustBeActive)
+    return QStringLiteral("the main form did not become active");
+  Global::Database = company;
+  Global::IPAddress = server.Host();
+  Global::PortNumber = server.Port();
+  dmSecurityClient->EMSProvider->SetURLHost(server.Host());
+  dmSecurityClient->EMSProvider->SetURLPort(server.Port());
+  dmSecurityClient->BackendAuth->SetUserName(user);
+  dmSecurityClient->BackendAuth->SetPassword(QStringLiteral("demo"));
+  dmSecurityClient->BackendAuth->Login();
+  if (!dmSecurityClient->BackendAuth->LoggedIn())
+    return QStringLiteral("the login failed");
+  return QString();
+}
+
+// The overlay dialog of a form: the frame, whether it is shown, and closing every open message
+// (questions answered with No).
+inline TWaitFrame *OverlayDialog(const TfrmKestrowClient *form)
+{
+  return form->FWaitFrame ? form->FWaitFrame->Frame() : nullptr;
+}
+inline bool OverlayShown(const TfrmKestrowClient *form) { return form->FWaitFrame && form->FWaitFrame->Visible(); }
+inline void CloseOverlays(const TfrmKestrowClient *form)
+{
+  for (int i = 0; i < 10 && OverlayShown(form); ++i) {
+    TWaitFrame *dialog = OverlayDialog(form);
+    (dialog->btnOK->isVisibleTo(dialog) ? dialog->btnOK : dialog->btnNo)->click();
+  }
+}
+
 // The program as the screen tests drive it: qvx-server with its demo data, the program's data
 // modules, and the main form shown with the security module logged in to the demo company. Link
 // `qvx_test_server`.
@@ -44,35 +85,13 @@ public:
   // configuration screen opens first; the test logs in itself. Empty when done, else why not.
   QString ShowFormLoggedIn(const QString &user, int width, int height, bool mustBeActive = true)
   {
-    FForm = new TfrmKestrowClient;
-    FForm->resize(width, height);
-    FForm->show();
-    FForm->ConfigCancelActionExecute();
-    QApplication::setActiveWindow(FForm);
-    if (!QTest::qWaitForWindowActive(FForm) && mustBeActive)
-      return QStringLiteral("the main form did not become active");
-    Global::Database = Company;
-    Global::IPAddress = FServer.Host();
-    Global::PortNumber = FServer.Port();
-    dmSecurityClient->EMSProvider->SetURLHost(FServer.Host());
-    dmSecurityClient->EMSProvider->SetURLPort(FServer.Port());
-    dmSecurityClient->BackendAuth->SetUserName(user);
-    dmSecurityClient->BackendAuth->SetPassword(QStringLiteral("demo"));
-    dmSecurityClient->BackendAuth->Login();
-    if (!dmSecurityClient->BackendAuth->LoggedIn())
-      return QStringLiteral("the login failed");
-    return QString();
+    return ShowProgramLoggedIn(FForm, FServer, Company, user, width, height, mustBeActive);
   }
 
   // ---- The overlay dialog
 
-  TWaitFrame *Dialog() const { return FForm->FWaitFrame ? FForm->FWaitFrame->Frame() : nullptr; }
-  bool DialogShown() const { return FForm->FWaitFrame && FForm->FWaitFrame->Visible(); }
+  TWaitFrame *Dialog() const { return OverlayDialog(FForm); }
+  bool DialogShown() const { return OverlayShown(FForm); }
   QString DialogText() const { return DialogShown() ? Dialog()->MessageText() : QString(); }
-  // Closes every open message, answering questions with No.
-  void CloseDialogs()
-  {
-    for (int i = 0; i < 10 && DialogShown(); ++i)
-      (Dialog()->btnOK->isVisibleTo(Dialog()) ? Dialog()->btnOK : Dialog()->btnNo)->click();
-  }
+  void CloseDialogs() { CloseOverlays(FForm); }
 };
