@@ -118,7 +118,12 @@ TfrmKestrowClient::TfrmKestrowClient(QWidget *parent) : QMainWindow(parent)
   TopToolBar->setObjectName(QStringLiteral("TopToolBar"));
   TopToolBar->setFixedHeight(44);
   TopToolBar->setAttribute(Qt::WA_StyledBackground);
-  TopToolBar->setStyleSheet(QStringLiteral("#TopToolBar { background-color: #0000FF; }"));
+  // The white icons stay on blue when a button is hovered, pressed or holds the drawer open.
+  TopToolBar->setStyleSheet(QStringLiteral(
+      "#TopToolBar { background-color: #0000FF; }"
+      " #TopToolBar QToolButton { border: none; background: transparent; }"
+      " #TopToolBar QToolButton:hover, #TopToolBar QToolButton:pressed, #TopToolBar QToolButton:checked"
+      " { background-color: #3333FF; }"));
   auto *bar = new QHBoxLayout(TopToolBar);
   bar->setContentsMargins(0, 0, 0, 0);
   auto newSpeedButton = [this](const QString &name, int image) {
