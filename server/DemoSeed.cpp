@@ -63,7 +63,7 @@ const TRule Break1D{"D", 4, 15, 2};
 const TRule LunchD{"D", 6, 30, 4};
 const TRule Break2P{"P", 8, 15, 7};
 
-// The first employee is the worked example of the hour rules.
+// The first employee works the full pattern of the hour rules: two breaks, lunch, overtime and double time.
 const TEmployee Employees[] = {
     {{"Abbott, Jordan", "Ashford, Leigh"}, 10, 101, 1, 1, Break1D, LunchD, Break2P, 8, 12, 40, 60, 8, "TTTTTFF", "I"},
     {{"Brennan, Casey", "Barlow, Finley"}, 10, 101, 1, 1, Break1D, LunchD, {"D", 10, 15, 8}, 10, 12, 40, 60, 10,

@@ -12,11 +12,11 @@ QString Colour(const std::optional<TAlphaColor> &c)
   return c ? QStringLiteral("%1").arg(*c, 8, 16, QLatin1Char('0')).toUpper() : QStringLiteral("-");
 }
 
-TDoorLine Line(const QString &spec)
+TDoorLine Line(const QString &values)
 {
   // "LH=1 RH=0 DD=2 Slab=1 BF=1 Jamb=x Default Height=h" (any subset)
   TDoorLine l;
-  for (const QString &part : spec.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+  for (const QString &part : values.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
     const QString key = part.section(QLatin1Char('='), 0, 0);
     const QString value = part.section(QLatin1Char('='), 1).replace(QLatin1Char('_'), QLatin1Char(' '));
     if (key == QLatin1String("LH"))

@@ -210,7 +210,7 @@ private slots:
     QVERIFY(Frame()->cbResources->isEnabled());
   }
 
-  // A line panel shows its line's values, specification and comment, coloured by its rules.
+  // A line panel shows its line's values, door class and comment, coloured by its rules.
   void linePanelShowsItsLine()
   {
     OpenOrder(7101);

@@ -33,7 +33,7 @@
 
 namespace {
 
-// Demo employees of the department: 1 works the worked example's rules; 5 too, with nights.
+// Demo employees of the department: 1 works the full pattern of the hour rules; 5 too, with nights.
 constexpr int Abbott = 1;
 constexpr int Brennan = 2;
 constexpr int Easton = 5;

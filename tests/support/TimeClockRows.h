@@ -19,7 +19,7 @@ inline TTestRow MergeRows(TTestRow base, const TTestRow &extra)
   return base;
 }
 
-// The hour rules of the worked examples: first break "D" 4 h 15 min, lunch "D" 6 h 30 min, second
+// The hour rules of the reference days: first break "D" 4 h 15 min, lunch "D" 6 h 30 min, second
 // break "P" between 7 and 8 h 15 min, overtime above 8 h, double time above 12 h, Monday to Friday.
 inline TTestRow ExampleRules(double hoursPerDay = 8)
 {

@@ -28,7 +28,7 @@ TFDValue Text(const char *text)
   return QString::fromUtf8(text);
 }
 
-// The employee of the worked examples, 8 hours a day.
+// The employee of the reference days, 8 hours a day.
 TTestRow ExampleEmployee()
 {
   return MergeRows(ExampleRules(), {{"EMP_ID", qint64(7)},
@@ -212,7 +212,7 @@ private slots:
       QTest::newRow(name) << date << start << end << olot << oldt << QString::fromLatin1(shift) << raw
                           << breakMins << reg << ot << dt << absentee;
     };
-    // The five worked examples.
+    // Five reference days, from short to long.
     row("07:00-15:37", Monday, {7, 0}, {15, 37}, 8, 12, "I", 8.62, 45, 7.75, 0, 0, 0.25);
     row("06:00-17:00", Monday, {6, 0}, {17, 0}, 8, 12, "I", 11, 45, 8, 2.25, 0, 0);
     row("05:00-19:00", Monday, {5, 0}, {19, 0}, 8, 12, "I", 14, 45, 8, 4, 1.25, 0);
@@ -1258,7 +1258,7 @@ private slots:
     QVERIFY(m.t->Locate(QStringLiteral("TIME_CLOCK_ID"), qint64(1)));
     QCOMPARE(m.Str("Status"), QStringLiteral("O"));
     QCOMPARE(m["EndTime"]->AsDateTime(), At(Monday, 15, 37));
-    // The first worked example: 07:00-15:37.
+    // The short reference day: 07:00-15:37.
     QCOMPARE(m.Float("RawHrs"), 8.62);
     QCOMPARE(m.Int("BreakMins"), 45);
     QVERIFY(Exactly(m.Float("REG_HRS"), 7.75));
