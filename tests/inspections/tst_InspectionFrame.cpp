@@ -16,6 +16,7 @@
 #include "viewers/Frames.WebBrowser.h"
 
 #include "RecordingProxy.h"
+#include "TestImages.h"
 #include "TestServer.h"
 
 #include <QApplication>
@@ -45,17 +46,6 @@ QString PageText(TWebView *view, const QString &script)
   while (!answer->has_value() && !deadline.hasExpired())
     QTest::qWait(10);
   return answer->value_or(QString());
-}
-
-QByteArray Png(const QColor &colour, const QSize &size)
-{
-  QImage image(size, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "session/CaptureClientdm.h"
 
 #include "CaptureTestSession.h"
+#include "TestImages.h"
 
 #include <httplib.h>
 
@@ -25,17 +26,6 @@ struct TPage {
   QString ContentType;
   QByteArray Body;
 };
-
-QByteArray Png(const QColor &colour)
-{
-  QImage image(32, 24, QImage::Format_RGB32);
-  image.fill(colour);
-  QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
-  return bytes;
-}
 
 } // namespace
 
