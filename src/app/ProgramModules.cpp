@@ -1,8 +1,8 @@
 #include "ProgramModules.h"
 
 #include "maps/MapsModule.h"
-#include "receiving/DoorShopModule.h"
-#include "receiving/InspectionsModule.h"
+#include "doorshop/DoorShopModule.h"
+#include "inspections/InspectionsModule.h"
 #include "receiving/ReceivingModule.h"
 #include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"

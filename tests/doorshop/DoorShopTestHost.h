@@ -4,9 +4,9 @@
 
 #include "framework/ui/FrameStand.h"
 #include "framework/ui/Shell.h"
-#include "receiving/DoorShopClientdm.h"
-#include "receiving/DoorShopModule.h"
-#include "receiving/Frames.DoorShop.h"
+#include "doorshop/DoorShopClientdm.h"
+#include "doorshop/DoorShopModule.h"
+#include "doorshop/Frames.DoorShop.h"
 #include "session/SecurityClientdm.h"
 #include "session/Session.h"
 

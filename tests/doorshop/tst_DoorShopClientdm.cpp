@@ -2,7 +2,7 @@
 #include "framework/data/MemTable.h"
 #include "framework/ems/BackendAuth.h"
 #include "framework/ems/EmsProvider.h"
-#include "receiving/DoorShopClientdm.h"
+#include "doorshop/DoorShopClientdm.h"
 #include "session/SecurityClientdm.h"
 #include "session/Session.h"
 

@@ -1,4 +1,4 @@
-#include "receiving/DoorShopColours.h"
+#include "doorshop/DoorShopColours.h"
 
 #include <QtTest>
 

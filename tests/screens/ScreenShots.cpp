@@ -5,8 +5,8 @@
 // qvx-server with its demo data. Run under an X server (scripts/screenshots).
 #include "app/Frames.Wait.h"
 #include "app/KestrowClient.h"
-#include "receiving/Frames.Inspections.h"
-#include "receiving/InspectionsModule.h"
+#include "inspections/Frames.Inspections.h"
+#include "inspections/InspectionsModule.h"
 #include "session/CaptureClientdm.h"
 #include "session/Frames.Login.h"
 #include "timeclock/Frames.TimeClock.h"

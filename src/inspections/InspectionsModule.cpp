@@ -2,7 +2,7 @@
 
 #include "framework/ui/FrameStand.h"
 #include "framework/ui/Shell.h"
-#include "receiving/Frames.Inspections.h"
+#include "inspections/Frames.Inspections.h"
 
 namespace {
 
