@@ -22,7 +22,8 @@ static void Run(QSqlQuery &q)
     throw Exception(QStringLiteral("Demo data could not be written: %1").arg(q.lastError().text()));
 }
 
-void Insert(QSqlDatabase &db, const QString &table, const std::vector<std::pair<const char *, QVariant>> &values)
+void Insert(QSqlDatabase &db, const QString &table,
+            const std::vector<std::pair<const char *, QVariant>> &values)
 {
   QStringList names;
   QStringList marks;
@@ -65,26 +66,231 @@ const TRule Break2P{"P", 8, 15, 7};
 
 // The first employee works the full pattern of the hour rules: two breaks, lunch, overtime and double time.
 const TEmployee Employees[] = {
-    {{"Abbott, Jordan", "Ashford, Leigh"}, 10, 101, 1, 1, Break1D, LunchD, Break2P, 8, 12, 40, 60, 8, "TTTTTFF", "I"},
-    {{"Brennan, Casey", "Barlow, Finley"}, 10, 101, 1, 1, Break1D, LunchD, {"D", 10, 15, 8}, 10, 12, 40, 60, 10,
-     "TTTTFFF", "S"},
-    {{"Chen, Morgan", "Carver, Emerson"}, 10, 102, 1, 1, Break1D, LunchD, NoRule, 8, 12, 40, 60, 8, "FTTTTTF", ""},
-    {{"Dubois, Avery", "Delgado, Harper"}, 10, 102, 2, 2, NoRule, {"P", 5, 30, 3}, NoRule, 0, 0, 0, 0, 4, "TFTFTFF",
-     ""},
-    {{"Easton, Riley", "Ellison, Blake"}, 10, 103, 3, 1, Break1D, LunchD, Break2P, 8, 10, 40, 50, 8, "TTTTTFF", "I"},
-    {{"Fischer, Quinn", "Foster, Reese"}, 10, 103, 1, 1, {"P", 4, 10, 2}, {"P", 6, 30, 4}, {"P", 9, 10, 7}, 8, 12,
-     40, 60, 8, "TTTTTFF", "I"},
-    {{"Garcia, Taylor", "Grant, Sawyer"}, 10, 104, 1, 2, NoRule, NoRule, NoRule, 8, 12, 40, 60, 8, "TTTTTFF", "I"},
-    {{"Hughes, Jamie", "Holloway, Kendall"}, 10, 104, 2, 2, Break1D, {"D", 5, 30, 3}, NoRule, 6, 10, 30, 50, 6,
-     "TTTTTFF", "I"},
-    {{"Ivanova, Rowan", "Ingram, Skyler"}, 10, 101, 1, 1, Break1D, LunchD, NoRule, 8, 12, 40, 60, 8, "TTTTFFF", "s"},
-    {{"Jensen, Parker", "Jarvis, Dakota"}, 10, 102, 3, 1, Break1D, LunchD, Break2P, 12, 14, 48, 60, 12, "TTTTTFF",
+    {{"Abbott, Jordan", "Ashford, Leigh"},
+     10,
+     101,
+     1,
+     1,
+     Break1D,
+     LunchD,
+     Break2P,
+     8,
+     12,
+     40,
+     60,
+     8,
+     "TTTTTFF",
      "I"},
-    {{"Kowalski, Drew", "Keller, Marlowe"}, 10, 103, 1, 3, Break1D, LunchD, NoRule, 8, 12, 40, 60, 8, "FFFFFTT", ""},
-    {{"Lindqvist, Sam", "Lambert, Noel"}, 10, 104, 1, 1, Break1D, LunchD, Break2P, 8, 12, 40, 60, 8, "TTTTTFF", "I"},
-    {{"Morales, Alex", "Mercer, Jules"}, 20, 201, 1, 1, Break1D, LunchD, NoRule, 8, 12, 40, 60, 8, "TTTTTFF", "I"},
-    {{"Nakamura, Robin", "Nolan, Ellis"}, 20, 201, 1, 1, Break1D, LunchD, NoRule, 8, 12, 40, 60, 8, "TTTTTFF", "I"},
-    {{"Olsen, Charlie", "Osborne, Remy"}, 20, 202, 1, 3, NoRule, LunchD, NoRule, 8, 12, 40, 60, 8, "TTTTTFF", "I"},
+    {{"Brennan, Casey", "Barlow, Finley"},
+     10,
+     101,
+     1,
+     1,
+     Break1D,
+     LunchD,
+     {"D", 10, 15, 8},
+     10,
+     12,
+     40,
+     60,
+     10,
+     "TTTTFFF",
+     "S"},
+    {{"Chen, Morgan", "Carver, Emerson"},
+     10,
+     102,
+     1,
+     1,
+     Break1D,
+     LunchD,
+     NoRule,
+     8,
+     12,
+     40,
+     60,
+     8,
+     "FTTTTTF",
+     ""},
+    {{"Dubois, Avery", "Delgado, Harper"},
+     10,
+     102,
+     2,
+     2,
+     NoRule,
+     {"P", 5, 30, 3},
+     NoRule,
+     0,
+     0,
+     0,
+     0,
+     4,
+     "TFTFTFF",
+     ""},
+    {{"Easton, Riley", "Ellison, Blake"},
+     10,
+     103,
+     3,
+     1,
+     Break1D,
+     LunchD,
+     Break2P,
+     8,
+     10,
+     40,
+     50,
+     8,
+     "TTTTTFF",
+     "I"},
+    {{"Fischer, Quinn", "Foster, Reese"},
+     10,
+     103,
+     1,
+     1,
+     {"P", 4, 10, 2},
+     {"P", 6, 30, 4},
+     {"P", 9, 10, 7},
+     8,
+     12,
+     40,
+     60,
+     8,
+     "TTTTTFF",
+     "I"},
+    {{"Garcia, Taylor", "Grant, Sawyer"},
+     10,
+     104,
+     1,
+     2,
+     NoRule,
+     NoRule,
+     NoRule,
+     8,
+     12,
+     40,
+     60,
+     8,
+     "TTTTTFF",
+     "I"},
+    {{"Hughes, Jamie", "Holloway, Kendall"},
+     10,
+     104,
+     2,
+     2,
+     Break1D,
+     {"D", 5, 30, 3},
+     NoRule,
+     6,
+     10,
+     30,
+     50,
+     6,
+     "TTTTTFF",
+     "I"},
+    {{"Ivanova, Rowan", "Ingram, Skyler"},
+     10,
+     101,
+     1,
+     1,
+     Break1D,
+     LunchD,
+     NoRule,
+     8,
+     12,
+     40,
+     60,
+     8,
+     "TTTTFFF",
+     "s"},
+    {{"Jensen, Parker", "Jarvis, Dakota"},
+     10,
+     102,
+     3,
+     1,
+     Break1D,
+     LunchD,
+     Break2P,
+     12,
+     14,
+     48,
+     60,
+     12,
+     "TTTTTFF",
+     "I"},
+    {{"Kowalski, Drew", "Keller, Marlowe"},
+     10,
+     103,
+     1,
+     3,
+     Break1D,
+     LunchD,
+     NoRule,
+     8,
+     12,
+     40,
+     60,
+     8,
+     "FFFFFTT",
+     ""},
+    {{"Lindqvist, Sam", "Lambert, Noel"},
+     10,
+     104,
+     1,
+     1,
+     Break1D,
+     LunchD,
+     Break2P,
+     8,
+     12,
+     40,
+     60,
+     8,
+     "TTTTTFF",
+     "I"},
+    {{"Morales, Alex", "Mercer, Jules"},
+     20,
+     201,
+     1,
+     1,
+     Break1D,
+     LunchD,
+     NoRule,
+     8,
+     12,
+     40,
+     60,
+     8,
+     "TTTTTFF",
+     "I"},
+    {{"Nakamura, Robin", "Nolan, Ellis"},
+     20,
+     201,
+     1,
+     1,
+     Break1D,
+     LunchD,
+     NoRule,
+     8,
+     12,
+     40,
+     60,
+     8,
+     "TTTTTFF",
+     "I"},
+    {{"Olsen, Charlie", "Osborne, Remy"},
+     20,
+     202,
+     1,
+     3,
+     NoRule,
+     LunchD,
+     NoRule,
+     8,
+     12,
+     40,
+     60,
+     8,
+     "TTTTTFF",
+     "I"},
 };
 
 // Quarter hours, a remainder of 0.495 quarter hour or more rounding up.
@@ -229,7 +435,8 @@ void SeedPayPeriods(QSqlDatabase &db, int payGroup, int days, int year)
 
 } // namespace
 
-QString AddUser(QSqlDatabase &users, const QString &username, const QString &password, int iterations, bool demo)
+QString AddUser(QSqlDatabase &users, const QString &username, const QString &password, int iterations,
+                bool demo)
 {
   const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces);
   Insert(users, QStringLiteral("EMS_USERS"),
@@ -269,7 +476,8 @@ void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString>
   if (!db.transaction())
     throw Exception(QStringLiteral("Cannot start the demo data transaction"));
 
-  Insert(db, QStringLiteral("DEPARTMENTS"), {{"DEPARTMENT_ID", DemoDepartment}, {"Description", c == 0 ? "Millwork" : "Door Shop"}});
+  Insert(db, QStringLiteral("DEPARTMENTS"),
+         {{"DEPARTMENT_ID", DemoDepartment}, {"Description", c == 0 ? "Millwork" : "Door Shop"}});
   Insert(db, QStringLiteral("DEPARTMENTS"), {{"DEPARTMENT_ID", OtherDepartment}, {"Description", "Yard"}});
 
   auto user = [&](int id, const char *name, const char *fullName, const char *admin) {
@@ -295,8 +503,8 @@ void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString>
   user(1, "admin", "Demo Administrator", "T");
   user(2, "clerk", "Demo Clerk", "F");
 
-  const std::pair<int, const char *> costCenters[] = {
-      {101, "Assembly"}, {102, "Cutting"}, {103, "Finishing"}, {104, "Shipping"}, {201, "Yard"}, {202, "Office"}};
+  const std::pair<int, const char *> costCenters[] = {{101, "Assembly"}, {102, "Cutting"}, {103, "Finishing"},
+                                                      {104, "Shipping"}, {201, "Yard"},    {202, "Office"}};
   for (const auto &[id, name] : costCenters)
     Insert(db, QStringLiteral("COST_CENTERS"),
            {{"COST_CENTER_ID", id}, {"DEPARTMENT_ID", id / 100 * 10}, {"Description", name}});
@@ -318,9 +526,12 @@ void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString>
     const char *Paid;
     const char *Approved;
   };
-  const TCode codes[] = {{1, "Sick", 501, "T", "T"},           {2, "Vacation", 502, "T", "T"},
-                         {3, "Personal Day", 503, "F", "T"},   {4, "Bereavement", 504, "T", "T"},
-                         {5, "Jury Duty", 505, "T", "F"},      {6, "Unpaid Leave", 506, "F", "F"},
+  const TCode codes[] = {{1, "Sick", 501, "T", "T"},
+                         {2, "Vacation", 502, "T", "T"},
+                         {3, "Personal Day", 503, "F", "T"},
+                         {4, "Bereavement", 504, "T", "T"},
+                         {5, "Jury Duty", 505, "T", "F"},
+                         {6, "Unpaid Leave", 506, "F", "F"},
                          {7, "Statutory Holiday", 507, "T", "T"}};
   for (const TCode &code : codes)
     Insert(db, QStringLiteral("ABSENTEE_CODES"),
@@ -333,7 +544,9 @@ void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString>
   const int count = int(std::size(Employees));
   for (int i = 0; i < count; ++i) {
     const TEmployee &e = Employees[i];
-    auto rule = [](const TRule &r) { return std::make_tuple(QLatin1String(r.Paid), r.MinimumHrs, r.Minutes, r.StartHrs); };
+    auto rule = [](const TRule &r) {
+      return std::make_tuple(QLatin1String(r.Paid), r.MinimumHrs, r.Minutes, r.StartHrs);
+    };
     const auto [b1p, b1m, b1n, b1s] = rule(e.Break1);
     const auto [lp, lm, ln, ls] = rule(e.Lunch);
     const auto [b2p, b2m, b2n, b2s] = rule(e.Break2);
@@ -348,16 +561,29 @@ void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString>
             {"PAY_GROUP_ID", e.PayGroup},
             {"PICTURE_COUNT", 0},
             {"ATTACHMENT_PATH", QString()},
-            {"BREAK_1_PAID", b1p}, {"BREAK_1_MINIMUM_HRS", b1m}, {"BREAK_1_MINUTES", b1n},
+            {"BREAK_1_PAID", b1p},
+            {"BREAK_1_MINIMUM_HRS", b1m},
+            {"BREAK_1_MINUTES", b1n},
             {"BREAK_1_START_HRS_INTO_SHIFT", b1s},
-            {"LUNCH_PAID", lp}, {"LUNCH_MINIMUM_HRS", lm}, {"LUNCH_MINUTES", ln},
+            {"LUNCH_PAID", lp},
+            {"LUNCH_MINIMUM_HRS", lm},
+            {"LUNCH_MINUTES", ln},
             {"LUNCH_START_HRS_INTO_SHIFT", ls},
-            {"BREAK_2_PAID", b2p}, {"BREAK_2_MINIMUM_HRS", b2m}, {"BREAK_2_MINUTES", b2n},
+            {"BREAK_2_PAID", b2p},
+            {"BREAK_2_MINIMUM_HRS", b2m},
+            {"BREAK_2_MINUTES", b2n},
             {"BREAK_2_START_HRS_INTO_SHIFT", b2s},
-            {"OLOT", e.OLOT}, {"OLDT", e.OLDT}, {"OLWeekOT", e.OLWeekOT}, {"OLWeekDT", e.OLWeekDT},
+            {"OLOT", e.OLOT},
+            {"OLDT", e.OLDT},
+            {"OLWeekOT", e.OLWeekOT},
+            {"OLWeekDT", e.OLWeekDT},
             {"HOURS_PER_DAY", e.HoursPerDay},
-            {"WORK_MONDAY", day(0)}, {"WORK_TUESDAY", day(1)}, {"WORK_WEDNESDAY", day(2)},
-            {"WORK_THURSDAY", day(3)}, {"WORK_FRIDAY", day(4)}, {"WORK_SATURDAY", day(5)},
+            {"WORK_MONDAY", day(0)},
+            {"WORK_TUESDAY", day(1)},
+            {"WORK_WEDNESDAY", day(2)},
+            {"WORK_THURSDAY", day(3)},
+            {"WORK_FRIDAY", day(4)},
+            {"WORK_SATURDAY", day(5)},
             {"WORK_SUNDAY", day(6)},
             {"SHIFT_TYPE", QLatin1String(e.ShiftType)}});
   }
@@ -370,7 +596,8 @@ void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString>
       if (!RegularWorkDay(Employees[i], day))
         continue;
       const QTime start = QTime(6, 30).addSecs(((i * 7) % 4) * 15 * 60);
-      const QTime end = start.addSecs(int(Employees[i].HoursPerDay * 3600) + 30 * 60 + ((i * 5 + back) % 5) * 15 * 60);
+      const QTime end =
+          start.addSecs(int(Employees[i].HoursPerDay * 3600) + 30 * 60 + ((i * 5 + back) % 5) * 15 * 60);
       if (back == 0) {
         if (i % 4 == 3)
           continue; // not in yet
@@ -405,90 +632,200 @@ void SeedCapture(QSqlDatabase &db, int company)
   if (!db.transaction())
     throw Exception(QStringLiteral("Cannot start the demo data transaction"));
   Insert(db, QStringLiteral("SALES_ORDERS"),
-         {{"SO_ID", 501}, {"SO_NO", 1001}, {"SO_DETAIL_ID", 7001}, {"SHIP_TO_ADD_1", "1200 Quayside Drive"},
-          {"SHIP_TO_CITY", first ? "New Westminster" : "Edmonton"}, {"SHIP_TO_STATE", first ? "BC" : "AB"},
-          {"PICTURE_COUNT", 2}, {"LATITUDE", latitude}, {"LONGITUDE", longitude}, {"WO_HDR_ID", 601},
+         {{"SO_ID", 501},
+          {"SO_NO", 1001},
+          {"SO_DETAIL_ID", 7001},
+          {"SHIP_TO_ADD_1", "1200 Quayside Drive"},
+          {"SHIP_TO_CITY", first ? "New Westminster" : "Edmonton"},
+          {"SHIP_TO_STATE", first ? "BC" : "AB"},
+          {"PICTURE_COUNT", 2},
+          {"LATITUDE", latitude},
+          {"LONGITUDE", longitude},
+          {"WO_HDR_ID", 601},
           {"HouseComponent", "Roof trusses"}});
   Insert(db, QStringLiteral("SALES_ORDERS"),
-         {{"SO_ID", 502}, {"SO_NO", 1002}, {"SO_DETAIL_ID", 7002}, {"SHIP_TO_ADD_1", "44 Cedar Lane"},
-          {"SHIP_TO_CITY", first ? "Burnaby" : "St. Albert"}, {"SHIP_TO_STATE", first ? "BC" : "AB"},
-          {"PICTURE_COUNT", 0}, {"LATITUDE", latitude + 0.05}, {"LONGITUDE", longitude + 0.05}});
+         {{"SO_ID", 502},
+          {"SO_NO", 1002},
+          {"SO_DETAIL_ID", 7002},
+          {"SHIP_TO_ADD_1", "44 Cedar Lane"},
+          {"SHIP_TO_CITY", first ? "Burnaby" : "St. Albert"},
+          {"SHIP_TO_STATE", first ? "BC" : "AB"},
+          {"PICTURE_COUNT", 0},
+          {"LATITUDE", latitude + 0.05},
+          {"LONGITUDE", longitude + 0.05}});
   // No coordinates: the client geocodes its ship-to address.
   Insert(db, QStringLiteral("SALES_ORDERS"),
-         {{"SO_ID", 503}, {"SO_NO", 1003}, {"SO_DETAIL_ID", 7003}, {"SHIP_TO_ADD_1", "5 Orchard Road"},
-          {"SHIP_TO_CITY", first ? "Langley" : "Spruce Grove"}, {"SHIP_TO_STATE", first ? "BC" : "AB"},
-          {"PICTURE_COUNT", 0}, {"LATITUDE", 0.0}, {"LONGITUDE", 0.0}});
+         {{"SO_ID", 503},
+          {"SO_NO", 1003},
+          {"SO_DETAIL_ID", 7003},
+          {"SHIP_TO_ADD_1", "5 Orchard Road"},
+          {"SHIP_TO_CITY", first ? "Langley" : "Spruce Grove"},
+          {"SHIP_TO_STATE", first ? "BC" : "AB"},
+          {"PICTURE_COUNT", 0},
+          {"LATITUDE", 0.0},
+          {"LONGITUDE", 0.0}});
   Insert(db, QStringLiteral("WORK_ORDERS"),
-         {{"WO_HDR_ID", 601}, {"WO_NO", 2001}, {"SO_ID", 501}, {"SO_DETAIL_ID", 7001}, {"PICTURE_COUNT", 1},
-          {"HouseComponent", "Roof trusses"}, {"ATTACHMENT_PATH", "WO/2001"}});
+         {{"WO_HDR_ID", 601},
+          {"WO_NO", 2001},
+          {"SO_ID", 501},
+          {"SO_DETAIL_ID", 7001},
+          {"PICTURE_COUNT", 1},
+          {"HouseComponent", "Roof trusses"},
+          {"ATTACHMENT_PATH", "WO/2001"}});
   // A shop work order, for no sales order.
   Insert(db, QStringLiteral("WORK_ORDERS"),
-         {{"WO_HDR_ID", 602}, {"WO_NO", 2002}, {"SO_DETAIL_ID", 0}, {"PICTURE_COUNT", 0},
-          {"HouseComponent", "Wall panels"}, {"ATTACHMENT_PATH", "WO/2002"}});
+         {{"WO_HDR_ID", 602},
+          {"WO_NO", 2002},
+          {"SO_DETAIL_ID", 0},
+          {"PICTURE_COUNT", 0},
+          {"HouseComponent", "Wall panels"},
+          {"ATTACHMENT_PATH", "WO/2002"}});
   Insert(db, QStringLiteral("WORK_ORDERS"),
-         {{"WO_HDR_ID", 603}, {"WO_NO", 2003}, {"SO_ID", 503}, {"SO_DETAIL_ID", 7003}, {"PICTURE_COUNT", 0},
-          {"HouseComponent", "Floor joists"}, {"ATTACHMENT_PATH", "WO/2003"}});
+         {{"WO_HDR_ID", 603},
+          {"WO_NO", 2003},
+          {"SO_ID", 503},
+          {"SO_DETAIL_ID", 7003},
+          {"PICTURE_COUNT", 0},
+          {"HouseComponent", "Floor joists"},
+          {"ATTACHMENT_PATH", "WO/2003"}});
   Insert(db, QStringLiteral("PURCHASE_ORDERS"),
-         {{"PO_ID", 3002}, {"PO", "PO-3002"}, {"PODesc", "Fasteners and hangers"}, {"PICTURE_COUNT", 0},
-          {"ATTACHMENT_PATH", "PO/3002"}, {"LATITUDE", 0.0}, {"LONGITUDE", 0.0}, {"SO_ID", 0},
-          {"PO_ADD1", "310 Industrial Way"}, {"PO_CITY", first ? "Delta" : "Nisku"}, {"PO_STATE", first ? "BC" : "AB"}});
+         {{"PO_ID", 3002},
+          {"PO", "PO-3002"},
+          {"PODesc", "Fasteners and hangers"},
+          {"PICTURE_COUNT", 0},
+          {"ATTACHMENT_PATH", "PO/3002"},
+          {"LATITUDE", 0.0},
+          {"LONGITUDE", 0.0},
+          {"SO_ID", 0},
+          {"PO_ADD1", "310 Industrial Way"},
+          {"PO_CITY", first ? "Delta" : "Nisku"},
+          {"PO_STATE", first ? "BC" : "AB"}});
   Insert(db, QStringLiteral("PURCHASE_ORDERS"),
-         {{"PO_ID", 3001}, {"PO", "PO-3001"}, {"PODesc", "Engineered lumber"}, {"PICTURE_COUNT", 0},
-          {"ATTACHMENT_PATH", "PO/3001"}, {"LATITUDE", latitude}, {"LONGITUDE", longitude}, {"SO_ID", 501},
-          {"PO_ADD1", "9 Mill Road"}, {"PO_CITY", first ? "Surrey" : "Leduc"}, {"PO_STATE", first ? "BC" : "AB"}});
+         {{"PO_ID", 3001},
+          {"PO", "PO-3001"},
+          {"PODesc", "Engineered lumber"},
+          {"PICTURE_COUNT", 0},
+          {"ATTACHMENT_PATH", "PO/3001"},
+          {"LATITUDE", latitude},
+          {"LONGITUDE", longitude},
+          {"SO_ID", 501},
+          {"PO_ADD1", "9 Mill Road"},
+          {"PO_CITY", first ? "Surrey" : "Leduc"},
+          {"PO_STATE", first ? "BC" : "AB"}});
   Insert(db, QStringLiteral("FIXED_ASSETS"),
-         {{"FA_HDR_ID", 4001}, {"DESCRIPTION", "Flatbed truck 12"}, {"PICTURE_COUNT", 3}, {"SERIAL_NO", "1FTRF12"},
-          {"Location", "Yard"}, {"ATTACHMENT_PATH", "FA/4001"}, {"CURRENT_MILEAGE", 120400}, {"UNIT_NO", "T-12"},
+         {{"FA_HDR_ID", 4001},
+          {"DESCRIPTION", "Flatbed truck 12"},
+          {"PICTURE_COUNT", 3},
+          {"SERIAL_NO", "1FTRF12"},
+          {"Location", "Yard"},
+          {"ATTACHMENT_PATH", "FA/4001"},
+          {"CURRENT_MILEAGE", 120400},
+          {"UNIT_NO", "T-12"},
           {"FA_CLASS_ID", 1}});
   Insert(db, QStringLiteral("FA_SERIALIZED"),
-         {{"FA_SERIALIZED_ID", 5001}, {"FA_HDR_ID", 4001}, {"DESCRIPTION", "Truck crane"}, {"PICTURE_COUNT", 0},
-          {"SERIAL_NO", "CR-55"}, {"Location", "Yard"}, {"FA_CLASS_ID", 2}});
+         {{"FA_SERIALIZED_ID", 5001},
+          {"FA_HDR_ID", 4001},
+          {"DESCRIPTION", "Truck crane"},
+          {"PICTURE_COUNT", 0},
+          {"SERIAL_NO", "CR-55"},
+          {"Location", "Yard"},
+          {"FA_CLASS_ID", 2}});
   Insert(db, QStringLiteral("FIXED_ASSETS"),
-         {{"FA_HDR_ID", 4002}, {"DESCRIPTION", "Forklift 3"}, {"PICTURE_COUNT", 0}, {"SERIAL_NO", "FL-3003"},
-          {"Location", "Shop"}, {"ATTACHMENT_PATH", "FA/4002"}, {"CURRENT_MILEAGE", 8150}, {"UNIT_NO", "F-3"},
+         {{"FA_HDR_ID", 4002},
+          {"DESCRIPTION", "Forklift 3"},
+          {"PICTURE_COUNT", 0},
+          {"SERIAL_NO", "FL-3003"},
+          {"Location", "Shop"},
+          {"ATTACHMENT_PATH", "FA/4002"},
+          {"CURRENT_MILEAGE", 8150},
+          {"UNIT_NO", "F-3"},
           {"FA_CLASS_ID", 2}});
   // A class that has no inspection list yet.
   Insert(db, QStringLiteral("FIXED_ASSETS"),
-         {{"FA_HDR_ID", 4003}, {"DESCRIPTION", "Yard sweeper"}, {"PICTURE_COUNT", 0}, {"SERIAL_NO", "YS-1"},
-          {"Location", "Yard"}, {"ATTACHMENT_PATH", "FA/4003"}, {"CURRENT_MILEAGE", 0}, {"UNIT_NO", "S-1"},
+         {{"FA_HDR_ID", 4003},
+          {"DESCRIPTION", "Yard sweeper"},
+          {"PICTURE_COUNT", 0},
+          {"SERIAL_NO", "YS-1"},
+          {"Location", "Yard"},
+          {"ATTACHMENT_PATH", "FA/4003"},
+          {"CURRENT_MILEAGE", 0},
+          {"UNIT_NO", "S-1"},
           {"FA_CLASS_ID", 9}});
   Insert(db, QStringLiteral("FA_SERIALIZED"),
-         {{"FA_SERIALIZED_ID", 5002}, {"FA_HDR_ID", 4002}, {"DESCRIPTION", "Forklift mast"}, {"PICTURE_COUNT", 0},
-          {"SERIAL_NO", "MS-12"}, {"Location", "Shop"}, {"FA_CLASS_ID", 2}});
+         {{"FA_SERIALIZED_ID", 5002},
+          {"FA_HDR_ID", 4002},
+          {"DESCRIPTION", "Forklift mast"},
+          {"PICTURE_COUNT", 0},
+          {"SERIAL_NO", "MS-12"},
+          {"Location", "Shop"},
+          {"FA_CLASS_ID", 2}});
+  Insert(
+      db, QStringLiteral("FA_ATTACHMENTS"),
+      {{"FA_ATTACH_ID", 1}, {"FA_HDR_ID", 4001}, {"DESCRIPTION", "Front"}, {"COMMAND", "FA/4001/front.png"}});
   Insert(db, QStringLiteral("FA_ATTACHMENTS"),
-         {{"FA_ATTACH_ID", 1}, {"FA_HDR_ID", 4001}, {"DESCRIPTION", "Front"}, {"COMMAND", "FA/4001/front.png"}});
-  Insert(db, QStringLiteral("FA_ATTACHMENTS"),
-         {{"FA_ATTACH_ID", 2}, {"FA_HDR_ID", 4001}, {"DESCRIPTION", "Registration"},
+         {{"FA_ATTACH_ID", 2},
+          {"FA_HDR_ID", 4001},
+          {"DESCRIPTION", "Registration"},
           {"COMMAND", "FA/4001/registration.pdf"}});
   Insert(db, QStringLiteral("ENG_JOBS"),
-         {{"ENG_JOBS_HDR_ID", 801}, {"QVX_NO", "Q1001"}, {"ADDRESS_1", "77 Harbour Street"},
-          {"CITY", first ? "Vancouver" : "Sherwood Park"}, {"PROVINCE", first ? "BC" : "AB"},
-          {"LATITUDE", latitude - 0.02}, {"LONGITUDE", longitude - 0.02}});
+         {{"ENG_JOBS_HDR_ID", 801},
+          {"QVX_NO", "Q1001"},
+          {"ADDRESS_1", "77 Harbour Street"},
+          {"CITY", first ? "Vancouver" : "Sherwood Park"},
+          {"PROVINCE", first ? "BC" : "AB"},
+          {"LATITUDE", latitude - 0.02},
+          {"LONGITUDE", longitude - 0.02}});
   Insert(db, QStringLiteral("ENG_JOBS"),
-         {{"ENG_JOBS_HDR_ID", 802}, {"QVX_NO", "JOB77A"}, {"ADDRESS_1", "8 Ridge Crescent"},
-          {"CITY", first ? "Coquitlam" : "Beaumont"}, {"PROVINCE", first ? "BC" : "AB"}, {"LATITUDE", 0.0},
+         {{"ENG_JOBS_HDR_ID", 802},
+          {"QVX_NO", "JOB77A"},
+          {"ADDRESS_1", "8 Ridge Crescent"},
+          {"CITY", first ? "Coquitlam" : "Beaumont"},
+          {"PROVINCE", first ? "BC" : "AB"},
+          {"LATITUDE", 0.0},
           {"LONGITUDE", 0.0}});
   Insert(db, QStringLiteral("QVX_ATTACHMENTS"),
-         {{"QVX_ATTACH_ID", 3}, {"QVX_NO", "JOB77A"}, {"DESCRIPTION", "Site plan"}, {"COMMAND", "QVX/JOB77A/site.pdf"}});
+         {{"QVX_ATTACH_ID", 3},
+          {"QVX_NO", "JOB77A"},
+          {"DESCRIPTION", "Site plan"},
+          {"COMMAND", "QVX/JOB77A/site.pdf"}});
   Insert(db, QStringLiteral("QVX_ATTACHMENTS"),
-         {{"QVX_ATTACH_ID", 1}, {"QVX_NO", "Q1001"}, {"DESCRIPTION", "Truss layout"}, {"COMMAND", "QVX/Q1001/layout.pdf"}});
+         {{"QVX_ATTACH_ID", 1},
+          {"QVX_NO", "Q1001"},
+          {"DESCRIPTION", "Truss layout"},
+          {"COMMAND", "QVX/Q1001/layout.pdf"}});
   Insert(db, QStringLiteral("QVX_ATTACHMENTS"),
-         {{"QVX_ATTACH_ID", 2}, {"QVX_NO", "Q1001"}, {"DESCRIPTION", "Engineering"}, {"COMMAND", "QVX/Q1001/eng.pdf"}});
+         {{"QVX_ATTACH_ID", 2},
+          {"QVX_NO", "Q1001"},
+          {"DESCRIPTION", "Engineering"},
+          {"COMMAND", "QVX/Q1001/eng.pdf"}});
   const auto saved = [](int year, int month, int day, int hour, int minute) {
     return TDateTime::FromQDate(QDate(year, month, day), QTime(hour, minute)).Ms();
   };
   Insert(db, QStringLiteral("SO_SITE_HAZARD_HDR"),
-         {{"SO_SITE_HAZARD_HDR_ID", 901}, {"FA_HDR_ID", 4001}, {"DATE_SAVED", saved(2024, 3, 5, 14, 30)},
+         {{"SO_SITE_HAZARD_HDR_ID", 901},
+          {"FA_HDR_ID", 4001},
+          {"DATE_SAVED", saved(2024, 3, 5, 14, 30)},
           {"ODOMETER_READING", 12345}});
   Insert(db, QStringLiteral("SO_SITE_HAZARD_HDR"),
-         {{"SO_SITE_HAZARD_HDR_ID", 902}, {"FA_HDR_ID", 4001}, {"DATE_SAVED", saved(2024, 6, 11, 7, 5)},
-          {"ODOMETER_READING", 15012}, {"REC_TYPE", "A"}, {"USER_LOGIN_ID", 1},
+         {{"SO_SITE_HAZARD_HDR_ID", 902},
+          {"FA_HDR_ID", 4001},
+          {"DATE_SAVED", saved(2024, 6, 11, 7, 5)},
+          {"ODOMETER_READING", 15012},
+          {"REC_TYPE", "A"},
+          {"USER_LOGIN_ID", 1},
           {"COMMENT", "Rear left tire worn; booked for the shop."}});
   // The later inspection's lines: one item failed.
-  for (const auto &[item, seq, pass] : {std::tuple{11, 1, true}, std::tuple{12, 2, false}, std::tuple{13, 3, true}})
+  for (const auto &[item, seq, pass] :
+       {std::tuple{11, 1, true}, std::tuple{12, 2, false}, std::tuple{13, 3, true}})
     Insert(db, QStringLiteral("SITE_HAZARD_ANSWERS"),
-           {{"SITE_HAZARD_CNTL_ID", item}, {"SEQ", seq}, {"REC_TYPE", "A"}, {"DEFAULT_STATUS", pass ? 1 : 0},
-            {"SEVERITY", pass ? 0 : 2}, {"FA_HDR_ID", 4001}, {"CURRENT_MILEAGE", 15012}, {"USER_LOGIN_ID", 1},
+           {{"SITE_HAZARD_CNTL_ID", item},
+            {"SEQ", seq},
+            {"REC_TYPE", "A"},
+            {"DEFAULT_STATUS", pass ? 1 : 0},
+            {"SEVERITY", pass ? 0 : 2},
+            {"FA_HDR_ID", 4001},
+            {"CURRENT_MILEAGE", 15012},
+            {"USER_LOGIN_ID", 1},
             {"SO_SITE_HAZARD_HDR_ID", 902}});
   struct TItem {
     int Id;
@@ -512,9 +849,13 @@ void SeedCapture(QSqlDatabase &db, int company)
                          {42, 2, 2, "A", "Horn and back-up alarm work", "Alarm"}};
   for (const TItem &item : items)
     Insert(db, QStringLiteral("SITE_HAZARD_CNTL"),
-           {{"SITE_HAZARD_CNTL_ID", item.Id}, {"FA_CLASS_ID", item.Class}, {"SEQ", item.Seq},
-            {"REC_TYPE", QLatin1String(item.Type)}, {"DESCRIPTION", QLatin1String(item.Description)},
-            {"SHORT_DESCRIPTION", QLatin1String(item.Short)}, {"DEFAULT_STATUS", 0}});
+           {{"SITE_HAZARD_CNTL_ID", item.Id},
+            {"FA_CLASS_ID", item.Class},
+            {"SEQ", item.Seq},
+            {"REC_TYPE", QLatin1String(item.Type)},
+            {"DESCRIPTION", QLatin1String(item.Description)},
+            {"SHORT_DESCRIPTION", QLatin1String(item.Short)},
+            {"DEFAULT_STATUS", 0}});
   if (!db.commit())
     throw Exception(QStringLiteral("Cannot commit the demo data: %1").arg(db.lastError().text()));
 }

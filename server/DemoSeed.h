@@ -18,7 +18,8 @@ inline constexpr int DemoDepartment = 10;
 inline constexpr int OtherDepartment = 20;
 
 // Inserts one row of demo data; the column names are the seeding code's constants.
-void Insert(QSqlDatabase &db, const QString &table, const std::vector<std::pair<const char *, QVariant>> &values);
+void Insert(QSqlDatabase &db, const QString &table,
+            const std::vector<std::pair<const char *, QVariant>> &values);
 
 // Adds an application-server user and returns its identifier. `demo` marks a well-known password.
 QString AddUser(QSqlDatabase &users, const QString &username, const QString &password, int iterations,
@@ -30,7 +31,8 @@ void SeedUsers(QSqlDatabase &users, int iterations);
 std::map<QString, QString> UserIds(QSqlDatabase &users);
 
 // `company` is the index of the database in the allow-list (even: Corveth, odd: Dunmere).
-void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString> &userIds, const QDate &today);
+void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString> &userIds,
+                 const QDate &today);
 
 // The documents of the receiving module's lookups: sales order 1001, work order 2001, purchase order 3001,
 // fixed asset 4001 (two attachments, two inspections), serialized asset 5001, QVX number "Q1001" (two

@@ -134,11 +134,11 @@ void Seed(QSqlDatabase &db, const QDate &today)
   } resources[] = {{1, "Prehang", 0xFF1E90FF}, {2, "Machining", 0xFF3CB371}, {3, "Assembly", 0xFFFF8C00}};
   for (const auto &r : resources)
     DemoSeed::Insert(db, QStringLiteral("DOOR_RESOURCES"),
-           {{"RESOURCE_ID", r.Id},
-            {"DESCRIPTION", QLatin1String(r.Name)},
-            {"RESOURCE_TYPE_ID", 4},
-            {"COLOR", Argb(r.Color)},
-            {"ALPHA_COLOR", qint64(r.Color)}});
+                     {{"RESOURCE_ID", r.Id},
+                      {"DESCRIPTION", QLatin1String(r.Name)},
+                      {"RESOURCE_TYPE_ID", 4},
+                      {"COLOR", Argb(r.Color)},
+                      {"ALPHA_COLOR", qint64(r.Color)}});
   const struct {
     int Id;
     const char *Code;
@@ -146,11 +146,11 @@ void Seed(QSqlDatabase &db, const QDate &today)
   } statuses[] = {{1, "W", "Waiting"}, {2, "R", "Released"}, {3, "S", "Started"}, {4, "C", "Completed"}};
   for (const auto &s : statuses)
     DemoSeed::Insert(db, QStringLiteral("DOOR_STATUSES"),
-           {{"STATUS_CNTL_ID", s.Id},
-            {"STATUS_CNTL_CODE", QLatin1String(s.Code)},
-            {"DESCRIPTION", QLatin1String(s.Text)},
-            {"COLOR", Argb(0xFFFFFF00)},
-            {"FONT_COLOR", Argb(0xFF000000)}});
+                     {{"STATUS_CNTL_ID", s.Id},
+                      {"STATUS_CNTL_CODE", QLatin1String(s.Code)},
+                      {"DESCRIPTION", QLatin1String(s.Text)},
+                      {"COLOR", Argb(0xFFFFFF00)},
+                      {"FONT_COLOR", Argb(0xFF000000)}});
 
   const TOrder orders[] = {
       {9001, DemoOrderSevenDoors, "W", "Harbourview Homes - Lot 14", 50101, 0, 0, 1, "Dana Whitfield",
@@ -167,28 +167,28 @@ void Seed(QSqlDatabase &db, const QDate &today)
   for (const TOrder &o : orders) {
     const qint64 scheduled = TDateTime::FromQDate(today.addDays(o.Days)).Ms();
     DemoSeed::Insert(db, QStringLiteral("DOOR_SCHEDULE"),
-           {{"JOB_SCHEDULE_ID", o.JobId},
-            {"SO_ID", o.SoId},
-            {"STATUS", QLatin1String(o.Status)},
-            {"SUBJECT", QLatin1String(o.Subject)},
-            {"COLOR", 0},
-            {"NUMBER_OF_DOORS", 0},
-            {"SO_NO", o.SoNo},
-            {"SoStatus", QStringLiteral("Open")},
-            {"HOLD", QStringLiteral("N")},
-            {"QVX_NO", o.SoId ? QVariant(QStringLiteral("Q%1").arg(o.SoNo)) : QVariant()},
-            {"EXP_SHIP_DATE", TDateTime::FromQDate(today.addDays(o.Days + 5)).Ms()},
-            {"SCHEDULE_DATE", scheduled},
-            {"SalesPerson", QLatin1String(o.SalesPerson)},
-            {"PONO", QLatin1String(o.PoNo)},
-            {"InProgress", o.InProgress},
-            {"RESOURCE_ID", o.Resource},
-            {"JobStarts", o.InProgress},
-            {"StartingResourceID", o.Resource},
-            {"EndingResourceID", o.Resource},
-            {"COMMENT", QLatin1String(o.Comment)},
-            {"JobStarted", o.InProgress},
-            {"ACTIVE", o.Active ? 1 : 0}});
+                     {{"JOB_SCHEDULE_ID", o.JobId},
+                      {"SO_ID", o.SoId},
+                      {"STATUS", QLatin1String(o.Status)},
+                      {"SUBJECT", QLatin1String(o.Subject)},
+                      {"COLOR", 0},
+                      {"NUMBER_OF_DOORS", 0},
+                      {"SO_NO", o.SoNo},
+                      {"SoStatus", QStringLiteral("Open")},
+                      {"HOLD", QStringLiteral("N")},
+                      {"QVX_NO", o.SoId ? QVariant(QStringLiteral("Q%1").arg(o.SoNo)) : QVariant()},
+                      {"EXP_SHIP_DATE", TDateTime::FromQDate(today.addDays(o.Days + 5)).Ms()},
+                      {"SCHEDULE_DATE", scheduled},
+                      {"SalesPerson", QLatin1String(o.SalesPerson)},
+                      {"PONO", QLatin1String(o.PoNo)},
+                      {"InProgress", o.InProgress},
+                      {"RESOURCE_ID", o.Resource},
+                      {"JobStarts", o.InProgress},
+                      {"StartingResourceID", o.Resource},
+                      {"EndingResourceID", o.Resource},
+                      {"COMMENT", QLatin1String(o.Comment)},
+                      {"JobStarted", o.InProgress},
+                      {"ACTIVE", o.Active ? 1 : 0}});
   }
 
   const char *const h68 = "6' 8\"";
@@ -222,35 +222,35 @@ void Seed(QSqlDatabase &db, const QDate &today)
     const int doors = l.LH + l.RH + l.DD * 2 + l.Slab + l.BF;
     const auto text = [](const char *s) { return s ? QVariant(QString::fromUtf8(s)) : QVariant(); };
     DemoSeed::Insert(db, QStringLiteral("DOOR_CONFIGURATOR"),
-           {{"CONFIGURATOR_DETAIL_ID", detail},
-            {"CONFIGURATOR_HDR_ID", 10000 + l.SoId % 1000},
-            {"SO_ID", l.SoId},
-            {"LHQty", l.LH},
-            {"Size", text(l.Size)},
-            {"RHQty", l.RH},
-            {"SlabQty", l.Slab},
-            {"DDQty", l.DD},
-            {"Hinges", text(l.Hinges)},
-            {"Finish", text(l.Finish)},
-            {"Jamb", text(l.Jamb)},
-            {"DoorStop", text(l.Stop)},
-            {"Drilling", text(l.Drilling)},
-            {"Height", text(l.Height)},
-            {"DOUBLE_DOOR", l.DD > 0 ? 1 : 0},
-            {"FRENCH_DOOR", l.French ? 1 : 0},
-            {"HdrComment", additional ? text(l.Product) : QVariant()},
-            {"DetailComment", text(l.Comment)},
-            {"Salesperson", QStringLiteral("Dana Whitfield")},
-            {"DEFAULT_JAMB", l.DefaultJamb ? 1 : 0},
-            {"FB_RC_QUANTITY", l.FbrcQty},
-            {"FBRCMC", text(l.Fbrcmc)},
-            {"NoOfDoors", doors},
-            {"ClassDesc", text(l.ClassDesc)},
-            {"Buyin", l.Buyin ? 1 : 0},
-            {"DrillHeight", QStringLiteral("36\"")},
-            {"DrillBackSet", QStringLiteral("2 3/8\"")},
-            {"BFQty", l.BF},
-            {"Additional", additional ? 1 : 0}});
+                     {{"CONFIGURATOR_DETAIL_ID", detail},
+                      {"CONFIGURATOR_HDR_ID", 10000 + l.SoId % 1000},
+                      {"SO_ID", l.SoId},
+                      {"LHQty", l.LH},
+                      {"Size", text(l.Size)},
+                      {"RHQty", l.RH},
+                      {"SlabQty", l.Slab},
+                      {"DDQty", l.DD},
+                      {"Hinges", text(l.Hinges)},
+                      {"Finish", text(l.Finish)},
+                      {"Jamb", text(l.Jamb)},
+                      {"DoorStop", text(l.Stop)},
+                      {"Drilling", text(l.Drilling)},
+                      {"Height", text(l.Height)},
+                      {"DOUBLE_DOOR", l.DD > 0 ? 1 : 0},
+                      {"FRENCH_DOOR", l.French ? 1 : 0},
+                      {"HdrComment", additional ? text(l.Product) : QVariant()},
+                      {"DetailComment", text(l.Comment)},
+                      {"Salesperson", QStringLiteral("Dana Whitfield")},
+                      {"DEFAULT_JAMB", l.DefaultJamb ? 1 : 0},
+                      {"FB_RC_QUANTITY", l.FbrcQty},
+                      {"FBRCMC", text(l.Fbrcmc)},
+                      {"NoOfDoors", doors},
+                      {"ClassDesc", text(l.ClassDesc)},
+                      {"Buyin", l.Buyin ? 1 : 0},
+                      {"DrillHeight", QStringLiteral("36\"")},
+                      {"DrillBackSet", QStringLiteral("2 3/8\"")},
+                      {"BFQty", l.BF},
+                      {"Additional", additional ? 1 : 0}});
     ++detail;
   }
   // the schedule shows each order's door count

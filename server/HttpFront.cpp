@@ -46,28 +46,50 @@ struct TRefusal {
 const char *Reason(int status)
 {
   switch (status) {
-  case 100: return "Continue";
-  case 200: return "OK";
-  case 201: return "Created";
-  case 204: return "No Content";
-  case 400: return "Bad Request";
-  case 401: return "Unauthorized";
-  case 403: return "Forbidden";
-  case 404: return "Not Found";
-  case 405: return "Method Not Allowed";
-  case 408: return "Request Timeout";
-  case 409: return "Conflict";
-  case 411: return "Length Required";
-  case 413: return "Payload Too Large";
-  case 414: return "URI Too Long";
-  case 415: return "Unsupported Media Type";
-  case 429: return "Too Many Requests";
-  case 431: return "Request Header Fields Too Large";
-  case 500: return "Internal Server Error";
-  case 501: return "Not Implemented";
-  case 503: return "Service Unavailable";
-  case 505: return "HTTP Version Not Supported";
-  default: return status < 400 ? "OK" : "Error";
+  case 100:
+    return "Continue";
+  case 200:
+    return "OK";
+  case 201:
+    return "Created";
+  case 204:
+    return "No Content";
+  case 400:
+    return "Bad Request";
+  case 401:
+    return "Unauthorized";
+  case 403:
+    return "Forbidden";
+  case 404:
+    return "Not Found";
+  case 405:
+    return "Method Not Allowed";
+  case 408:
+    return "Request Timeout";
+  case 409:
+    return "Conflict";
+  case 411:
+    return "Length Required";
+  case 413:
+    return "Payload Too Large";
+  case 414:
+    return "URI Too Long";
+  case 415:
+    return "Unsupported Media Type";
+  case 429:
+    return "Too Many Requests";
+  case 431:
+    return "Request Header Fields Too Large";
+  case 500:
+    return "Internal Server Error";
+  case 501:
+    return "Not Implemented";
+  case 503:
+    return "Service Unavailable";
+  case 505:
+    return "HTTP Version Not Supported";
+  default:
+    return status < 400 ? "OK" : "Error";
   }
 }
 
@@ -87,7 +109,8 @@ std::string JsonText(std::string_view text)
 void SetError(httplib::Response &res, int status, const std::string &description)
 {
   res.status = status;
-  res.set_content("{\"error\":" + JsonText(Reason(status)) + ",\"description\":" + JsonText(description) + "}",
+  res.set_content("{\"error\":" + JsonText(Reason(status)) + ",\"description\":" + JsonText(description) +
+                      "}",
                   "application/json");
 }
 
@@ -230,7 +253,8 @@ long long BodyLength(const httplib::Request &req, const THttpLimits &limits)
   for (size_t i = 1; i < n; ++i)
     if (req.get_header_value("Content-Length", i) != text)
       throw TRefusal{400, "The request has conflicting lengths"};
-  if (text.empty() || text.size() > 18 || !std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
+  if (text.empty() || text.size() > 18 ||
+      !std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
     throw TRefusal{400, "The request's Content-Length is not a number"};
   const long long length = std::stoll(text);
   if (size_t(length) > limits.BodyBytes)
@@ -356,7 +380,7 @@ private:
     TState State = TState::Idle;
     Clock::time_point Deadline;
     std::string In;
-    size_t Scanned = 0;   // bytes of In already searched for the end of the head
+    size_t Scanned = 0; // bytes of In already searched for the end of the head
     std::unique_ptr<httplib::Request> Req;
     long long Length = 0; // of the body; -1 chunked
     size_t Reserved = 0;  // of the body budget
@@ -439,7 +463,8 @@ void THttpFront::TLoop::Start()
   Epoll = epoll_create1(EPOLL_CLOEXEC);
   WakeFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
   if (Epoll < 0 || WakeFd < 0)
-    throw Exception(QStringLiteral("Cannot start the server: %1").arg(QString::fromStdString(SystemError(errno))));
+    throw Exception(
+        QStringLiteral("Cannot start the server: %1").arg(QString::fromStdString(SystemError(errno))));
   epoll_event ev{};
   ev.events = EPOLLIN;
   ev.data.u64 = ListenerId;
@@ -651,7 +676,8 @@ void THttpFront::TLoop::Advance(TConnection &c)
         Budget += need;
         c.Reserved = need;
         const std::string connection = c.Req->get_header_value("Connection");
-        if (EqualNoCase(connection, "close") || (c.Req->version == "HTTP/1.0" && !EqualNoCase(connection, "keep-alive")))
+        if (EqualNoCase(connection, "close") ||
+            (c.Req->version == "HTTP/1.0" && !EqualNoCase(connection, "keep-alive")))
           c.Close = true;
         c.State = TState::Body;
         c.Deadline = Clock::now() + std::chrono::milliseconds(Limits.BodyMs);
@@ -710,7 +736,8 @@ bool THttpFront::TLoop::BodyComplete(TConnection &c)
       throw TRefusal{400, "A chunk size line is malformed"};
     const size_t size = std::stoul(std::string(sizeText), nullptr, 16);
     if (size == 0) {
-      const size_t trailerEnd = c.In.compare(lineEnd + 2, 2, "\r\n") == 0 ? lineEnd + 2 : c.In.find("\r\n\r\n", lineEnd);
+      const size_t trailerEnd =
+          c.In.compare(lineEnd + 2, 2, "\r\n") == 0 ? lineEnd + 2 : c.In.find("\r\n\r\n", lineEnd);
       if (trailerEnd == std::string::npos) {
         if (c.In.size() > Limits.HeaderBytes)
           throw TRefusal{431, "The request's trailers are too long"};
@@ -849,7 +876,8 @@ void THttpFront::TLoop::Work()
     const auto patience = Clock::now() + 100ms;
     TSendResult result;
     while ((result = SendSome(job.Fd, out)) == TSendResult::Blocked) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(patience - Clock::now()).count();
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(patience - Clock::now()).count();
       pollfd p{job.Fd, POLLOUT, 0};
       if (left <= 0 || ::poll(&p, 1, int(left)) <= 0)
         break;
@@ -858,7 +886,8 @@ void THttpFront::TLoop::Work()
       out = TAnswer(); // freed by the thread that made it
     {
       std::lock_guard lock(Lock);
-      Done.push_back(TDone{job.Connection, std::move(out), result == TSendResult::Failed, job.Close, job.Reserved});
+      Done.push_back(
+          TDone{job.Connection, std::move(out), result == TSendResult::Failed, job.Close, job.Reserved});
     }
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(WakeFd, &one, sizeof one);
@@ -899,7 +928,8 @@ int THttpFront::Bind(const std::string &host, int port)
   addrinfo *found = nullptr;
   const int rc = getaddrinfo(host.c_str(), std::to_string(port).c_str(), &hints, &found);
   if (rc != 0)
-    throw Exception(QStringLiteral("Cannot listen on %1: %2").arg(where, QString::fromUtf8(gai_strerror(rc))));
+    throw Exception(
+        QStringLiteral("Cannot listen on %1: %2").arg(where, QString::fromUtf8(gai_strerror(rc))));
   int error = 0;
   for (addrinfo *a = found; a; a = a->ai_next) {
     const int fd = ::socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
@@ -920,7 +950,8 @@ int THttpFront::Bind(const std::string &host, int port)
   }
   freeaddrinfo(found);
   if (FListener < 0)
-    throw Exception(QStringLiteral("Cannot listen on %1: %2").arg(where, QString::fromStdString(SystemError(error))));
+    throw Exception(
+        QStringLiteral("Cannot listen on %1: %2").arg(where, QString::fromStdString(SystemError(error))));
   sockaddr_storage addr{};
   socklen_t len = sizeof addr;
   getsockname(FListener, reinterpret_cast<sockaddr *>(&addr), &len);

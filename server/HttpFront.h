@@ -12,16 +12,16 @@
 
 // Bounds on what one request may cost before any handler sees it.
 struct THttpLimits {
-  size_t HeaderBytes = 16 * 1024;         // request line and headers together
+  size_t HeaderBytes = 16 * 1024; // request line and headers together
   size_t HeaderCount = 100;
   size_t BodyBytes = 32 * 1024 * 1024;     // as sent
   size_t InflatedBytes = 32 * 1024 * 1024; // after gzip or deflate
   size_t BodyBudget = 192 * 1024 * 1024;   // the bodies of all connections being read at once
-  int HeaderMs = 10000;                   // from a request's first byte to its blank line
-  int BodyMs = 60000;                     // from the blank line to the body's last byte
-  int IdleMs = 5000;                      // a kept connection waiting for its next request
-  int WriteMs = 30000;                    // an answer leaving
-  int StopMs = 800;                       // what a stop grants requests being read or written
+  int HeaderMs = 10000;                    // from a request's first byte to its blank line
+  int BodyMs = 60000;                      // from the blank line to the body's last byte
+  int IdleMs = 5000;                       // a kept connection waiting for its next request
+  int WriteMs = 30000;                     // an answer leaving
+  int StopMs = 800;                        // what a stop grants requests being read or written
   size_t Connections = 4096;
   int Workers = 8;
 };

@@ -35,7 +35,8 @@ TServerColumn ServerKey(const char *name)
 [[noreturn]] void Failed(const QSqlQuery &q)
 {
   std::fprintf(stderr, "qvx-server: an inspection statement failed: %s\n", qPrintable(q.lastError().text()));
-  throw EHttpError(500, QStringLiteral("Internal Server Error"), QStringLiteral("The request could not be completed"));
+  throw EHttpError(500, QStringLiteral("Internal Server Error"),
+                   QStringLiteral("The request could not be completed"));
 }
 
 void Exec(QSqlQuery &q)
@@ -79,9 +80,10 @@ qint64 NewRecord(TPostContext &ctx, const TPostRow &first)
   const QVariant asset = ValueOf(first, "FA_HDR_ID");
   const QVariant odometer = IsZeroOrNull(asset) ? QVariant() : ValueOf(first, "CURRENT_MILEAGE");
   QSqlQuery q(ctx.Db);
-  q.prepare(QStringLiteral("INSERT INTO SO_SITE_HAZARD_HDR (FA_HDR_ID, DATE_SAVED, ODOMETER_READING, REC_TYPE, "
-                           "SO_ID, WO_HDR_ID, PO_ID, ENG_JOBS_HDR_ID, USER_LOGIN_ID, COMMENT) "
-                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
+  q.prepare(
+      QStringLiteral("INSERT INTO SO_SITE_HAZARD_HDR (FA_HDR_ID, DATE_SAVED, ODOMETER_READING, REC_TYPE, "
+                     "SO_ID, WO_HDR_ID, PO_ID, ENG_JOBS_HDR_ID, USER_LOGIN_ID, COMMENT) "
+                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
   q.addBindValue(IsZeroOrNull(asset) ? QVariant() : asset);
   q.addBindValue(Now().Ms());
   q.addBindValue(odometer);
@@ -96,10 +98,11 @@ qint64 NewRecord(TPostContext &ctx, const TPostRow &first)
     return record;
 
   QSqlQuery link(ctx.Db);
-  link.prepare(QStringLiteral(
-      "UPDATE ATTACHMENTS SET SO_SITE_HAZARD_HDR_ID = ? WHERE SO_SITE_HAZARD_HDR_ID IS NULL AND USER_LOGIN_ID = ? "
-      "AND ((REC_TYPE = 'F-' AND DOCUMENT_ID = ?) OR (REC_TYPE = 'FS' AND DOCUMENT_ID IN "
-      "(SELECT FA_SERIALIZED_ID FROM FA_SERIALIZED WHERE FA_HDR_ID = ?)))"));
+  link.prepare(
+      QStringLiteral("UPDATE ATTACHMENTS SET SO_SITE_HAZARD_HDR_ID = ? WHERE SO_SITE_HAZARD_HDR_ID IS NULL "
+                     "AND USER_LOGIN_ID = ? "
+                     "AND ((REC_TYPE = 'F-' AND DOCUMENT_ID = ?) OR (REC_TYPE = 'FS' AND DOCUMENT_ID IN "
+                     "(SELECT FA_SERIALIZED_ID FROM FA_SERIALIZED WHERE FA_HDR_ID = ?)))"));
   link.addBindValue(record);
   link.addBindValue(ctx.User.UserLoginID);
   link.addBindValue(asset);
@@ -154,10 +157,14 @@ QString DateText(const QVariant &stored)
 QString SeverityText(const QVariant &severity)
 {
   switch (severity.toInt()) {
-  case 1: return QStringLiteral("High");
-  case 2: return QStringLiteral("Med");
-  case 3: return QStringLiteral("Low");
-  default: return QString();
+  case 1:
+    return QStringLiteral("High");
+  case 2:
+    return QStringLiteral("Med");
+  case 3:
+    return QStringLiteral("Low");
+  default:
+    return QString();
   }
 }
 
@@ -189,17 +196,19 @@ const char *const PageStyle =
     "body{font-family:sans-serif;margin:0;padding:12px;color:#1a1a1a;background:#fff;font-size:16px}"
     "h1{font-size:22px;margin:0 0 8px}table{border-collapse:collapse;width:100%}"
     "th,td{border:1px solid #9a9a9a;padding:8px;text-align:left;vertical-align:top}"
-    "th{background:#e8e8e8}dl{display:grid;grid-template-columns:max-content 1fr;gap:4px 12px;margin:0 0 12px}"
+    "th{background:#e8e8e8}dl{display:grid;grid-template-columns:max-content 1fr;gap:4px 12px;margin:0 0 "
+    "12px}"
     "dt{font-weight:bold}dd{margin:0}.pass{color:#006100}.fail{color:#b00020;font-weight:bold}"
     "figure{margin:12px 0}figure img{max-width:100%;height:auto;border:1px solid #9a9a9a}"
     "p.comment{white-space:pre-wrap}";
 
 void SendPage(httplib::Response &res, int status, const QString &title, const QString &body)
 {
-  const QString page = QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
-                                      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
-                                      "<title>%1</title><style>%2</style></head><body>%3</body></html>")
-                           .arg(title.toHtmlEscaped(), QLatin1String(PageStyle), body);
+  const QString page =
+      QStringLiteral("<!DOCTYPE html><html><head><meta charset=\"utf-8\">"
+                     "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+                     "<title>%1</title><style>%2</style></head><body>%3</body></html>")
+          .arg(title.toHtmlEscaped(), QLatin1String(PageStyle), body);
   const QByteArray bytes = page.toUtf8();
   res.status = status;
   // The page shows stored text and the server's own pictures, and runs nothing.
@@ -214,8 +223,9 @@ void Guarded(httplib::Response &res, const std::function<void()> &handler)
   try {
     handler();
   } catch (const EHttpError &e) {
-    SendPage(res, e.Status(), e.Error(),
-             QStringLiteral("<h1>%1</h1><p>%2</p>").arg(e.Error().toHtmlEscaped(), e.Message().toHtmlEscaped()));
+    SendPage(
+        res, e.Status(), e.Error(),
+        QStringLiteral("<h1>%1</h1><p>%2</p>").arg(e.Error().toHtmlEscaped(), e.Message().toHtmlEscaped()));
   } catch (const std::exception &e) {
     std::fprintf(stderr, "qvx-server: a report failed: %s\n", e.what());
     SendPage(res, 500, QStringLiteral("Internal Server Error"),
@@ -227,10 +237,12 @@ QString Report(QSqlDatabase db, const QString &database, qint64 id)
 {
   QSqlQuery h(db);
   h.prepare(QStringLiteral(
-      "SELECT h.FA_HDR_ID, f.DESCRIPTION, f.UNIT_NO, f.SERIAL_NO, h.DATE_SAVED, h.ODOMETER_READING, h.COMMENT, "
+      "SELECT h.FA_HDR_ID, f.DESCRIPTION, f.UNIT_NO, f.SERIAL_NO, h.DATE_SAVED, h.ODOMETER_READING, "
+      "h.COMMENT, "
       "COALESCE(s.FULL_NAME, s.NAME), so.SO_NO, w.WO_NO, p.PO, j.QVX_NO "
       "FROM SO_SITE_HAZARD_HDR h LEFT JOIN FIXED_ASSETS f ON f.FA_HDR_ID = h.FA_HDR_ID "
-      "LEFT JOIN SECURITY s ON s.USER_LOGIN_ID = h.USER_LOGIN_ID LEFT JOIN SALES_ORDERS so ON so.SO_ID = h.SO_ID "
+      "LEFT JOIN SECURITY s ON s.USER_LOGIN_ID = h.USER_LOGIN_ID LEFT JOIN SALES_ORDERS so ON so.SO_ID = "
+      "h.SO_ID "
       "LEFT JOIN WORK_ORDERS w ON w.WO_HDR_ID = h.WO_HDR_ID LEFT JOIN PURCHASE_ORDERS p ON p.PO_ID = h.PO_ID "
       "LEFT JOIN ENG_JOBS j ON j.ENG_JOBS_HDR_ID = h.ENG_JOBS_HDR_ID WHERE h.SO_SITE_HAZARD_HDR_ID = ?"));
   h.addBindValue(id);
@@ -239,8 +251,9 @@ QString Report(QSqlDatabase db, const QString &database, qint64 id)
     NotFound(QStringLiteral("There is no inspection %1").arg(id));
   const bool inspection = !h.value(0).isNull();
 
-  QString body = QStringLiteral("<h1>%1</h1><dl>")
-                     .arg(inspection ? QStringLiteral("Inspection Report") : QStringLiteral("Site Hazard Report"));
+  QString body =
+      QStringLiteral("<h1>%1</h1><dl>")
+          .arg(inspection ? QStringLiteral("Inspection Report") : QStringLiteral("Site Hazard Report"));
   auto item = [&body](const QString &term, const QString &escaped) {
     if (!escaped.isEmpty())
       body += QStringLiteral("<dt>%1</dt><dd>%2</dd>").arg(term, escaped);
@@ -265,10 +278,11 @@ QString Report(QSqlDatabase db, const QString &database, qint64 id)
   h.finish();
 
   QSqlQuery lines(db);
-  lines.prepare(QStringLiteral("SELECT a.SEQ, COALESCE(c.DESCRIPTION, a.DESCRIPTION), a.DEFAULT_STATUS, a.SEVERITY "
-                               "FROM SITE_HAZARD_ANSWERS a LEFT JOIN SITE_HAZARD_CNTL c "
-                               "ON c.SITE_HAZARD_CNTL_ID = a.SITE_HAZARD_CNTL_ID "
-                               "WHERE a.SO_SITE_HAZARD_HDR_ID = ? ORDER BY a.ANSWER_ID"));
+  lines.prepare(
+      QStringLiteral("SELECT a.SEQ, COALESCE(c.DESCRIPTION, a.DESCRIPTION), a.DEFAULT_STATUS, a.SEVERITY "
+                     "FROM SITE_HAZARD_ANSWERS a LEFT JOIN SITE_HAZARD_CNTL c "
+                     "ON c.SITE_HAZARD_CNTL_ID = a.SITE_HAZARD_CNTL_ID "
+                     "WHERE a.SO_SITE_HAZARD_HDR_ID = ? ORDER BY a.ANSWER_ID"));
   lines.addBindValue(id);
   Exec(lines);
   QString rows;
@@ -283,8 +297,9 @@ QString Report(QSqlDatabase db, const QString &database, qint64 id)
   if (rows.isEmpty())
     body += QStringLiteral("<p>No checklist items were stored with this record.</p>");
   else
-    body += QStringLiteral("<table><thead><tr><th>#</th><th>Item</th><th>Result</th><th>Severity</th></tr></thead>"
-                           "<tbody>%1</tbody></table>")
+    body += QStringLiteral(
+                "<table><thead><tr><th>#</th><th>Item</th><th>Result</th><th>Severity</th></tr></thead>"
+                "<tbody>%1</tbody></table>")
                 .arg(rows);
   if (!comment.isEmpty())
     body += QStringLiteral("<h2>Comment</h2><p class=\"comment\">%1</p>").arg(comment.toHtmlEscaped());
@@ -343,10 +358,10 @@ std::vector<TPostResource> PostResources()
   attachments.ServerKey = true;
   attachments.AllowInsert = true;
   attachments.Columns = {ServerKey("ATTACHMENT_ID"),          Column("USER_LOGIN_ID", K::Integer),
-                         Column("REC_TYPE", K::Text, 5),       Column("LATITUDE", K::Float),
-                         Column("LONGITUDE", K::Float),        Column("DOCUMENT_ID", K::Integer),
-                         Column("BITMAP", K::Blob),            Column("Modified", K::Boolean),
-                         Column("DESCRIPTION", K::Text, 100),  Column("TRUSS_INSPECTION_STATUS", K::Boolean),
+                         Column("REC_TYPE", K::Text, 5),      Column("LATITUDE", K::Float),
+                         Column("LONGITUDE", K::Float),       Column("DOCUMENT_ID", K::Integer),
+                         Column("BITMAP", K::Blob),           Column("Modified", K::Boolean),
+                         Column("DESCRIPTION", K::Text, 100), Column("TRUSS_INSPECTION_STATUS", K::Boolean),
                          Column("DATE_SAVED", K::DateTime)};
   attachments.BeforeApply = AttachmentBeforeApply;
   r.push_back(attachments);
@@ -360,12 +375,13 @@ std::vector<TPostResource> PostResources()
   hazards.AllowInsert = true;
   hazards.AppendRows = true;
   hazards.Columns = {ServerKey("ANSWER_ID")};
-  for (const char *name : {"SITE_HAZARD_CNTL_ID", "SEQ", "SO_ID", "WO_HDR_ID", "USER_LOGIN_ID", "ENG_JOBS_HDR_ID",
-                           "FA_HDR_ID", "CURRENT_MILEAGE", "PO_ID", "SEVERITY", "SO_SITE_HAZARD_HDR_ID"})
+  for (const char *name :
+       {"SITE_HAZARD_CNTL_ID", "SEQ", "SO_ID", "WO_HDR_ID", "USER_LOGIN_ID", "ENG_JOBS_HDR_ID", "FA_HDR_ID",
+        "CURRENT_MILEAGE", "PO_ID", "SEVERITY", "SO_SITE_HAZARD_HDR_ID"})
     hazards.Columns.push_back(Column(name, K::Integer));
-  for (const TServerColumn &c : {Column("REC_TYPE", K::Text, 1), Column("DESCRIPTION", K::Text, 100),
-                                 Column("ProcessRec", K::Boolean), Column("DEFAULT_STATUS", K::Boolean),
-                                 Column("COMMENT", K::Memo)})
+  for (const TServerColumn &c :
+       {Column("REC_TYPE", K::Text, 1), Column("DESCRIPTION", K::Text, 100), Column("ProcessRec", K::Boolean),
+        Column("DEFAULT_STATUS", K::Boolean), Column("COMMENT", K::Memo)})
     hazards.Columns.push_back(c);
   hazards.BeforeApply = HazardBeforeApply;
   r.push_back(hazards);
@@ -374,7 +390,8 @@ std::vector<TPostResource> PostResources()
 
 void RegisterReport(THttpFront &http, TServerDatabases &dbs, TAuthorize authorize)
 {
-  http.Get("/reporting/GetInspectionReport", [&dbs, authorize](const httplib::Request &req, httplib::Response &res) {
+  http.Get("/reporting/GetInspectionReport", [&dbs, authorize](const httplib::Request &req,
+                                                               httplib::Response &res) {
     Guarded(res, [&] {
       const QString database = DatabaseOf(req);
       authorize(req, database);
@@ -382,26 +399,27 @@ void RegisterReport(THttpFront &http, TServerDatabases &dbs, TAuthorize authoriz
       SendPage(res, 200, QStringLiteral("Inspection Report"), Report(dbs.Connection(database), database, id));
     });
   });
-  http.Get("/reporting/GetInspectionPicture", [&dbs, authorize](const httplib::Request &req, httplib::Response &res) {
-    Guarded(res, [&] {
-      const QString database = DatabaseOf(req);
-      authorize(req, database);
-      const qint64 id = IdOf(req, "ATTACHMENT_ID");
-      // Only the pictures of a report are shown here.
-      QSqlQuery q(dbs.Connection(database));
-      q.prepare(QStringLiteral("SELECT BITMAP FROM ATTACHMENTS WHERE ATTACHMENT_ID = ? "
-                               "AND SO_SITE_HAZARD_HDR_ID IS NOT NULL"));
-      q.addBindValue(id);
-      Exec(q);
-      if (!q.next())
-        NotFound(QStringLiteral("There is no picture %1").arg(id));
-      const QByteArray png = q.value(0).toByteArray();
-      res.status = 200;
-      res.set_header("X-Content-Type-Options", "nosniff");
-      res.set_header("Cache-Control", "no-store");
-      res.set_content(png.constData(), size_t(png.size()), "image/png");
-    });
-  });
+  http.Get("/reporting/GetInspectionPicture",
+           [&dbs, authorize](const httplib::Request &req, httplib::Response &res) {
+             Guarded(res, [&] {
+               const QString database = DatabaseOf(req);
+               authorize(req, database);
+               const qint64 id = IdOf(req, "ATTACHMENT_ID");
+               // Only the pictures of a report are shown here.
+               QSqlQuery q(dbs.Connection(database));
+               q.prepare(QStringLiteral("SELECT BITMAP FROM ATTACHMENTS WHERE ATTACHMENT_ID = ? "
+                                        "AND SO_SITE_HAZARD_HDR_ID IS NOT NULL"));
+               q.addBindValue(id);
+               Exec(q);
+               if (!q.next())
+                 NotFound(QStringLiteral("There is no picture %1").arg(id));
+               const QByteArray png = q.value(0).toByteArray();
+               res.status = 200;
+               res.set_header("X-Content-Type-Options", "nosniff");
+               res.set_header("Cache-Control", "no-store");
+               res.set_content(png.constData(), size_t(png.size()), "image/png");
+             });
+           });
 }
 
 } // namespace Inspections

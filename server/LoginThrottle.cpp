@@ -55,8 +55,9 @@ void TLoginThrottle::Prune(TCounts &counts, TClock::time_point now)
   for (size_t i = 0; i < idle.size() && counts.size() > target; ++i)
     counts.erase(idle[i].second);
   while (counts.size() > PruneAbove) {
-    const auto oldest = std::min_element(counts.begin(), counts.end(),
-                                         [](const auto &a, const auto &b) { return a.second.Last < b.second.Last; });
+    const auto oldest = std::min_element(counts.begin(), counts.end(), [](const auto &a, const auto &b) {
+      return a.second.Last < b.second.Last;
+    });
     counts.erase(oldest);
   }
 }

@@ -15,8 +15,8 @@ public:
   using TClock = std::chrono::steady_clock;
 
   struct TPolicy {
-    int FreeFailures;              // before any wait
-    std::chrono::seconds MaxWait;  // the ceiling
+    int FreeFailures;             // before any wait
+    std::chrono::seconds MaxWait; // the ceiling
   };
   static constexpr TPolicy PerUser{5, std::chrono::seconds(60)};
   static constexpr TPolicy PerAddress{20, std::chrono::seconds(300)};
@@ -38,6 +38,6 @@ private:
   static void Prune(TCounts &counts, TClock::time_point now);
 
   std::mutex FLock;
-  TCounts FUsers;     // by user name in lower case, known or not
+  TCounts FUsers; // by user name in lower case, known or not
   TCounts FAddresses;
 };

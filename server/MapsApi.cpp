@@ -63,7 +63,8 @@ bool Refused(const httplib::Request &req, httplib::Response &res, const QJsonObj
     return false;
   QJsonObject body = empty;
   body[QStringLiteral("status")] = QStringLiteral("REQUEST_DENIED");
-  body[QStringLiteral("error_message")] = QStringLiteral("You must use an API key to authenticate each request.");
+  body[QStringLiteral("error_message")] =
+      QStringLiteral("You must use an API key to authenticate each request.");
   Send(res, body);
   return true;
 }
@@ -74,7 +75,8 @@ std::optional<TPoint> LatLng(const QString &text)
   if (parts.size() != 2)
     return std::nullopt;
   bool okLat = false, okLng = false;
-  const TPoint p{QLocale::c().toDouble(parts[0].trimmed(), &okLat), QLocale::c().toDouble(parts[1].trimmed(), &okLng)};
+  const TPoint p{QLocale::c().toDouble(parts[0].trimmed(), &okLat),
+                 QLocale::c().toDouble(parts[1].trimmed(), &okLng)};
   if (!okLat || !okLng || std::abs(p.Latitude) > 90 || std::abs(p.Longitude) > 180)
     return std::nullopt;
   return p;
@@ -130,7 +132,8 @@ QString EncodePolyline(const QList<TPoint> &points)
   QString out;
   long long lastLat = 0, lastLng = 0;
   auto put = [&out](long long delta) {
-    unsigned long long v = delta < 0 ? ~(static_cast<unsigned long long>(delta) << 1) : static_cast<unsigned long long>(delta) << 1;
+    unsigned long long v = delta < 0 ? ~(static_cast<unsigned long long>(delta) << 1)
+                                     : static_cast<unsigned long long>(delta) << 1;
     while (v >= 0x20) {
       out += QChar(char((0x20 | (v & 0x1F)) + 63));
       v >>= 5;
@@ -154,7 +157,8 @@ void Directions(const httplib::Request &req, httplib::Response &res)
   const auto from = LatLng(Param(req, "origin"));
   const auto to = LatLng(Param(req, "destination"));
   if (!from || !to) {
-    Send(res, {{QStringLiteral("status"), QStringLiteral("INVALID_REQUEST")}, {QStringLiteral("routes"), QJsonArray()}});
+    Send(res, {{QStringLiteral("status"), QStringLiteral("INVALID_REQUEST")},
+               {QStringLiteral("routes"), QJsonArray()}});
     return;
   }
   const double metres = RouteMetres(*from, *to);
@@ -166,7 +170,8 @@ void Directions(const httplib::Request &req, httplib::Response &res)
                           {QStringLiteral("legs"), QJsonArray{leg}},
                           {QStringLiteral("overview_polyline"),
                            QJsonObject{{QStringLiteral("points"), EncodePolyline(RoutePoints(*from, *to))}}}};
-  Send(res, {{QStringLiteral("status"), QStringLiteral("OK")}, {QStringLiteral("routes"), QJsonArray{route}}});
+  Send(res,
+       {{QStringLiteral("status"), QStringLiteral("OK")}, {QStringLiteral("routes"), QJsonArray{route}}});
 }
 
 void Geocode(const httplib::Request &req, httplib::Response &res)
@@ -182,11 +187,12 @@ void Geocode(const httplib::Request &req, httplib::Response &res)
     results.append(QJsonObject{
         {QStringLiteral("formatted_address"), known},
         {QStringLiteral("geometry"),
-         QJsonObject{{QStringLiteral("location"),
-                      QJsonObject{{QStringLiteral("lat"), place.Latitude}, {QStringLiteral("lng"), place.Longitude}}}}}});
+         QJsonObject{{QStringLiteral("location"), QJsonObject{{QStringLiteral("lat"), place.Latitude},
+                                                              {QStringLiteral("lng"), place.Longitude}}}}}});
   }
-  Send(res, {{QStringLiteral("status"), results.isEmpty() ? QStringLiteral("ZERO_RESULTS") : QStringLiteral("OK")},
-             {QStringLiteral("results"), results}});
+  Send(res,
+       {{QStringLiteral("status"), results.isEmpty() ? QStringLiteral("ZERO_RESULTS") : QStringLiteral("OK")},
+        {QStringLiteral("results"), results}});
 }
 
 void DistanceMatrix(const httplib::Request &req, httplib::Response &res)

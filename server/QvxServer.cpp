@@ -20,8 +20,8 @@
 #include "Inspections.h"
 #include "LoginThrottle.h"
 #include "MapsApi.h"
-#include "ResponseCache.h"
 #include "Resources.h"
+#include "ResponseCache.h"
 #include "ServerDatabases.h"
 #include "Sessions.h"
 #include "framework/data/FDJson.h"
@@ -52,7 +52,8 @@ void SendJson(httplib::Response &res, int status, const QJsonObject &body)
 
 void SendError(httplib::Response &res, int status, const QString &error, const QString &description)
 {
-  SendJson(res, status, QJsonObject{{QStringLiteral("error"), error}, {QStringLiteral("description"), description}});
+  SendJson(res, status,
+           QJsonObject{{QStringLiteral("error"), error}, {QStringLiteral("description"), description}});
 }
 
 [[noreturn]] void Unauthorized(const QString &description)
@@ -63,7 +64,8 @@ void SendError(httplib::Response &res, int status, const QString &error, const Q
 [[noreturn]] void ServerFailure(const QString &detail)
 {
   Log(detail);
-  throw EHttpError(500, QStringLiteral("Internal Server Error"), QStringLiteral("The request could not be completed"));
+  throw EHttpError(500, QStringLiteral("Internal Server Error"),
+                   QStringLiteral("The request could not be completed"));
 }
 
 // The body's media type must be `expected` (parameters such as the charset aside).
@@ -170,8 +172,9 @@ public:
   QString DatabaseOf(const httplib::Request &req);
   TUserContext UserIn(const QString &database, const TSession &session, TAccess access);
   std::optional<TUserContext> FindUserIn(const QString &database, const TSession &session);
-  void ApplyRows(const TPostResource &resource, const TFDTable &table, const std::vector<const TFDRow *> &rows,
-                 TPostContext &ctx, const QString &token, const QString &database);
+  void ApplyRows(const TPostResource &resource, const TFDTable &table,
+                 const std::vector<const TFDRow *> &rows, TPostContext &ctx, const QString &token,
+                 const QString &database);
 };
 
 void TQvxServer::TImpl::Routes()
@@ -179,7 +182,8 @@ void TQvxServer::TImpl::Routes()
   const std::string base = "/" + BasePath.toStdString() + "/";
   const std::string pattern = "/RADServer11/EMSServer\\.dll/(.+)";
   auto wrap = [this](auto handler) {
-    return [this, handler](const httplib::Request &req, httplib::Response &res) { Guarded(req, res, handler); };
+    return
+        [this, handler](const httplib::Request &req, httplib::Response &res) { Guarded(req, res, handler); };
   };
   Http.Post(base + "users/login", wrap([this](const auto &req, auto &res) { Login(req, res); }));
   Http.Post(base + "users/logout", wrap([this](const auto &req, auto &res) { Logout(req, res); }));
@@ -204,8 +208,9 @@ void TQvxServer::TImpl::Routes()
   Http.Limits().Workers = int(threads);
 }
 
-void TQvxServer::TImpl::Guarded(const httplib::Request &req, httplib::Response &res,
-                                const std::function<void(const httplib::Request &, httplib::Response &)> &handler)
+void TQvxServer::TImpl::Guarded(
+    const httplib::Request &req, httplib::Response &res,
+    const std::function<void(const httplib::Request &, httplib::Response &)> &handler)
 {
   try {
     handler(req, res);
@@ -213,7 +218,8 @@ void TQvxServer::TImpl::Guarded(const httplib::Request &req, httplib::Response &
     SendError(res, e.Status(), e.Error(), e.Message());
   } catch (const std::exception &e) {
     Log(QStringLiteral("%1 failed: %2").arg(FromUtf8(req.path), QString::fromUtf8(e.what())));
-    SendError(res, 500, QStringLiteral("Internal Server Error"), QStringLiteral("The request could not be completed"));
+    SendError(res, 500, QStringLiteral("Internal Server Error"),
+              QStringLiteral("The request could not be completed"));
   }
 }
 
@@ -221,7 +227,8 @@ QString TQvxServer::TImpl::ServerRoot(const httplib::Request &req) const
 {
   // The Host header names the address the client used; one that is not a plain host and port
   // gives the bound address instead.
-  static const QRegularExpression plainHost(QStringLiteral("^([A-Za-z0-9.-]+|\\[[0-9A-Fa-f:.]+\\])(:[0-9]{1,5})?$"));
+  static const QRegularExpression plainHost(
+      QStringLiteral("^([A-Za-z0-9.-]+|\\[[0-9A-Fa-f:.]+\\])(:[0-9]{1,5})?$"));
   const QString host = FromUtf8(req.get_header_value("Host"));
   if (plainHost.match(host).hasMatch())
     return QStringLiteral("http://") + host;
@@ -483,8 +490,8 @@ void TQvxServer::TImpl::Post(const QString &path, const httplib::Request &req, h
 }
 
 void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable &table,
-                                  const std::vector<const TFDRow *> &rows, TPostContext &ctx, const QString &token,
-                                  const QString &database)
+                                  const std::vector<const TFDRow *> &rows, TPostContext &ctx,
+                                  const QString &token, const QString &database)
 {
   const TServerColumn *keyColumn = nullptr;
   std::vector<int> indexes; // of each resource column in the delta, -1 when absent
@@ -502,15 +509,16 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
 
   for (const TFDRow *row : rows) {
     const std::vector<TFDValue> &current = row->HasCurrent ? row->Current : row->Original;
-    const bool deletionRequest =
-        statusIndex >= 0 && statusIndex < int(current.size()) &&
-        std::holds_alternative<QString>(current[statusIndex]) && std::get<QString>(current[statusIndex]) == u"D";
+    const bool deletionRequest = statusIndex >= 0 && statusIndex < int(current.size()) &&
+                                 std::holds_alternative<QString>(current[statusIndex]) &&
+                                 std::get<QString>(current[statusIndex]) == u"D";
 
     TPostRow post;
     std::map<QString, QVariant> originals; // of the changed columns, as the client read them
     if (resource.AppendRows && row->RowState != TFDRowState::Deleted)
       post.Action = TPostAction::Insert;
-    else if (row->RowState == TFDRowState::Deleted || (row->RowState == TFDRowState::Modified && deletionRequest))
+    else if (row->RowState == TFDRowState::Deleted ||
+             (row->RowState == TFDRowState::Modified && deletionRequest))
       post.Action = TPostAction::Delete;
     else if (row->RowState == TFDRowState::Inserted)
       post.Action = TPostAction::Insert;
@@ -543,7 +551,9 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
         compareOriginals = false;
         const std::optional<qint64> real = Sessions.ResolveKey(token, database, key.toLongLong());
         if (!real)
-          NotFound(QStringLiteral("The record with %1 %2 does not exist").arg(resource.KeyColumn).arg(key.toLongLong()));
+          NotFound(QStringLiteral("The record with %1 %2 does not exist")
+                       .arg(resource.KeyColumn)
+                       .arg(key.toLongLong()));
         key = *real;
       }
       post.Key = key;
@@ -560,7 +570,8 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
           continue;
         post.Values[c.Name] = StoredValue(c, row->Current[index]);
         if (compareOriginals)
-          originals[c.Name] = ComparableValue(c, index < int(row->Original.size()) ? row->Original[index] : TFDValue{});
+          originals[c.Name] =
+              ComparableValue(c, index < int(row->Original.size()) ? row->Original[index] : TFDValue{});
       }
       if (post.Action == TPostAction::Insert && !resource.ServerKey) {
         if (key.isNull())
@@ -603,11 +614,13 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
       QString where = QStringLiteral("%1 = ?").arg(resource.KeyColumn);
       values.push_back(post.Key);
       for (const auto &[name, original] : originals) {
-        const bool dateTime = std::any_of(resource.Columns.begin(), resource.Columns.end(), [&](const TServerColumn &c) {
-          return c.Name == name && c.Kind == TColumnKind::DateTime;
-        });
+        const bool dateTime =
+            std::any_of(resource.Columns.begin(), resource.Columns.end(), [&](const TServerColumn &c) {
+              return c.Name == name && c.Kind == TColumnKind::DateTime;
+            });
         // Date-times travel in whole seconds.
-        where += dateTime ? QStringLiteral(" AND %1 / 1000 IS ? / 1000").arg(name) : QStringLiteral(" AND %1 IS ?").arg(name);
+        where += dateTime ? QStringLiteral(" AND %1 / 1000 IS ? / 1000").arg(name)
+                          : QStringLiteral(" AND %1 IS ?").arg(name);
         values.push_back(original);
       }
       sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
@@ -626,7 +639,8 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
     if (!q.exec()) {
       const QString text = q.lastError().text();
       if (text.contains(QLatin1String("constraint"), Qt::CaseInsensitive))
-        throw EHttpError(409, QStringLiteral("Conflict"), QStringLiteral("The change breaks a rule of the data"));
+        throw EHttpError(409, QStringLiteral("Conflict"),
+                         QStringLiteral("The change breaks a rule of the data"));
       ServerFailure(QStringLiteral("A change failed: %1").arg(text));
     }
     if (post.Action == TPostAction::Modify && q.numRowsAffected() == 0 && !originals.empty() &&
@@ -634,15 +648,18 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
       QStringList changed;
       for (const auto &[name, original] : originals)
         changed << name;
-      throw EHttpError(409, QStringLiteral("Conflict"),
-                       QStringLiteral("The record with %1 %2 was changed by someone else after it was read (%3); "
-                                      "nothing was stored. Reload and try again.")
-                           .arg(resource.KeyColumn)
-                           .arg(post.Key.toLongLong())
-                           .arg(changed.join(QStringLiteral(", "))));
+      throw EHttpError(
+          409, QStringLiteral("Conflict"),
+          QStringLiteral("The record with %1 %2 was changed by someone else after it was read (%3); "
+                         "nothing was stored. Reload and try again.")
+              .arg(resource.KeyColumn)
+              .arg(post.Key.toLongLong())
+              .arg(changed.join(QStringLiteral(", "))));
     }
     if (post.Action != TPostAction::Insert && q.numRowsAffected() == 0)
-      NotFound(QStringLiteral("The record with %1 %2 does not exist").arg(resource.KeyColumn).arg(post.Key.toLongLong()));
+      NotFound(QStringLiteral("The record with %1 %2 does not exist")
+                   .arg(resource.KeyColumn)
+                   .arg(post.Key.toLongLong()));
     if (post.Action == TPostAction::Insert && resource.ServerKey && !key.isNull())
       newKeys.emplace_back(key.toLongLong(), q.lastInsertId().toLongLong());
   }

@@ -64,7 +64,8 @@ std::vector<TServerColumn> RuleGroup(const QString &alias, const QString &rule)
 std::vector<TServerColumn> Limits(const QString &alias)
 {
   return {Col(alias + QStringLiteral("OLOT"), K::Float), Col(alias + QStringLiteral("OLDT"), K::Float),
-          Col(alias + QStringLiteral("OLWeekOT"), K::Float), Col(alias + QStringLiteral("OLWeekDT"), K::Float)};
+          Col(alias + QStringLiteral("OLWeekOT"), K::Float),
+          Col(alias + QStringLiteral("OLWeekDT"), K::Float)};
 }
 
 std::vector<TServerColumn> WorkDays(const QString &alias)
@@ -136,12 +137,26 @@ std::vector<TServerColumn> TimeClockColumns()
     c.Expr = QStringLiteral("t.") + c.Name;
     return c;
   };
-  std::vector<TServerColumn> c = {t("EMP_ID"), Col(QStringLiteral("e.EmpName"), K::Text, 50),
-                                  t("Status"), t("StartTime"), t("EndTime"), t("BreakMins"), t("TimeRecApproved"),
-                                  t("TIME_CLOCK_ID"), t("LATITUDE"), t("LONGITUDE"),
-                                  Col(QStringLiteral("e.EMP_NO"), K::Integer), t("EMP_TIME_ID"),
-                                  t("USER_LOGIN_ID"), t("TIME_CLOCK_DATE"), t("ET_ACCRUAL_FLAG"), t("USERNAME"),
-                                  t("SHIFT_CNTL_ID"), t("COST_CENTER_ID"), t("BreakMinsOR"), t("BreakOverride"),
+  std::vector<TServerColumn> c = {t("EMP_ID"),
+                                  Col(QStringLiteral("e.EmpName"), K::Text, 50),
+                                  t("Status"),
+                                  t("StartTime"),
+                                  t("EndTime"),
+                                  t("BreakMins"),
+                                  t("TimeRecApproved"),
+                                  t("TIME_CLOCK_ID"),
+                                  t("LATITUDE"),
+                                  t("LONGITUDE"),
+                                  Col(QStringLiteral("e.EMP_NO"), K::Integer),
+                                  t("EMP_TIME_ID"),
+                                  t("USER_LOGIN_ID"),
+                                  t("TIME_CLOCK_DATE"),
+                                  t("ET_ACCRUAL_FLAG"),
+                                  t("USERNAME"),
+                                  t("SHIFT_CNTL_ID"),
+                                  t("COST_CENTER_ID"),
+                                  t("BreakMinsOR"),
+                                  t("BreakOverride"),
                                   t("PAY_GROUP_ID")};
   const QString e = QStringLiteral("e.");
   Append(c, RuleGroup(e, QStringLiteral("LUNCH")));
@@ -152,9 +167,9 @@ std::vector<TServerColumn> TimeClockColumns()
              Col(QStringLiteral("e.HOURS_PER_DAY"), K::Float)});
   Append(c, WorkDays(e));
   // The break minutes in effect: the override's when there is one, else the computed ones.
-  const TServerColumn calcBreakMins =
-      Named(QStringLiteral("CalcBreakMins"),
-            QStringLiteral("CASE WHEN t.BreakOverride <> 0 THEN t.BreakMinsOR ELSE t.BreakMins END"), K::Integer);
+  const TServerColumn calcBreakMins = Named(
+      QStringLiteral("CalcBreakMins"),
+      QStringLiteral("CASE WHEN t.BreakOverride <> 0 THEN t.BreakMinsOR ELSE t.BreakMins END"), K::Integer);
   Append(c, {t("NEXT_DAY"), t("PROCESS_REC"), t("CalcStartTime"), t("CalcEndTime"), t("SaveRegHrs"),
              t("SaveOTHrs"), t("SaveDTHrs"), t("SaveBreakMins"), t("HistFlag"), calcBreakMins, t("RawHrs")});
   return c;
@@ -163,10 +178,9 @@ std::vector<TServerColumn> TimeClockColumns()
 std::vector<TServerColumn> EmployeeColumns()
 {
   const QString e = QStringLiteral("e.");
-  std::vector<TServerColumn> c = {Col(QStringLiteral("e.EMP_ID"), K::Integer),
-                                  Col(QStringLiteral("e.PICTURE_COUNT"), K::Integer),
-                                  Col(QStringLiteral("e.EmpName"), K::Text, 50),
-                                  Col(QStringLiteral("e.EMP_NO"), K::Integer)};
+  std::vector<TServerColumn> c = {
+      Col(QStringLiteral("e.EMP_ID"), K::Integer), Col(QStringLiteral("e.PICTURE_COUNT"), K::Integer),
+      Col(QStringLiteral("e.EmpName"), K::Text, 50), Col(QStringLiteral("e.EMP_NO"), K::Integer)};
   Append(c, RuleGroup(e, QStringLiteral("BREAK_1")));
   Append(c, RuleGroup(e, QStringLiteral("LUNCH")));
   Append(c, RuleGroup(e, QStringLiteral("BREAK_2")));
@@ -192,88 +206,93 @@ TLoadResource Load(QString path, QString queryName, QString sourceName, TAccess 
 
 std::vector<TLoadResource> MakeLoadResources()
 {
-  const TServerParam department{QStringLiteral("DEPARTMENT_ID"), TParamKind::Integer, TParamSource::OwnDepartment};
+  const TServerParam department{QStringLiteral("DEPARTMENT_ID"), TParamKind::Integer,
+                                TParamSource::OwnDepartment};
   std::vector<TLoadResource> r;
 
-  r.push_back(Load(QStringLiteral("Security/Login"), QStringLiteral("qrySecurity"), QStringLiteral("SECURITY"),
-               TAccess::OwnRecord,
-               QStringLiteral("FROM SECURITY s WHERE s.USER_LOGIN_ID = :USER_LOGIN_ID"),
-               {{QStringLiteral("USER_LOGIN_ID"), TParamKind::Integer, TParamSource::OwnUser},
-                {QStringLiteral("USERNAME"), TParamKind::Text, TParamSource::OwnName},
-                {QStringLiteral("SERVER_ROOT"), TParamKind::Text, TParamSource::ServerRoot}},
-               {KeyCol(QStringLiteral("s.USER_LOGIN_ID")), Col(QStringLiteral("s.NAME"), K::Text, 10),
-                // Passwords are never stored here nor sent.
-                Named(QStringLiteral("USERPASSWORD"), QStringLiteral("''"), K::Text, 10),
-                Col(QStringLiteral("s.DEPARTMENT_ID"), K::Integer), Col(QStringLiteral("s.FULL_NAME"), K::Text, 20),
-                Col(QStringLiteral("s.LATITUDE"), K::Float), Col(QStringLiteral("s.LONGITUDE"), K::Float),
-                Col(QStringLiteral("s.TimeClockAccess"), K::Text, 1),
-                Col(QStringLiteral("s.TimeClockAdmin"), K::Text, 1), Col(QStringLiteral("s.EMS_USER"), K::Boolean),
-                Col(QStringLiteral("s.MobileDeviceType"), K::Integer),
-                Col(QStringLiteral("s.MobileDeviceName"), K::Text, 50),
-                Col(QStringLiteral("s.MobileDeviceID"), K::Text, 50),
-                Col(QStringLiteral("s.EMS_USER_ID"), K::Text, 255), Col(QStringLiteral("s.AppVersion"), K::Text, 255),
-                Col(QStringLiteral("s.CompanyEMSID"), K::Text, 255),
-                // This server stands in for the company web service too: a company without an
-                // address of its own is sent here.
-                Named(QStringLiteral("CompanyBaseURL"),
-                      QStringLiteral("COALESCE(NULLIF(s.CompanyBaseURL, ''), :SERVER_ROOT)"), K::Text, 255)}));
+  r.push_back(Load(
+      QStringLiteral("Security/Login"), QStringLiteral("qrySecurity"), QStringLiteral("SECURITY"),
+      TAccess::OwnRecord, QStringLiteral("FROM SECURITY s WHERE s.USER_LOGIN_ID = :USER_LOGIN_ID"),
+      {{QStringLiteral("USER_LOGIN_ID"), TParamKind::Integer, TParamSource::OwnUser},
+       {QStringLiteral("USERNAME"), TParamKind::Text, TParamSource::OwnName},
+       {QStringLiteral("SERVER_ROOT"), TParamKind::Text, TParamSource::ServerRoot}},
+      {KeyCol(QStringLiteral("s.USER_LOGIN_ID")), Col(QStringLiteral("s.NAME"), K::Text, 10),
+       // Passwords are never stored here nor sent.
+       Named(QStringLiteral("USERPASSWORD"), QStringLiteral("''"), K::Text, 10),
+       Col(QStringLiteral("s.DEPARTMENT_ID"), K::Integer), Col(QStringLiteral("s.FULL_NAME"), K::Text, 20),
+       Col(QStringLiteral("s.LATITUDE"), K::Float), Col(QStringLiteral("s.LONGITUDE"), K::Float),
+       Col(QStringLiteral("s.TimeClockAccess"), K::Text, 1),
+       Col(QStringLiteral("s.TimeClockAdmin"), K::Text, 1), Col(QStringLiteral("s.EMS_USER"), K::Boolean),
+       Col(QStringLiteral("s.MobileDeviceType"), K::Integer),
+       Col(QStringLiteral("s.MobileDeviceName"), K::Text, 50),
+       Col(QStringLiteral("s.MobileDeviceID"), K::Text, 50),
+       Col(QStringLiteral("s.EMS_USER_ID"), K::Text, 255), Col(QStringLiteral("s.AppVersion"), K::Text, 255),
+       Col(QStringLiteral("s.CompanyEMSID"), K::Text, 255),
+       // This server stands in for the company web service too: a company without an
+       // address of its own is sent here.
+       Named(QStringLiteral("CompanyBaseURL"),
+             QStringLiteral("COALESCE(NULLIF(s.CompanyBaseURL, ''), :SERVER_ROOT)"), K::Text, 255)}));
 
-  r.push_back(Load(QStringLiteral("TimeClock/GetTimeClock"), QStringLiteral("qryTimeClock"), QStringLiteral("TIME_CLOCK"),
-               TAccess::TimeClock,
-               QStringLiteral("FROM TIME_CLOCK t JOIN EMPLOYEES e ON e.EMP_ID = t.EMP_ID "
-                              "WHERE e.DEPARTMENT_ID = :DEPARTMENT_ID AND t.TIME_CLOCK_DATE >= :START_DATE "
-                              "AND t.TIME_CLOCK_DATE < :END_DATE + 86400000 "
-                              "ORDER BY e.EmpName, t.TIME_CLOCK_DATE, t.StartTime, t.TIME_CLOCK_ID"),
-               {department,
-                {QStringLiteral("START_DATE"), TParamKind::Date},
-                {QStringLiteral("END_DATE"), TParamKind::Date}},
-               TimeClockColumns()));
+  r.push_back(
+      Load(QStringLiteral("TimeClock/GetTimeClock"), QStringLiteral("qryTimeClock"),
+           QStringLiteral("TIME_CLOCK"), TAccess::TimeClock,
+           QStringLiteral("FROM TIME_CLOCK t JOIN EMPLOYEES e ON e.EMP_ID = t.EMP_ID "
+                          "WHERE e.DEPARTMENT_ID = :DEPARTMENT_ID AND t.TIME_CLOCK_DATE >= :START_DATE "
+                          "AND t.TIME_CLOCK_DATE < :END_DATE + 86400000 "
+                          "ORDER BY e.EmpName, t.TIME_CLOCK_DATE, t.StartTime, t.TIME_CLOCK_ID"),
+           {department,
+            {QStringLiteral("START_DATE"), TParamKind::Date},
+            {QStringLiteral("END_DATE"), TParamKind::Date}},
+           TimeClockColumns()));
 
-  r.push_back(Load(QStringLiteral("TimeClock/GetEmployees"), QStringLiteral("qryEmpInfo"), QStringLiteral("EMPLOYEES"),
-               TAccess::TimeClock,
-               QStringLiteral("FROM EMPLOYEES e WHERE e.DEPARTMENT_ID = :DEPARTMENT_ID ORDER BY e.EmpName, e.EMP_ID"),
-               {department},
-               EmployeeColumns()));
+  r.push_back(Load(
+      QStringLiteral("TimeClock/GetEmployees"), QStringLiteral("qryEmpInfo"), QStringLiteral("EMPLOYEES"),
+      TAccess::TimeClock,
+      QStringLiteral("FROM EMPLOYEES e WHERE e.DEPARTMENT_ID = :DEPARTMENT_ID ORDER BY e.EmpName, e.EMP_ID"),
+      {department}, EmployeeColumns()));
 
-  r.push_back(Load(QStringLiteral("TimeClock/GetCostCenters"), QStringLiteral("qryCostCenters"),
-               QStringLiteral("COST_CENTERS"), TAccess::TimeClock,
-               QStringLiteral("FROM COST_CENTERS c WHERE c.DEPARTMENT_ID = :DEPARTMENT_ID "
-                              "ORDER BY c.Description, c.COST_CENTER_ID"),
-               {department},
-               {KeyCol(QStringLiteral("c.COST_CENTER_ID")), Col(QStringLiteral("c.Description"), K::Text, 50)}));
+  r.push_back(
+      Load(QStringLiteral("TimeClock/GetCostCenters"), QStringLiteral("qryCostCenters"),
+           QStringLiteral("COST_CENTERS"), TAccess::TimeClock,
+           QStringLiteral("FROM COST_CENTERS c WHERE c.DEPARTMENT_ID = :DEPARTMENT_ID "
+                          "ORDER BY c.Description, c.COST_CENTER_ID"),
+           {department},
+           {KeyCol(QStringLiteral("c.COST_CENTER_ID")), Col(QStringLiteral("c.Description"), K::Text, 50)}));
 
-  r.push_back(Load(QStringLiteral("TimeClock/GetShifts"), QStringLiteral("qryShifts"), QStringLiteral("SHIFTS"),
-               TAccess::TimeClock, QStringLiteral("FROM SHIFTS s ORDER BY s.Description, s.SHIFT_CNTL_ID"),
-               {},
-               {KeyCol(QStringLiteral("s.SHIFT_CNTL_ID")), Col(QStringLiteral("s.Description"), K::Text, 50)}));
+  r.push_back(
+      Load(QStringLiteral("TimeClock/GetShifts"), QStringLiteral("qryShifts"), QStringLiteral("SHIFTS"),
+           TAccess::TimeClock, QStringLiteral("FROM SHIFTS s ORDER BY s.Description, s.SHIFT_CNTL_ID"), {},
+           {KeyCol(QStringLiteral("s.SHIFT_CNTL_ID")), Col(QStringLiteral("s.Description"), K::Text, 50)}));
 
-  r.push_back(Load(QStringLiteral("TimeClock/GetPayGroups"), QStringLiteral("qryPayGroups"), QStringLiteral("PAY_GROUPS"),
-               TAccess::TimeClock, QStringLiteral("FROM PAY_GROUPS p ORDER BY p.Description, p.PAY_GROUP_ID"),
-               {},
-               {KeyCol(QStringLiteral("p.PAY_GROUP_ID")), Col(QStringLiteral("p.Description"), K::Text, 30)}));
+  r.push_back(Load(
+      QStringLiteral("TimeClock/GetPayGroups"), QStringLiteral("qryPayGroups"), QStringLiteral("PAY_GROUPS"),
+      TAccess::TimeClock, QStringLiteral("FROM PAY_GROUPS p ORDER BY p.Description, p.PAY_GROUP_ID"), {},
+      {KeyCol(QStringLiteral("p.PAY_GROUP_ID")), Col(QStringLiteral("p.Description"), K::Text, 30)}));
 
-  r.push_back(Load(QStringLiteral("TimeClock/GetAbsenteeCodes"), QStringLiteral("qryAbsenteeCodes"),
-               QStringLiteral("ABSENTEE_CODES"), TAccess::TimeClock,
-               QStringLiteral("FROM ABSENTEE_CODES a ORDER BY a.ABS_DESC, a.ABSENTEE_CODE_ID"),
-               {},
-               {Col(QStringLiteral("a.ABS_DESC"), K::Text, 35), KeyCol(QStringLiteral("a.ABSENTEE_CODE_ID")),
-                Col(QStringLiteral("a.EARN_CODE_ID"), K::Integer), Col(QStringLiteral("a.PAID"), K::Text, 1),
-                Col(QStringLiteral("a.APPROVED"), K::Text, 1)}));
+  r.push_back(
+      Load(QStringLiteral("TimeClock/GetAbsenteeCodes"), QStringLiteral("qryAbsenteeCodes"),
+           QStringLiteral("ABSENTEE_CODES"), TAccess::TimeClock,
+           QStringLiteral("FROM ABSENTEE_CODES a ORDER BY a.ABS_DESC, a.ABSENTEE_CODE_ID"), {},
+           {Col(QStringLiteral("a.ABS_DESC"), K::Text, 35), KeyCol(QStringLiteral("a.ABSENTEE_CODE_ID")),
+            Col(QStringLiteral("a.EARN_CODE_ID"), K::Integer), Col(QStringLiteral("a.PAID"), K::Text, 1),
+            Col(QStringLiteral("a.APPROVED"), K::Text, 1)}));
 
-  r.push_back(Load(QStringLiteral("TimeClock/GetPayPeriods"), QStringLiteral("qryPayPeriods"),
-               QStringLiteral("PAY_PERIODS"), TAccess::TimeClock,
-               QStringLiteral("FROM PAY_PERIODS p WHERE p.TAX_YEAR = :TaxYear AND p.PAY_GROUP_ID = :PayGroupID "
-                              "ORDER BY p.PW_WEEK"),
-               {{QStringLiteral("TaxYear"), TParamKind::Integer}, {QStringLiteral("PayGroupID"), TParamKind::Integer}},
-               {Col(QStringLiteral("p.PW_WEEK"), K::Integer), Col(QStringLiteral("p.PW_START"), K::DateTime),
-                Col(QStringLiteral("p.PW_END"), K::DateTime)}));
+  r.push_back(Load(
+      QStringLiteral("TimeClock/GetPayPeriods"), QStringLiteral("qryPayPeriods"),
+      QStringLiteral("PAY_PERIODS"), TAccess::TimeClock,
+      QStringLiteral("FROM PAY_PERIODS p WHERE p.TAX_YEAR = :TaxYear AND p.PAY_GROUP_ID = :PayGroupID "
+                     "ORDER BY p.PW_WEEK"),
+      {{QStringLiteral("TaxYear"), TParamKind::Integer}, {QStringLiteral("PayGroupID"), TParamKind::Integer}},
+      {Col(QStringLiteral("p.PW_WEEK"), K::Integer), Col(QStringLiteral("p.PW_START"), K::DateTime),
+       Col(QStringLiteral("p.PW_END"), K::DateTime)}));
 
-  r.push_back(Load(QStringLiteral("Capture/Employee"), QStringLiteral("qryEmpInfo"), QStringLiteral("EMPLOYEES"),
-               TAccess::Session, QStringLiteral("FROM EMPLOYEES e WHERE e.EMP_ID = :EMP_ID"),
-               {{QStringLiteral("EMP_ID"), TParamKind::Integer}},
-               {Col(QStringLiteral("e.PICTURE_COUNT"), K::Integer), Col(QStringLiteral("e.EMP_NO"), K::Integer),
-                KeyCol(QStringLiteral("e.EMP_ID")), Col(QStringLiteral("e.EmpName"), K::Text, 50),
-                Col(QStringLiteral("e.ATTACHMENT_PATH"), K::Text, 100)}));
+  r.push_back(
+      Load(QStringLiteral("Capture/Employee"), QStringLiteral("qryEmpInfo"), QStringLiteral("EMPLOYEES"),
+           TAccess::Session, QStringLiteral("FROM EMPLOYEES e WHERE e.EMP_ID = :EMP_ID"),
+           {{QStringLiteral("EMP_ID"), TParamKind::Integer}},
+           {Col(QStringLiteral("e.PICTURE_COUNT"), K::Integer), Col(QStringLiteral("e.EMP_NO"), K::Integer),
+            KeyCol(QStringLiteral("e.EMP_ID")), Col(QStringLiteral("e.EmpName"), K::Text, 50),
+            Col(QStringLiteral("e.ATTACHMENT_PATH"), K::Text, 100)}));
 
   // The receiving module's lookups: one document by its key, for any user of the company.
   auto lookup = [&r](const char *path, const char *queryName, const char *source, const char *from,
@@ -281,45 +300,54 @@ std::vector<TLoadResource> MakeLoadResources()
     r.push_back(Load(QLatin1String(path), QLatin1String(queryName), QLatin1String(source), TAccess::Session,
                      QLatin1String(from), {std::move(key)}, std::move(columns)));
   };
-  const auto integer = [](const char *name) { return TServerParam{QLatin1String(name), TParamKind::Integer}; };
+  const auto integer = [](const char *name) {
+    return TServerParam{QLatin1String(name), TParamKind::Integer};
+  };
   const auto text = [](const char *name) { return TServerParam{QLatin1String(name), TParamKind::Text}; };
-  const auto c = [](const char *expr, TColumnKind kind, int size = 0) { return Col(QLatin1String(expr), kind, size); };
+  const auto c = [](const char *expr, TColumnKind kind, int size = 0) {
+    return Col(QLatin1String(expr), kind, size);
+  };
   const auto none = [](const char *name, TColumnKind kind, int size = 0) {
     return Named(QLatin1String(name), QStringLiteral("NULL"), kind, size);
   };
-  lookup("Capture/SO", "qrySOInfo", "SALES_ORDERS", "FROM SALES_ORDERS s WHERE s.SO_NO = :SO_NO", integer("SO_NO"),
-         {c("s.SO_DETAIL_ID", K::Integer), c("s.SHIP_TO_ADD_1", K::Text, 40), c("s.SHIP_TO_CITY", K::Text, 20),
-          c("s.SHIP_TO_STATE", K::Text, 2), c("s.PICTURE_COUNT", K::Integer), KeyCol(QStringLiteral("s.SO_ID")),
-          c("s.SO_NO", K::Integer), c("s.LATITUDE", K::Float), c("s.LONGITUDE", K::Float), c("s.WO_HDR_ID", K::Integer),
+  lookup("Capture/SO", "qrySOInfo", "SALES_ORDERS", "FROM SALES_ORDERS s WHERE s.SO_NO = :SO_NO",
+         integer("SO_NO"),
+         {c("s.SO_DETAIL_ID", K::Integer), c("s.SHIP_TO_ADD_1", K::Text, 40),
+          c("s.SHIP_TO_CITY", K::Text, 20), c("s.SHIP_TO_STATE", K::Text, 2),
+          c("s.PICTURE_COUNT", K::Integer), KeyCol(QStringLiteral("s.SO_ID")), c("s.SO_NO", K::Integer),
+          c("s.LATITUDE", K::Float), c("s.LONGITUDE", K::Float), c("s.WO_HDR_ID", K::Integer),
           c("s.HouseComponent", K::Text, 40)});
   lookup("Capture/WO", "qryWOInfo", "WORK_ORDERS",
-         "FROM WORK_ORDERS w LEFT JOIN SALES_ORDERS s ON s.SO_ID = w.SO_ID WHERE w.WO_NO = :WO_NO", integer("WO_NO"),
-         {c("w.SO_DETAIL_ID", K::Integer), KeyCol(QStringLiteral("w.WO_HDR_ID")), c("w.PICTURE_COUNT", K::Integer),
-          c("w.SO_ID", K::Integer), c("w.WO_NO", K::Integer), c("s.SO_NO", K::Integer),
+         "FROM WORK_ORDERS w LEFT JOIN SALES_ORDERS s ON s.SO_ID = w.SO_ID WHERE w.WO_NO = :WO_NO",
+         integer("WO_NO"),
+         {c("w.SO_DETAIL_ID", K::Integer), KeyCol(QStringLiteral("w.WO_HDR_ID")),
+          c("w.PICTURE_COUNT", K::Integer), c("w.SO_ID", K::Integer), c("w.WO_NO", K::Integer),
+          c("s.SO_NO", K::Integer),
           Named(QStringLiteral("SoPictureCount"), QStringLiteral("s.PICTURE_COUNT"), K::Integer),
           c("w.HouseComponent", K::Text, 40), c("s.LATITUDE", K::Float), c("s.LONGITUDE", K::Float),
-          c("s.SHIP_TO_ADD_1", K::Text, 40), c("s.SHIP_TO_CITY", K::Text, 20), c("s.SHIP_TO_STATE", K::Text, 2),
-          c("w.ATTACHMENT_PATH", K::Text, 100)});
+          c("s.SHIP_TO_ADD_1", K::Text, 40), c("s.SHIP_TO_CITY", K::Text, 20),
+          c("s.SHIP_TO_STATE", K::Text, 2), c("w.ATTACHMENT_PATH", K::Text, 100)});
   lookup("Capture/PO", "qryPOInfo", "PURCHASE_ORDERS", "FROM PURCHASE_ORDERS p WHERE p.PO_ID = :PO_ID",
          integer("PO_ID"),
          {c("p.PICTURE_COUNT", K::Integer), c("p.PO", K::Text, 20), KeyCol(QStringLiteral("p.PO_ID")),
           c("p.PODesc", K::Text, 50), c("p.ATTACHMENT_PATH", K::Text, 100), c("p.LATITUDE", K::Float),
-          c("p.LONGITUDE", K::Float), c("p.SO_ID", K::Integer), c("p.PO_ADD1", K::Text, 40), c("p.PO_CITY", K::Text, 20),
-          c("p.PO_STATE", K::Text, 15)});
+          c("p.LONGITUDE", K::Float), c("p.SO_ID", K::Integer), c("p.PO_ADD1", K::Text, 40),
+          c("p.PO_CITY", K::Text, 20), c("p.PO_STATE", K::Text, 15)});
   lookup("Capture/FA", "qryFAInfo", "FIXED_ASSETS", "FROM FIXED_ASSETS f WHERE f.FA_HDR_ID = :FA_HDR_ID",
          integer("FA_HDR_ID"),
-         {KeyCol(QStringLiteral("f.FA_HDR_ID")), c("f.DESCRIPTION", K::Text, 100), c("f.PICTURE_COUNT", K::Integer),
-          c("f.SERIAL_NO", K::Text, 50), c("f.Location", K::Text, 30), c("f.ATTACHMENT_PATH", K::Text, 100),
-          c("f.CURRENT_MILEAGE", K::Integer), c("f.UNIT_NO", K::Text, 25), c("f.FA_CLASS_ID", K::Integer)});
+         {KeyCol(QStringLiteral("f.FA_HDR_ID")), c("f.DESCRIPTION", K::Text, 100),
+          c("f.PICTURE_COUNT", K::Integer), c("f.SERIAL_NO", K::Text, 50), c("f.Location", K::Text, 30),
+          c("f.ATTACHMENT_PATH", K::Text, 100), c("f.CURRENT_MILEAGE", K::Integer),
+          c("f.UNIT_NO", K::Text, 25), c("f.FA_CLASS_ID", K::Integer)});
   lookup("Capture/FASerialized", "qryFASerInfo", "FA_SERIALIZED",
          "FROM FA_SERIALIZED s WHERE s.FA_SERIALIZED_ID = :FA_SERIALIZED_ID", integer("FA_SERIALIZED_ID"),
          {c("s.FA_HDR_ID", K::Integer), c("s.DESCRIPTION", K::Text, 100), c("s.PICTURE_COUNT", K::Integer),
-          c("s.SERIAL_NO", K::Text, 50), c("s.Location", K::Text, 30), KeyCol(QStringLiteral("s.FA_SERIALIZED_ID")),
-          c("s.FA_CLASS_ID", K::Integer)});
+          c("s.SERIAL_NO", K::Text, 50), c("s.Location", K::Text, 30),
+          KeyCol(QStringLiteral("s.FA_SERIALIZED_ID")), c("s.FA_CLASS_ID", K::Integer)});
   lookup("Capture/QVX", "qryQVXInfo", "ENG_JOBS", "FROM ENG_JOBS j WHERE j.QVX_NO = :QVX_NO", text("QVX_NO"),
-         {KeyCol(QStringLiteral("j.ENG_JOBS_HDR_ID")), c("j.QVX_NO", K::Text, 10), c("j.ADDRESS_1", K::Text, 50),
-          c("j.CITY", K::Text, 50), c("j.PROVINCE", K::Text, 50), c("j.LATITUDE", K::Float),
-          c("j.LONGITUDE", K::Float)});
+         {KeyCol(QStringLiteral("j.ENG_JOBS_HDR_ID")), c("j.QVX_NO", K::Text, 10),
+          c("j.ADDRESS_1", K::Text, 50), c("j.CITY", K::Text, 50), c("j.PROVINCE", K::Text, 50),
+          c("j.LATITUDE", K::Float), c("j.LONGITUDE", K::Float)});
   lookup("Capture/QVXAttach", "qryQVXAttach", "QVX_ATTACHMENTS",
          "FROM QVX_ATTACHMENTS a WHERE a.QVX_NO = :QVX_NO ORDER BY a.QVX_ATTACH_ID", text("QVX_NO"),
          {c("a.DESCRIPTION", K::Text, 255), c("a.COMMAND", K::Text, 255)});
@@ -332,16 +360,17 @@ std::vector<TLoadResource> MakeLoadResources()
          {c("h.FA_HDR_ID", K::Integer), KeyCol(QStringLiteral("h.SO_SITE_HAZARD_HDR_ID")),
           c("h.DATE_SAVED", K::DateTime), c("h.ODOMETER_READING", K::Integer)});
   // The site-hazard list ('L') goes with every checklist; an asset class adds its inspection items.
-  lookup("Capture/SOHazards", "qrySiteHazards", "SITE_HAZARD_CNTL",
-         "FROM SITE_HAZARD_CNTL h WHERE h.REC_TYPE = 'L' OR h.FA_CLASS_ID = :FA_CLASS_ID "
-         "ORDER BY h.REC_TYPE, h.SEQ, h.SITE_HAZARD_CNTL_ID",
-         integer("FA_CLASS_ID"),
-         {KeyCol(QStringLiteral("h.SITE_HAZARD_CNTL_ID")), c("h.SEQ", K::Integer), c("h.REC_TYPE", K::Text, 1),
-          c("h.DESCRIPTION", K::Text, 100), c("h.SHORT_DESCRIPTION", K::Text, 20),
-          Named(QStringLiteral("ProcessRec"), QStringLiteral("0"), K::Boolean), none("SO_ID", K::Integer),
-          none("WO_HDR_ID", K::Integer), none("USER_LOGIN_ID", K::Integer), none("ENG_JOBS_HDR_ID", K::Integer),
-          c("h.DEFAULT_STATUS", K::Boolean), none("COMMENT", K::Memo), none("FA_HDR_ID", K::Integer),
-          none("CURRENT_MILEAGE", K::Integer), none("PO_ID", K::Integer), none("SEVERITY", K::Integer)});
+  lookup(
+      "Capture/SOHazards", "qrySiteHazards", "SITE_HAZARD_CNTL",
+      "FROM SITE_HAZARD_CNTL h WHERE h.REC_TYPE = 'L' OR h.FA_CLASS_ID = :FA_CLASS_ID "
+      "ORDER BY h.REC_TYPE, h.SEQ, h.SITE_HAZARD_CNTL_ID",
+      integer("FA_CLASS_ID"),
+      {KeyCol(QStringLiteral("h.SITE_HAZARD_CNTL_ID")), c("h.SEQ", K::Integer), c("h.REC_TYPE", K::Text, 1),
+       c("h.DESCRIPTION", K::Text, 100), c("h.SHORT_DESCRIPTION", K::Text, 20),
+       Named(QStringLiteral("ProcessRec"), QStringLiteral("0"), K::Boolean), none("SO_ID", K::Integer),
+       none("WO_HDR_ID", K::Integer), none("USER_LOGIN_ID", K::Integer), none("ENG_JOBS_HDR_ID", K::Integer),
+       c("h.DEFAULT_STATUS", K::Boolean), none("COMMENT", K::Memo), none("FA_HDR_ID", K::Integer),
+       none("CURRENT_MILEAGE", K::Integer), none("PO_ID", K::Integer), none("SEVERITY", K::Integer)});
   return r;
 }
 
@@ -352,7 +381,8 @@ QVariant QueryOne(TPostContext &ctx, const QString &sql, const QVariant &bound, 
   q.prepare(sql);
   q.addBindValue(bound);
   if (!q.exec())
-    throw EHttpError(500, QStringLiteral("Internal Server Error"), QStringLiteral("The database could not be read"));
+    throw EHttpError(500, QStringLiteral("Internal Server Error"),
+                     QStringLiteral("The database could not be read"));
   if (!q.next())
     return QVariant();
   if (row) {
@@ -573,14 +603,21 @@ TFDValue WireValue(TColumnKind kind, const QVariant &stored)
   if (stored.isNull())
     return std::monostate{};
   switch (kind) {
-  case K::Integer: return qint64(stored.toLongLong());
+  case K::Integer:
+    return qint64(stored.toLongLong());
   case K::Text:
-  case K::Memo: return stored.toString();
-  case K::Float: return stored.toDouble();
-  case K::Bcd: return TBcd{stored.toLongLong()};
-  case K::DateTime: return TDateTime::FromMs(stored.toLongLong());
-  case K::Boolean: return stored.toLongLong() != 0;
-  case K::Blob: return stored.toByteArray();
+  case K::Memo:
+    return stored.toString();
+  case K::Float:
+    return stored.toDouble();
+  case K::Bcd:
+    return TBcd{stored.toLongLong()};
+  case K::DateTime:
+    return TDateTime::FromMs(stored.toLongLong());
+  case K::Boolean:
+    return stored.toLongLong() != 0;
+  case K::Blob:
+    return stored.toByteArray();
   }
   return std::monostate{};
 }
@@ -603,7 +640,9 @@ QVariant StoredValue(const TServerColumn &column, const TFDValue &wire)
       if (column.Kind == K::Text && column.Size > 0 && s->size() > column.Size)
         DoesNotFit(column);
       if (column.Kind == K::Memo && s->size() > MaxMemoChars)
-        BadRequest(QStringLiteral("The value of %1 is longer than %2 characters").arg(column.Name).arg(MaxMemoChars));
+        BadRequest(QStringLiteral("The value of %1 is longer than %2 characters")
+                       .arg(column.Name)
+                       .arg(MaxMemoChars));
       if (!s->isValidUtf16())
         BadRequest(QStringLiteral("The value of %1 holds an unpaired surrogate").arg(column.Name));
       return *s;
@@ -645,7 +684,8 @@ QVariant StoredValue(const TServerColumn &column, const TFDValue &wire)
   case K::Blob:
     if (const QByteArray *b = std::get_if<QByteArray>(&wire)) {
       if (b->size() > MaxBlobBytes)
-        BadRequest(QStringLiteral("The value of %1 is larger than %2 bytes").arg(column.Name).arg(MaxBlobBytes));
+        BadRequest(
+            QStringLiteral("The value of %1 is larger than %2 bytes").arg(column.Name).arg(MaxBlobBytes));
       return *b;
     }
     break;

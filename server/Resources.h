@@ -45,10 +45,10 @@ enum class TColumnKind { Integer, Text, Float, Bcd, DateTime, Boolean, Memo, Blo
 struct TServerColumn {
   QString Name;
   TColumnKind Kind = TColumnKind::Integer;
-  int Size = 0;      // text columns
-  bool Key = false;  // the row's identity in posts
+  int Size = 0;     // text columns
+  bool Key = false; // the row's identity in posts
   bool AutoInc = false;
-  QString Expr;      // the SQL expression a load reads it from; the name when empty
+  QString Expr; // the SQL expression a load reads it from; the name when empty
 };
 
 // What a resource demands of the session's user in the requested database.
@@ -61,11 +61,11 @@ enum class TAccess {
 enum class TParamKind { Integer, Date, Text };
 
 enum class TParamSource {
-  Query,          // the request's parameter of that name; absent binds NULL
-  OwnDepartment,  // may be given, then must be the user's department; absent means the user's
-  OwnUser,        // the user's login identifier; never read from the request
-  OwnName,        // may be given, then must be the user's name (without regard to case); not bound
-  ServerRoot,     // "http://" and the host the client reached this server at; never read from the request
+  Query,         // the request's parameter of that name; absent binds NULL
+  OwnDepartment, // may be given, then must be the user's department; absent means the user's
+  OwnUser,       // the user's login identifier; never read from the request
+  OwnName,       // may be given, then must be the user's name (without regard to case); not bound
+  ServerRoot,    // "http://" and the host the client reached this server at; never read from the request
 };
 
 struct TServerParam {
@@ -79,7 +79,7 @@ struct TLoadResource {
   QString QueryName;  // the table name of the answer, e.g. "qryShifts"
   QString SourceName; // the server table it reads
   TAccess Access = TAccess::Session;
-  QString From;       // "FROM ... WHERE ... ORDER BY ..." with named placeholders ":NAME"
+  QString From; // "FROM ... WHERE ... ORDER BY ..." with named placeholders ":NAME"
   std::vector<TServerParam> Params;
   std::vector<TServerColumn> Columns; // the result columns, in order
   QString Sql;                        // built once from the columns and From
@@ -114,12 +114,12 @@ struct TPostContext {
 };
 
 struct TPostResource {
-  QString Path;       // e.g. "TimeClock/PostTimeClock"
-  QString QueryName;  // the delta's table name
-  QString TableName;  // the SQL table written
+  QString Path;      // e.g. "TimeClock/PostTimeClock"
+  QString QueryName; // the delta's table name
+  QString TableName; // the SQL table written
   TAccess Access = TAccess::Session;
-  QString KeyColumn;  // a column of Columns with Key set
-  bool ServerKey = false;  // inserts get their key from the server
+  QString KeyColumn;      // a column of Columns with Key set
+  bool ServerKey = false; // inserts get their key from the server
   bool AllowInsert = false;
   bool AllowDelete = false;
   QString DeleteStatusColumn; // a row posted with this column "D" deletes the record

@@ -2,7 +2,6 @@
 
 #include <mutex>
 
-
 TResponseCache::TResponseCache(const QStringList &databases)
 {
   for (const QString &name : databases)
@@ -29,7 +28,8 @@ QByteArray TResponseCache::Find(const QString &database, const QString &key, qui
   return it->second.Answer;
 }
 
-void TResponseCache::Store(const QString &database, const QString &key, quint64 generation, const QByteArray &answer)
+void TResponseCache::Store(const QString &database, const QString &key, quint64 generation,
+                           const QByteArray &answer)
 {
   TDatabase &db = Of(database);
   std::unique_lock lock(db.Lock);

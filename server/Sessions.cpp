@@ -20,8 +20,8 @@ QString HashOf(const QString &token)
 
 bool IsToken(const QString &token)
 {
-  return token.size() == 64 &&
-         std::all_of(token.begin(), token.end(), [](QChar c) { return c.isDigit() || (c >= u'a' && c <= u'f'); });
+  return token.size() == 64 && std::all_of(token.begin(), token.end(),
+                                           [](QChar c) { return c.isDigit() || (c >= u'a' && c <= u'f'); });
 }
 
 qint64 Ms(std::chrono::system_clock::time_point t)
@@ -36,8 +36,9 @@ TSessionStore::TSessionStore(TServerDatabases &dbs, std::chrono::seconds idle) :
 void TSessionStore::Prepare()
 {
   // CREATED and LAST_USED in milliseconds since 1970.
-  Write(QStringLiteral("CREATE TABLE IF NOT EXISTS SESSIONS (TOKEN_HASH TEXT PRIMARY KEY, EMS_USER_ID TEXT NOT NULL, "
-                       "USERNAME TEXT NOT NULL, CREATED INTEGER NOT NULL, LAST_USED INTEGER NOT NULL)"),
+  Write(QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS SESSIONS (TOKEN_HASH TEXT PRIMARY KEY, EMS_USER_ID TEXT NOT NULL, "
+            "USERNAME TEXT NOT NULL, CREATED INTEGER NOT NULL, LAST_USED INTEGER NOT NULL)"),
         {});
   Sweep(TClock::now());
 }
@@ -123,8 +124,9 @@ std::optional<TSession> TSessionStore::Find(const QString &token)
     return known;
   }
   // A session of an earlier run of the server, or one that is gone.
-  QSqlQuery &q = FDbs.Prepared(TServerDatabases::UsersDatabase,
-                               QStringLiteral("SELECT EMS_USER_ID, USERNAME, LAST_USED FROM SESSIONS WHERE TOKEN_HASH = ?"));
+  QSqlQuery &q = FDbs.Prepared(
+      TServerDatabases::UsersDatabase,
+      QStringLiteral("SELECT EMS_USER_ID, USERNAME, LAST_USED FROM SESSIONS WHERE TOKEN_HASH = ?"));
   q.addBindValue(hash);
   if (!q.exec())
     throw Exception(QStringLiteral("Reading the sessions failed: %1").arg(q.lastError().text()));
@@ -163,7 +165,8 @@ void TSessionStore::RememberKey(const QString &token, const QString &database, q
     it->second.Keys[{database, temporary}] = real;
 }
 
-std::optional<qint64> TSessionStore::ResolveKey(const QString &token, const QString &database, qint64 temporary) const
+std::optional<qint64> TSessionStore::ResolveKey(const QString &token, const QString &database,
+                                                qint64 temporary) const
 {
   std::lock_guard lock(FLock);
   const auto it = FSessions.find(HashOf(token));

@@ -36,13 +36,15 @@ int main(int argc, char *argv[])
   parser.setApplicationDescription(QStringLiteral("Stand-in application server of QVXTimeClock"));
   parser.addHelpOption();
   parser.addVersionOption();
-  const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Address to listen on."), QStringLiteral("H"),
-                                QStringLiteral("127.0.0.1"));
-  const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port to listen on; 0 for any free port."),
+  const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Address to listen on."),
+                                QStringLiteral("H"), QStringLiteral("127.0.0.1"));
+  const QCommandLineOption port(QStringLiteral("port"),
+                                QStringLiteral("Port to listen on; 0 for any free port."),
                                 QStringLiteral("N"), QStringLiteral("8080"));
   const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Folder of the databases."),
                                 QStringLiteral("DIR"), QStringLiteral("qvx-server-data"));
-  const QCommandLineOption demo(QStringLiteral("demo"), QStringLiteral("Seed demo data into databases it creates."));
+  const QCommandLineOption demo(QStringLiteral("demo"),
+                                QStringLiteral("Seed demo data into databases it creates."));
   const QCommandLineOption sessionIdle(QStringLiteral("session-idle"),
                                        QStringLiteral("Minutes after which an unused session ends (1440)."),
                                        QStringLiteral("MINUTES"), QStringLiteral("1440"));
@@ -80,8 +82,9 @@ int main(int argc, char *argv[])
     return 1;
   }
   if (server.HasDemoUsers())
-    std::fprintf(stderr, "qvx-server: WARNING: demo accounts with the published demo password exist in %s; "
-                         "do not use this data folder for real data\n",
+    std::fprintf(stderr,
+                 "qvx-server: WARNING: demo accounts with the published demo password exist in %s; "
+                 "do not use this data folder for real data\n",
                  qPrintable(QDir::toNativeSeparators(options.DataDir)));
   std::fprintf(stdout, "listening on http://%s:%d\n", qPrintable(server.Host()), server.Port());
   std::fflush(stdout);

@@ -44,9 +44,8 @@ int RunSize(int records, int runs)
   punchList->FTimeClockGridFrame = punchList->FrameStand1->NewFrame<TTimeClockGridFrame>(punchList->Layout2);
   TTimeClockGridFrame *grid = punchList->FTimeClockGridFrame->Frame();
   grid->FillLists();
-  grid->SetOnRefreshDataClick([grid] {
-    dmTimeClockClient->LoadTimeClock(10, grid->RangeStart(), grid->RangeEnd());
-  });
+  grid->SetOnRefreshDataClick(
+      [grid] { dmTimeClockClient->LoadTimeClock(10, grid->RangeStart(), grid->RangeEnd()); });
   grid->deTimeClockEditStart->setDate(day.addDays(-1));
   grid->deTimeClockEditEnd->setDate(day);
   session.Form().SetTimeClockGrid(true);
@@ -78,15 +77,18 @@ int RunSize(int records, int runs)
 int main(int argc, char **argv)
 {
   return BenchProgram::Main(
-      argc, argv, {500, 1000, 2000}, 15, RunSize, [](const std::vector<BenchProgram::TFigures> &figures, int runs) {
+      argc, argv, {500, 1000, 2000}, 15, RunSize,
+      [](const std::vector<BenchProgram::TFigures> &figures, int runs) {
         for (const BenchProgram::TFigures &f : figures)
-          std::printf("grid refresh to first paint, range of %d records, %d runs: median %.1f ms (min %.1f, max "
-                      "%.1f), %.1f us per record\n",
-                      f.Records, runs, f.Median, f.Min, f.Max, f.Median * 1000 / f.Records);
+          std::printf(
+              "grid refresh to first paint, range of %d records, %d runs: median %.1f ms (min %.1f, max "
+              "%.1f), %.1f us per record\n",
+              f.Records, runs, f.Median, f.Min, f.Max, f.Median * 1000 / f.Records);
         const double m500 = figures[0].Median, m1000 = figures[1].Median, m2000 = figures[2].Median;
         std::printf("  ratio of the 2,000-record median to the goal of %.0f ms: %.2f (%s)\n", GoalMs,
                     m2000 / GoalMs, m2000 <= GoalMs ? "met" : "missed");
-        std::printf("  2,000 records against 1,000: %.2f times; 1,000 against 500: %.2f times (linear: about 2)\n",
-                    m2000 / m1000, m1000 / m500);
+        std::printf(
+            "  2,000 records against 1,000: %.2f times; 1,000 against 500: %.2f times (linear: about 2)\n",
+            m2000 / m1000, m1000 / m500);
       });
 }

@@ -51,8 +51,8 @@ int Child(int argc, char **argv, const QString &apiBase)
   TMapSettings settings;
   settings.APIBaseURL = apiBase;
   settings.Key = QStringLiteral("bench");
-  auto maps = TMapsModule::Create({client, &stand, [] { return 49.2488; }, [] { return -122.9805; }, [] { return true; }},
-                                  settings);
+  auto maps = TMapsModule::Create(
+      {client, &stand, [] { return 49.2488; }, [] { return -122.9805; }, [] { return true; }}, settings);
   // A destination as the yard module sets it after a verified scan.
   maps->Route.FDestinationRec = {-122.911, 49.205};
   auto *map = static_cast<TLeafletMapView *>(maps->FGoogleMapsFrame->Frame()->TMSFNCGoogleMaps1);
@@ -70,17 +70,17 @@ int Child(int argc, char **argv, const QString &apiBase)
     if (asking || !map->View())
       return;
     asking = true;
-    map->View()->Evaluate(
-        QStringLiteral("typeof qvxMapReport === 'function' ? qvxMapReport() : null"), [&](const QVariant &v) {
-          asking = false;
-          const QVariantMap report = v.toMap();
-          if (report.value(QStringLiteral("markers")).toList().size() == 2 &&
-              report.value(QStringLiteral("polylines")).toList().size() == 1) {
-            std::printf("drawn %.1f\n", timer.nsecsElapsed() / 1e6);
-            std::fflush(stdout);
-            app.quit();
-          }
-        });
+    map->View()->Evaluate(QStringLiteral("typeof qvxMapReport === 'function' ? qvxMapReport() : null"),
+                          [&](const QVariant &v) {
+                            asking = false;
+                            const QVariantMap report = v.toMap();
+                            if (report.value(QStringLiteral("markers")).toList().size() == 2 &&
+                                report.value(QStringLiteral("polylines")).toList().size() == 1) {
+                              std::printf("drawn %.1f\n", timer.nsecsElapsed() / 1e6);
+                              std::fflush(stdout);
+                              app.quit();
+                            }
+                          });
   });
   QTimer::singleShot(100, [&] {
     timer.start();
@@ -121,7 +121,8 @@ int main(int argc, char **argv)
         line = child.readLine();
     child.waitForFinished(10000);
     if (!line.startsWith("drawn ")) {
-      std::fprintf(stderr, "run %d: the map was not drawn\n%s", run + 1, child.readAllStandardError().constData());
+      std::fprintf(stderr, "run %d: the map was not drawn\n%s", run + 1,
+                   child.readAllStandardError().constData());
       return 1;
     }
     times.push_back(line.mid(6).trimmed().toDouble());
@@ -129,7 +130,9 @@ int main(int argc, char **argv)
   const double ms = Median(times);
   std::printf("tap on the map button to markers and route drawn, first opening, %d runs: median %.0f ms "
               "(min %.0f, max %.0f)\n",
-              runs, ms, *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()));
-  std::printf("  ratio to the goal of %.0f ms: %.2f (%s)\n", GoalMs, ms / GoalMs, ms <= GoalMs ? "met" : "missed");
+              runs, ms, *std::min_element(times.begin(), times.end()),
+              *std::max_element(times.begin(), times.end()));
+  std::printf("  ratio to the goal of %.0f ms: %.2f (%s)\n", GoalMs, ms / GoalMs,
+              ms <= GoalMs ? "met" : "missed");
   return 0;
 }

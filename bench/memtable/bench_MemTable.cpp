@@ -39,9 +39,10 @@ struct TBenchTable {
     T.SetIndexFieldNames(QStringLiteral("EmpName;TIME_CLOCK_DATE;StartTime"));
     TField *reg = Reg, *ot = Ot, *breaks = Breaks, *raw = Raw;
     const QString day = QStringLiteral("EmpName;TIME_CLOCK_DATE");
-    Total = T.AddAggregate(QStringLiteral("TotalHrsWorked"), TAggregateKind::Sum, day, [=](const TRowValues &r) {
-      return r.AsFloat(reg) + r.AsFloat(ot) + r.AsInteger(breaks) / 60.0;
-    });
+    Total =
+        T.AddAggregate(QStringLiteral("TotalHrsWorked"), TAggregateKind::Sum, day, [=](const TRowValues &r) {
+          return r.AsFloat(reg) + r.AsFloat(ot) + r.AsInteger(breaks) / 60.0;
+        });
     Count = T.AddAggregate(QStringLiteral("RecCount"), TAggregateKind::Count, day);
     T.AddAggregate(QStringLiteral("TotalRawHrs"), TAggregateKind::Sum, day,
                    [=](const TRowValues &r) { return r.AsFloat(raw); });
@@ -80,8 +81,15 @@ TFDTable WireTable(int rows)
     r.RowID = i;
     r.HasOriginal = true;
     const TDateTime start = day.AddMs((6 + i % 4) * TDateTime::MsPerHour);
-    r.Original = {qint64(i / 4), QStringLiteral("Employee %1").arg(i / 4), QStringLiteral("O"), start,
-                  start.AddMs(4 * TDateTime::MsPerHour), day, TBcd{40000}, TBcd{0}, qint64(15)};
+    r.Original = {qint64(i / 4),
+                  QStringLiteral("Employee %1").arg(i / 4),
+                  QStringLiteral("O"),
+                  start,
+                  start.AddMs(4 * TDateTime::MsPerHour),
+                  day,
+                  TBcd{40000},
+                  TBcd{0},
+                  qint64(15)};
     for (int c = 0; c < 40; ++c)
       r.Original.push_back(c % 2 ? TFDValue(double(c)) : TFDValue(QStringLiteral("text %1").arg(c)));
     t.Rows.push_back(std::move(r));
@@ -108,7 +116,8 @@ double MedianMs(int runs, const std::function<void(TBenchTable &)> &setUp,
 
 double LoadMs(const TFDTable &wire)
 {
-  return MedianMs(7, [](TBenchTable &) {}, [&](TBenchTable &b) { b.T.LoadFromFDTable(wire); });
+  return MedianMs(
+      7, [](TBenchTable &) {}, [&](TBenchTable &b) { b.T.LoadFromFDTable(wire); });
 }
 
 void LoadFiltered(TBenchTable &b, const TFDTable &wire)
@@ -120,18 +129,20 @@ void LoadFiltered(TBenchTable &b, const TFDTable &wire)
 double DayPassMs(int rows)
 {
   const TFDTable wire = WireTable(rows);
-  return MedianMs(7, [&](TBenchTable &b) { LoadFiltered(b, wire); }, [](TBenchTable &b) {
-    for (b.T.First(); !b.T.Eof(); b.T.Next()) {
-      b.T.Edit();
-      const double day = b.Total->AsFloat();
-      const int count = b.Count->AsInteger();
-      b.End->SetAsDateTime(b.End->AsDateTime());
-      b.Reg->SetAsFloat(count > 0 ? day / count : 0);
-      b.Ot->SetAsFloat(0);
-      b.Absentee->SetAsFloat(std::max(0.0, 8 - day));
-      b.T.Post();
-    }
-  });
+  return MedianMs(
+      7, [&](TBenchTable &b) { LoadFiltered(b, wire); },
+      [](TBenchTable &b) {
+        for (b.T.First(); !b.T.Eof(); b.T.Next()) {
+          b.T.Edit();
+          const double day = b.Total->AsFloat();
+          const int count = b.Count->AsInteger();
+          b.End->SetAsDateTime(b.End->AsDateTime());
+          b.Reg->SetAsFloat(count > 0 ? day / count : 0);
+          b.Ot->SetAsFloat(0);
+          b.Absentee->SetAsFloat(std::max(0.0, 8 - day));
+          b.T.Post();
+        }
+      });
 }
 
 // Each post re-posts the employee's day under a narrowed filter and puts the filter back, as the day
@@ -232,13 +243,14 @@ int main()
   const double small = DayPassMs(2000);
   const double large = DayPassMs(8000);
   std::printf("day pass over 2,000 rows: %.2f ms (goal 50 ms: %s)\n", small, small <= 50 ? "met" : "missed");
-  std::printf("day pass over 8,000 rows: %.2f ms; per row %.2f us against %.2f us (linear when close)\n", large,
-              large * 1000 / 8000, small * 1000 / 2000);
+  std::printf("day pass over 8,000 rows: %.2f ms; per row %.2f us against %.2f us (linear when close)\n",
+              large, large * 1000 / 8000, small * 1000 / 2000);
   const double redistSmall = RedistributionPassMs(2000);
   const double redistLarge = RedistributionPassMs(8000);
-  std::printf("posts with the day redistribution over 2,000 rows: %.2f ms; over 8,000: %.2f ms; per row %.2f us "
-              "against %.2f us\n",
-              redistSmall, redistLarge, redistLarge * 1000 / 8000, redistSmall * 1000 / 2000);
+  std::printf(
+      "posts with the day redistribution over 2,000 rows: %.2f ms; over 8,000: %.2f ms; per row %.2f us "
+      "against %.2f us\n",
+      redistSmall, redistLarge, redistLarge * 1000 / 8000, redistSmall * 1000 / 2000);
   const double walkSmall = MasterWalkUs(1000);
   const double walkLarge = MasterWalkUs(10000);
   std::printf("lines following their order, per order: %.2f us at 1,000 orders, %.2f us at 10,000 (flat when "

@@ -99,17 +99,18 @@ int RunSize(int records, int scans)
 
 int main(int argc, char **argv)
 {
-  return BenchProgram::Main(argc, argv, {200, 2000}, 25, RunSize,
-                            [](const std::vector<BenchProgram::TFigures> &figures, int scans) {
-                              for (const BenchProgram::TFigures &f : figures)
-                                std::printf("badge scan to refreshed list, day of %d records, %d scans: median "
-                                            "%.1f ms (min %.1f, max %.1f)\n",
-                                            f.Records, scans, f.Median, f.Min, f.Max);
-                              const double median200 = figures[0].Median;
-                              std::printf("  ratio of the 200-record median to the goal of %.0f ms: %.2f (%s)\n",
-                                          GoalMs, median200 / GoalMs, median200 <= GoalMs ? "met" : "missed");
-                              const double scale = figures[1].Median / median200;
-                              std::printf("  2,000 records against 200: %.1f times (goal: %.0f or less; %s)\n",
-                                          scale, GoalScale, scale <= GoalScale ? "met" : "missed");
-                            });
+  return BenchProgram::Main(
+      argc, argv, {200, 2000}, 25, RunSize,
+      [](const std::vector<BenchProgram::TFigures> &figures, int scans) {
+        for (const BenchProgram::TFigures &f : figures)
+          std::printf("badge scan to refreshed list, day of %d records, %d scans: median "
+                      "%.1f ms (min %.1f, max %.1f)\n",
+                      f.Records, scans, f.Median, f.Min, f.Max);
+        const double median200 = figures[0].Median;
+        std::printf("  ratio of the 200-record median to the goal of %.0f ms: %.2f (%s)\n", GoalMs,
+                    median200 / GoalMs, median200 <= GoalMs ? "met" : "missed");
+        const double scale = figures[1].Median / median200;
+        std::printf("  2,000 records against 200: %.1f times (goal: %.0f or less; %s)\n", scale, GoalScale,
+                    scale <= GoalScale ? "met" : "missed");
+      });
 }

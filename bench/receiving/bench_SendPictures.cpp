@@ -162,9 +162,10 @@ int main(int argc, char **argv)
       dialog->btnYes->click();
   }
 
-  const qlonglong stored =
-      server.DatabaseValue(QStringLiteral("SELECT SUM(LENGTH(BITMAP)) FROM ATTACHMENTS WHERE DOCUMENT_ID = 1001"))
-          .toLongLong();
+  const qlonglong stored = server
+                               .DatabaseValue(QStringLiteral(
+                                   "SELECT SUM(LENGTH(BITMAP)) FROM ATTACHMENTS WHERE DOCUMENT_ID = 1001"))
+                               .toLongLong();
   std::vector<double> times, stalls;
   bool allSent = true;
   for (const TRun &r : results) {
@@ -182,7 +183,8 @@ int main(int argc, char **argv)
   std::printf("  ratio of the median to the goal of %.0f ms: %.2f (%s)\n", GoalMs, median / GoalMs,
               median <= GoalMs ? "met" : "missed");
   std::printf("  longest wait of the progress dialog: %.0f ms, ratio to the goal of %.0f ms: %.2f (%s)\n",
-              worstStall, StallGoalMs, worstStall / StallGoalMs, worstStall <= StallGoalMs ? "met" : "missed");
+              worstStall, StallGoalMs, worstStall / StallGoalMs,
+              worstStall <= StallGoalMs ? "met" : "missed");
   frame = nullptr;
   form.reset();
   modules.reset();

@@ -59,8 +59,9 @@ bool FillDay(const QString &file, int rows)
         ok = true;
         break;
       }
-      q.exec(QStringLiteral("INSERT INTO TIME_CLOCK (%1) SELECT %1 FROM TIME_CLOCK t WHERE t.TIME_CLOCK_DATE = %2 "
-                            "AND t.EMP_ID IN (SELECT EMP_ID FROM EMPLOYEES WHERE DEPARTMENT_ID = 10) LIMIT %3")
+      q.exec(QStringLiteral(
+                 "INSERT INTO TIME_CLOCK (%1) SELECT %1 FROM TIME_CLOCK t WHERE t.TIME_CLOCK_DATE = %2 "
+                 "AND t.EMP_ID IN (SELECT EMP_ID FROM EMPLOYEES WHERE DEPARTMENT_ID = 10) LIMIT %3")
                  .arg(list)
                  .arg(today)
                  .arg(rows - have));
@@ -93,8 +94,8 @@ int main(int argc, char *argv[])
   }
 
   httplib::Client login("127.0.0.1", server.Port());
-  const httplib::Result r = login.Post(Base + "users/login", R"({"username":"admin","password":"demo"})",
-                                       "application/json");
+  const httplib::Result r =
+      login.Post(Base + "users/login", R"({"username":"admin","password":"demo"})", "application/json");
   if (!r || r->status != 200)
     return 1;
   const std::string token =
@@ -131,8 +132,10 @@ int main(int argc, char *argv[])
   server.Stop();
 
   const double rate = double(done) / seconds;
-  std::printf("day of %d records (%zu bytes), %d connections: %.0f requests/s, %ld failed; first answer %.1f ms\n",
-              rows, first->body.size(), connections, rate, failed.load(), coldMs);
-  std::printf("ratio to the goal of 1,000 requests/s: %.2f (%s)\n", rate / 1000, rate >= 1000 ? "met" : "missed");
+  std::printf(
+      "day of %d records (%zu bytes), %d connections: %.0f requests/s, %ld failed; first answer %.1f ms\n",
+      rows, first->body.size(), connections, rate, failed.load(), coldMs);
+  std::printf("ratio to the goal of 1,000 requests/s: %.2f (%s)\n", rate / 1000,
+              rate >= 1000 ? "met" : "missed");
   return failed == 0 ? 0 : 1;
 }

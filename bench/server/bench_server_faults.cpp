@@ -18,15 +18,15 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QVariant>
 #include <QStringList>
+#include <QVariant>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <map>
-#include <cstdio>
 #include <mutex>
 #include <random>
 #include <thread>
@@ -81,8 +81,8 @@ void Report(const char *scenario, TTally &t, const QString &figures, bool goal, 
 {
   AllGoalsMet = AllGoalsMet && goal;
   std::printf("%-34s sent %7ld  served %7ld  refused %6ld  lost %4ld  %s\n%34s goal: %s -> %s\n", scenario,
-              t.Sent.load(), t.Served.load(), t.Refused.load(), t.Lost.load(), qPrintable(figures), "", goalText,
-              goal ? "met" : "NOT MET");
+              t.Sent.load(), t.Served.load(), t.Refused.load(), t.Lost.load(), qPrintable(figures), "",
+              goalText, goal ? "met" : "NOT MET");
   std::fflush(stdout);
 }
 
@@ -222,7 +222,8 @@ void KeepAliveAndSlow(int port, const std::string &token, int seconds)
     s.join();
   const double p50 = t.Percentile(0.5);
   const double p99 = t.Percentile(0.99);
-  Report("200 keep-alive + 16 slow sockets", t, QStringLiteral("p50 %1 ms, p99 %2 ms").arg(p50, 0, 'f', 1).arg(p99, 0, 'f', 1),
+  Report("200 keep-alive + 16 slow sockets", t,
+         QStringLiteral("p50 %1 ms, p99 %2 ms").arg(p50, 0, 'f', 1).arg(p99, 0, 'f', 1),
          t.Lost == 0 && t.Refused == 0 && p99 < 500, "all served, p99 < 500 ms");
 }
 
@@ -320,8 +321,9 @@ void OneRecord(int port, const std::string &token, int seconds)
           continue;
         // The record first, as the one changed row.
         const int idIndex = table.ColumnIndex(u"TIME_CLOCK_ID");
-        const auto row = std::find_if(table.Rows.begin(), table.Rows.end(),
-                                      [&](const TFDRow &r) { return r.Original[size_t(idIndex)] == recordId; });
+        const auto row = std::find_if(table.Rows.begin(), table.Rows.end(), [&](const TFDRow &r) {
+          return r.Original[size_t(idIndex)] == recordId;
+        });
         if (row == table.Rows.end())
           continue;
         TFDRow changed = *row;
@@ -337,9 +339,8 @@ void OneRecord(int port, const std::string &token, int seconds)
         delta.Tables.push_back(std::move(table));
         const QByteArray body = FDJsonWrite(delta);
         const auto started = Clock::now();
-        const httplib::Result r =
-            client.Post(Base + "TimeClock/PostTimeClock?Database=CV_CORVETH", headers, body.toStdString(),
-                        "application/vnd.embarcadero.firedac+json");
+        const httplib::Result r = client.Post(Base + "TimeClock/PostTimeClock?Database=CV_CORVETH", headers,
+                                              body.toStdString(), "application/vnd.embarcadero.firedac+json");
         t.Count(r, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
         if (r && r->status == 200)
           ++acknowledged;
@@ -370,8 +371,8 @@ void KillDuringPosts(TTestServer &server, const std::string &token, int seconds)
   TTally t;
   const int port = server.Port();
   httplib::Client reader("127.0.0.1", port);
-  const httplib::Result day = reader.Get(Base + "TimeClock/GetTimeClock", DayParams(),
-                                         {{"X-Embarcadero-Session-Token", token}});
+  const httplib::Result day =
+      reader.Get(Base + "TimeClock/GetTimeClock", DayParams(), {{"X-Embarcadero-Session-Token", token}});
   if (!day || day->status != 200) {
     std::printf("kill during posts: cannot load the day\n");
     AllGoalsMet = false;
@@ -395,16 +396,17 @@ void KillDuringPosts(TTestServer &server, const std::string &token, int seconds)
         row.Current[size_t(table.ColumnIndex(u"TIME_CLOCK_ID"))] = qint64(-1);
         row.Current[size_t(table.ColumnIndex(u"EMP_ID"))] = qint64(4);
         row.Current[size_t(table.ColumnIndex(u"Status"))] = QStringLiteral("I");
-        row.Current[size_t(table.ColumnIndex(u"TIME_CLOCK_DATE"))] = TDateTime::FromQDate(QDate::currentDate());
+        row.Current[size_t(table.ColumnIndex(u"TIME_CLOCK_DATE"))] =
+            TDateTime::FromQDate(QDate::currentDate());
         row.Current[size_t(table.ColumnIndex(u"LATITUDE"))] = mark;
         TFDTable delta = table;
         delta.Rows = {row};
         TFDDocument doc;
         doc.Changes.push_back({delta.TabID, row.RowID, 1});
         doc.Tables.push_back(std::move(delta));
-        const httplib::Result r =
-            client.Post(Base + "TimeClock/PostTimeClock?Database=CV_CORVETH", {{"X-Embarcadero-Session-Token", token}},
-                        FDJsonWrite(doc).toStdString(), "application/vnd.embarcadero.firedac+json");
+        const httplib::Result r = client.Post(
+            Base + "TimeClock/PostTimeClock?Database=CV_CORVETH", {{"X-Embarcadero-Session-Token", token}},
+            FDJsonWrite(doc).toStdString(), "application/vnd.embarcadero.firedac+json");
         ++t.Sent;
         if (r && r->status == 200) {
           ++t.Served;
@@ -432,7 +434,8 @@ void KillDuringPosts(TTestServer &server, const std::string &token, int seconds)
     for (const double m : acknowledged)
       marks << QString::number(m, 'g', 17);
     const QVariant stored = server.DatabaseValue(
-        QStringLiteral("SELECT COUNT(DISTINCT LATITUDE) FROM TIME_CLOCK WHERE LATITUDE IN (%1)").arg(marks.join(u',')));
+        QStringLiteral("SELECT COUNT(DISTINCT LATITUDE) FROM TIME_CLOCK WHERE LATITUDE IN (%1)")
+            .arg(marks.join(u',')));
     missing -= long(stored.toLongLong());
   }
   t.Lost += missing;
@@ -467,8 +470,9 @@ int main(int argc, char *argv[])
 
   KeepAliveAndSlow(port, token, seconds);
 
-  const std::string post = "POST " + Base + "TimeClock/PostTimeClock?Database=CV_CORVETH HTTP/1.1\r\n"
-                                            "Content-Type: application/vnd.embarcadero.firedac+json\r\n";
+  const std::string post = "POST " + Base +
+                           "TimeClock/PostTimeClock?Database=CV_CORVETH HTTP/1.1\r\n"
+                           "Content-Type: application/vnd.embarcadero.firedac+json\r\n";
   const std::string junk(1 << 16, 'x');
   FloodScenario("2 GB bodies without a token", pid, port, post + "Content-Length: 2147483648\r\n\r\n", junk,
                 size_t(64) << 20, 4);
@@ -476,8 +480,9 @@ int main(int argc, char *argv[])
                 size_t(30) << 20, 4);
   const std::string bomb = GzipBomb(size_t(1) << 30);
   FloodScenario(qPrintable(QStringLiteral("gzip %1 KB to 1 GB").arg(bomb.size() / 1024)), pid, port,
-                post + "X-Embarcadero-Session-Token: " + token + "\r\nContent-Encoding: gzip\r\nContent-Length: " +
-                    std::to_string(bomb.size()) + "\r\n\r\n",
+                post + "X-Embarcadero-Session-Token: " + token +
+                    "\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(bomb.size()) +
+                    "\r\n\r\n",
                 bomb, bomb.size(), 8);
   std::string headers;
   for (int i = 0; i < 100000; ++i)

@@ -118,7 +118,8 @@ int main(int argc, char **argv)
     const double ms = timer.nsecsElapsed() / 1e6;
     child.waitForFinished(10000);
     if (!line.startsWith("shown ")) {
-      std::fprintf(stderr, "run %d: the login screen was not shown\n%s", run + 1, child.readAllStandardError().constData());
+      std::fprintf(stderr, "run %d: the login screen was not shown\n%s", run + 1,
+                   child.readAllStandardError().constData());
       return 1;
     }
     times.push_back(ms);
@@ -129,8 +130,10 @@ int main(int argc, char **argv)
   const double mb = Median(megabytes);
   std::printf("start to login screen shown, %d runs: median %.0f ms (min %.0f, max %.0f)\n", runs, ms,
               *std::min_element(times.begin(), times.end()), *std::max_element(times.begin(), times.end()));
-  std::printf("  ratio to the goal of %.0f ms: %.2f (%s)\n", GoalMs, ms / GoalMs, ms <= GoalMs ? "met" : "missed");
+  std::printf("  ratio to the goal of %.0f ms: %.2f (%s)\n", GoalMs, ms / GoalMs,
+              ms <= GoalMs ? "met" : "missed");
   std::printf("resident memory at the login screen: median %.1f MB\n", mb);
-  std::printf("  ratio to the goal of %.0f MB: %.2f (%s)\n", GoalMB, mb / GoalMB, mb <= GoalMB ? "met" : "missed");
+  std::printf("  ratio to the goal of %.0f MB: %.2f (%s)\n", GoalMB, mb / GoalMB,
+              mb <= GoalMB ? "met" : "missed");
   return 0;
 }

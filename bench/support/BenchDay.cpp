@@ -36,20 +36,28 @@ void SeedDay(QSqlDatabase &db, int records, const QDate &day)
   // those of the first demo employee.
   QSqlQuery emp(db);
   emp.prepare(QStringLiteral(
-      "INSERT INTO EMPLOYEES (EMP_ID, EMP_NO, EmpName, DEPARTMENT_ID, COST_CENTER_ID, SHIFT_CNTL_ID, PAY_GROUP_ID, "
+      "INSERT INTO EMPLOYEES (EMP_ID, EMP_NO, EmpName, DEPARTMENT_ID, COST_CENTER_ID, SHIFT_CNTL_ID, "
+      "PAY_GROUP_ID, "
       "PICTURE_COUNT, ATTACHMENT_PATH, BREAK_1_PAID, BREAK_1_MINIMUM_HRS, BREAK_1_MINUTES, "
-      "BREAK_1_START_HRS_INTO_SHIFT, LUNCH_PAID, LUNCH_MINIMUM_HRS, LUNCH_MINUTES, LUNCH_START_HRS_INTO_SHIFT, "
-      "BREAK_2_PAID, BREAK_2_MINIMUM_HRS, BREAK_2_MINUTES, BREAK_2_START_HRS_INTO_SHIFT, OLOT, OLDT, OLWeekOT, "
+      "BREAK_1_START_HRS_INTO_SHIFT, LUNCH_PAID, LUNCH_MINIMUM_HRS, LUNCH_MINUTES, "
+      "LUNCH_START_HRS_INTO_SHIFT, "
+      "BREAK_2_PAID, BREAK_2_MINIMUM_HRS, BREAK_2_MINUTES, BREAK_2_START_HRS_INTO_SHIFT, OLOT, OLDT, "
+      "OLWeekOT, "
       "OLWeekDT, HOURS_PER_DAY, WORK_MONDAY, WORK_TUESDAY, WORK_WEDNESDAY, WORK_THURSDAY, WORK_FRIDAY, "
-      "WORK_SATURDAY, WORK_SUNDAY, SHIFT_TYPE) VALUES (?, ?, ?, ?, 101, 1, 1, 0, '', 'D', 4, 15, 2, 'D', 6, 30, 4, "
+      "WORK_SATURDAY, WORK_SUNDAY, SHIFT_TYPE) VALUES (?, ?, ?, ?, 101, 1, 1, 0, '', 'D', 4, 15, 2, 'D', 6, "
+      "30, 4, "
       "'P', 8, 15, 7, 8, 12, 40, 60, 8, 'T', 'T', 'T', 'T', 'T', 'F', 'F', 'I')"));
   QSqlQuery rec(db);
   rec.prepare(QStringLiteral(
-      "INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, BreakMins, TimeRecApproved, LATITUDE, LONGITUDE, "
-      "EMP_TIME_ID, USER_LOGIN_ID, TIME_CLOCK_DATE, ET_ACCRUAL_FLAG, USERNAME, SHIFT_CNTL_ID, COST_CENTER_ID, "
-      "BreakMinsOR, BreakOverride, PAY_GROUP_ID, OT_HRS, DT_HRS, REG_HRS, ABSENTEE_HRS, ABSENTEE_CODE_ID, NEXT_DAY, "
+      "INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, BreakMins, TimeRecApproved, LATITUDE, "
+      "LONGITUDE, "
+      "EMP_TIME_ID, USER_LOGIN_ID, TIME_CLOCK_DATE, ET_ACCRUAL_FLAG, USERNAME, SHIFT_CNTL_ID, "
+      "COST_CENTER_ID, "
+      "BreakMinsOR, BreakOverride, PAY_GROUP_ID, OT_HRS, DT_HRS, REG_HRS, ABSENTEE_HRS, ABSENTEE_CODE_ID, "
+      "NEXT_DAY, "
       "PROCESS_REC, CalcStartTime, CalcEndTime, SaveRegHrs, SaveOTHrs, SaveDTHrs, SaveBreakMins, HistFlag, "
-      "CalcBreakMins, RawHrs) VALUES (?, ?, ?, ?, ?, 0, 49.2488, -122.9805, 0, 1, ?, 'T', 'admin', 1, 101, 0, 0, 1, "
+      "CalcBreakMins, RawHrs) VALUES (?, ?, ?, ?, ?, 0, 49.2488, -122.9805, 0, 1, ?, 'T', 'admin', 1, 101, "
+      "0, 0, 1, "
       "0, 0, ?, 0, 0, 0, 1, ?, ?, ?, 0, 0, ?, 'F', ?, ?)"));
   for (int i = 0; i < records; ++i) {
     const int empId = FirstEmpID + i;

@@ -48,7 +48,8 @@ int Main(int argc, char **argv, const std::vector<int> &sizes, int defaultCount,
       return 1;
     }
     const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
-    result.push_back({size, figures.value(0).toDouble(), figures.value(1).toDouble(), figures.value(2).toDouble()});
+    result.push_back(
+        {size, figures.value(0).toDouble(), figures.value(1).toDouble(), figures.value(2).toDouble()});
   }
   report(result, count);
   return 0;
@@ -80,7 +81,8 @@ TSession::~TSession()
 
 QString TSession::ServerDatabaseFile() const
 {
-  return QDir(FDir.filePath(QStringLiteral("server"))).filePath(QLatin1String(BenchDay::Database) + ".sqlite");
+  return QDir(FDir.filePath(QStringLiteral("server")))
+      .filePath(QLatin1String(BenchDay::Database) + ".sqlite");
 }
 
 bool TSession::StartServer()

@@ -1,8 +1,8 @@
 #include "ProgramModules.h"
 
-#include "maps/MapsModule.h"
 #include "doorshop/DoorShopModule.h"
 #include "inspections/InspectionsModule.h"
+#include "maps/MapsModule.h"
 #include "receiving/ReceivingModule.h"
 #include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"
@@ -14,7 +14,8 @@ TProgramModules::TProgramModules()
 {
   FSecurityClient = std::make_unique<TdmSecurityClient>();
   dmSecurityClient = FSecurityClient.get();
-  FTimeClockClient = std::make_unique<TdmTimeClockClient>(FSecurityClient->EMSProvider, FSecurityClient->BackendAuth);
+  FTimeClockClient =
+      std::make_unique<TdmTimeClockClient>(FSecurityClient->EMSProvider, FSecurityClient->BackendAuth);
   dmTimeClockClient = FTimeClockClient.get();
   FCaptureClient = std::make_unique<TdmCaptureClient>();
   dmCaptureClient = FCaptureClient.get();

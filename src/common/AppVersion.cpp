@@ -11,9 +11,15 @@ namespace {
 constexpr int DeviceFieldSize = 50;
 }
 
-QString GetAppVersion() { return QStringLiteral(QVX_VERSION); }
+QString GetAppVersion()
+{
+  return QStringLiteral(QVX_VERSION);
+}
 
-QString GetDeviceName() { return QSysInfo::machineHostName().left(DeviceFieldSize); }
+QString GetDeviceName()
+{
+  return QSysInfo::machineHostName().left(DeviceFieldSize);
+}
 
 QString GetDeviceID()
 {

@@ -99,10 +99,16 @@ double RoundDownToMultiple(double value, double step)
   return double(qint32(floored)) * step;
 }
 
-TDateTime RoundDownToMultiple(TDateTime value, qint64 stepMs) { return value.TruncTo(stepMs); }
+TDateTime RoundDownToMultiple(TDateTime value, qint64 stepMs)
+{
+  return value.TruncTo(stepMs);
+}
 
 namespace {
-bool IsNullVariant(const QVariant &value) { return !value.isValid() || value.isNull(); }
+bool IsNullVariant(const QVariant &value)
+{
+  return !value.isValid() || value.isNull();
+}
 
 [[noreturn]] void ConversionFailed(const QVariant &value, const char *target)
 {
@@ -140,8 +146,8 @@ double NullToZeroFloat(const QVariant &value)
   if (IsNullVariant(value))
     return 0.0;
   bool ok = false;
-  const double result = value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok)
-                                                             : value.toDouble(&ok);
+  const double result =
+      value.typeId() == QMetaType::QString ? value.toString().trimmed().toDouble(&ok) : value.toDouble(&ok);
   if (!ok)
     ConversionFailed(value, "Double");
   return result;

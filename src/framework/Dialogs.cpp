@@ -14,7 +14,10 @@ std::unique_ptr<IDialogService> &Installed()
 }
 } // namespace
 
-IDialogService &DialogService() { return *Installed(); }
+IDialogService &DialogService()
+{
+  return *Installed();
+}
 
 std::unique_ptr<IDialogService> SetDialogService(std::unique_ptr<IDialogService> service)
 {

@@ -10,7 +10,10 @@ std::function<TDateTime()> &TestClock()
 }
 } // namespace
 
-void Abort() { throw EAbort(); }
+void Abort()
+{
+  throw EAbort();
+}
 
 TDateTime Now()
 {
@@ -19,6 +22,12 @@ TDateTime Now()
   return TDateTime::FromQDateTime(QDateTime::currentDateTime());
 }
 
-TDateTime Date() { return Now().DateOf(); }
+TDateTime Date()
+{
+  return Now().DateOf();
+}
 
-void SetNowForTesting(std::function<TDateTime()> clock) { TestClock() = std::move(clock); }
+void SetNowForTesting(std::function<TDateTime()> clock)
+{
+  TestClock() = std::move(clock);
+}

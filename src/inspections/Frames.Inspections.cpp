@@ -38,11 +38,11 @@ QIcon PrinterIcon()
   const QColor ink(0x1a, 0x1a, 0x1a);
   p.setPen(QPen(ink, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.setBrush(Qt::NoBrush);
-  p.drawRect(QRectF(18, 6, 28, 16));      // paper going in
+  p.drawRect(QRectF(18, 6, 28, 16)); // paper going in
   p.setBrush(ink);
   p.drawRoundedRect(QRectF(6, 22, 52, 24), 4, 4); // the body
   p.setBrush(Qt::white);
-  p.drawRect(QRectF(18, 38, 28, 20));     // the printed sheet
+  p.drawRect(QRectF(18, 38, 28, 20)); // the printed sheet
   return QIcon(pixmap);
 }
 
@@ -120,8 +120,9 @@ TInspectionFrame::TInspectionFrame(QWidget *parent) : QWidget(parent)
     FInspectionsModel = std::make_unique<TDataSetModel>(table);
     FInspectionsModel->SetFieldNames({QStringLiteral("Description")});
     dbgInspections->setModel(FInspectionsModel.get());
-    connect(dbgInspections, &QTableView::clicked, this,
-            [this](const QModelIndex &index) { Guarded([&] { FInspectionsModel->SetCurrentRow(index.row()); }); });
+    connect(dbgInspections, &QTableView::clicked, this, [this](const QModelIndex &index) {
+      Guarded([&] { FInspectionsModel->SetCurrentRow(index.row()); });
+    });
     connect(FInspectionsModel.get(), &TDataSetModel::currentRowChanged, this, [this](int row) {
       if (row >= 0)
         dbgInspections->selectRow(row);
@@ -138,7 +139,8 @@ TInspectionFrame::TInspectionFrame(QWidget *parent) : QWidget(parent)
       bsFAInspectionsSubDataSourceDataChange();
   }
 
-  connect(WebBrowserAction, &QAction::triggered, this, [this] { Guarded([this] { WebBrowserActionExecute(); }); });
+  connect(WebBrowserAction, &QAction::triggered, this,
+          [this] { Guarded([this] { WebBrowserActionExecute(); }); });
   connect(btnTabConfigurationPrev, &QToolButton::clicked, this,
           [this] { Guarded([this] { btnTabConfigurationPrevClick(); }); });
 }
@@ -155,7 +157,8 @@ void TInspectionFrame::SetTag(QWidget *widget, int value)
   widget->setProperty("Tag", value);
 }
 
-QUrl TInspectionFrame::ReportURL(const QString &host, int port, const QString &database, int soSiteHazardHdrID)
+QUrl TInspectionFrame::ReportURL(const QString &host, int port, const QString &database,
+                                 int soSiteHazardHdrID)
 {
   QUrl url;
   url.setScheme(QStringLiteral("http"));
@@ -176,7 +179,8 @@ void TInspectionFrame::bsFAInspectionsSubDataSourceDataChange()
   if (!table)
     return;
   // An empty table reads as a null identifier, that is 0.
-  FSoSiteHazardHdrID = table->IsEmpty() ? 0 : table->FieldByName(QStringLiteral("SO_SITE_HAZARD_HDR_ID"))->AsInteger();
+  FSoSiteHazardHdrID =
+      table->IsEmpty() ? 0 : table->FieldByName(QStringLiteral("SO_SITE_HAZARD_HDR_ID"))->AsInteger();
 }
 
 void TInspectionFrame::WebBrowserActionExecute()
@@ -187,7 +191,8 @@ void TInspectionFrame::WebBrowserActionExecute()
     return;
   const QUrl url = ReportURL(Global::IPAddress, Global::PortNumber, Global::Database, FSoSiteHazardHdrID);
   if (!url.isValid())
-    throw Exception(QStringLiteral("The server address \"%1\" cannot be used for a report.").arg(Global::IPAddress));
+    throw Exception(
+        QStringLiteral("The server address \"%1\" cannot be used for a report.").arg(Global::IPAddress));
 
   if (!FWebBrowserFrame)
     FWebBrowserFrame = FrameStand1->NewFrame<TWebBrowserFrame>(Layout1);

@@ -1,9 +1,9 @@
 #include "Frames.GoogleMaps.h"
 
-#include "maps/MapSettings.h"
 #include "framework/ui/ImageList.h"
 #include "framework/ui/Shell.h"
 #include "framework/ui/WebView.h"
+#include "maps/MapSettings.h"
 #include "viewers/Frames.WebBrowser.h"
 
 #include <QGridLayout>
@@ -100,7 +100,8 @@ TGoogleMapsFrame::TGoogleMapsFrame(QWidget *parent) : QWidget(parent)
 
   FrameStand1 = new TFrameStand(this);
 
-  connect(btnGoogleMapPrev, &QToolButton::clicked, this, [this] { Guarded([this] { btnGoogleMapPrevClick(); }); });
+  connect(btnGoogleMapPrev, &QToolButton::clicked, this,
+          [this] { Guarded([this] { btnGoogleMapPrevClick(); }); });
   connect(btnTraffic, &QToolButton::clicked, this, [this] { Guarded([this] { btnTrafficClick(); }); });
   connect(btnNavigate, &QToolButton::clicked, this, [this] { Guarded([this] { btnNavigateClick(); }); });
 }
@@ -111,7 +112,9 @@ void TGoogleMapsFrame::Attach(IMapView *map, IDirections *directions, const TMap
   TMSFNCDirections1 = directions;
   FRoute = route;
   static_cast<QVBoxLayout *>(Layout1->layout())->insertWidget(0, map->Widget(), 1);
-  directions->OnGetDirections = [this](const TDirectionsRequest &request) { TMSFNCDirections1GetDirections(request); };
+  directions->OnGetDirections = [this](const TDirectionsRequest &request) {
+    TMSFNCDirections1GetDirections(request);
+  };
 }
 
 int TGoogleMapsFrame::Tag(const QWidget *widget)
@@ -142,7 +145,8 @@ void TGoogleMapsFrame::btnTrafficClick()
 
 void TGoogleMapsFrame::btnNavigateClick()
 {
-  const QString link = MapText::NavigationLink(FRoute->DirectionsHost, FRoute->FOriginRec, FRoute->FDestinationRec);
+  const QString link =
+      MapText::NavigationLink(FRoute->DirectionsHost, FRoute->FOriginRec, FRoute->FDestinationRec);
   if (!FWebBrowserFrame)
     FWebBrowserFrame = FrameStand1->NewFrame<TWebBrowserFrame>(Layout1);
   TWebBrowserFrame *page = FWebBrowserFrame->Frame();

@@ -33,7 +33,8 @@ void TMapBridge::Drawn(int serial)
   emit StateDrawn(serial);
 }
 
-TLeafletMapView::TLeafletMapView(const TMapSettings &settings, QWidget *parent) : QWidget(parent), FSettings(settings)
+TLeafletMapView::TLeafletMapView(const TMapSettings &settings, QWidget *parent)
+    : QWidget(parent), FSettings(settings)
 {
   setObjectName(QStringLiteral("TMSFNCGoogleMaps1"));
   auto *layout = new QVBoxLayout(this);
@@ -156,13 +157,14 @@ QJsonObject TLeafletMapView::State() const
                                  {QStringLiteral("closed"), p.Closed},
                                  {QStringLiteral("color"), double(p.StrokeColor)},
                                  {QStringLiteral("width"), p.StrokeWidth}});
-  return QJsonObject{{QStringLiteral("serial"), FSerial},
-                     {QStringLiteral("markers"), markers},
-                     {QStringLiteral("polylines"), polylines},
-                     {QStringLiteral("bounds"), Points(FBounds)},
-                     {QStringLiteral("zoomSerial"), FZoomSerial},
-                     {QStringLiteral("center"), QJsonArray{FSettings.DefaultLatitude, FSettings.DefaultLongitude}},
-                     {QStringLiteral("tiles"), FSettings.TileURL},
-                     {QStringLiteral("trafficTiles"), FSettings.TrafficTileURL},
-                     {QStringLiteral("traffic"), FShowTraffic}};
+  return QJsonObject{
+      {QStringLiteral("serial"), FSerial},
+      {QStringLiteral("markers"), markers},
+      {QStringLiteral("polylines"), polylines},
+      {QStringLiteral("bounds"), Points(FBounds)},
+      {QStringLiteral("zoomSerial"), FZoomSerial},
+      {QStringLiteral("center"), QJsonArray{FSettings.DefaultLatitude, FSettings.DefaultLongitude}},
+      {QStringLiteral("tiles"), FSettings.TileURL},
+      {QStringLiteral("trafficTiles"), FSettings.TrafficTileURL},
+      {QStringLiteral("traffic"), FShowTraffic}};
 }

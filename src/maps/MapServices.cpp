@@ -77,7 +77,8 @@ QJsonObject ParseObject(const QByteArray &body)
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(ascii, &error);
   if (error.error != QJsonParseError::NoError)
-    throw Exception(QStringLiteral("The answer is not JSON (%1 at %2)").arg(error.errorString()).arg(error.offset));
+    throw Exception(
+        QStringLiteral("The answer is not JSON (%1 at %2)").arg(error.errorString()).arg(error.offset));
   if (!doc.isObject())
     throw Exception(QStringLiteral("The answer is not a JSON object"));
   return doc.object();
@@ -171,8 +172,11 @@ TDirectionsRequest Directions(const QByteArray &body)
       const QJsonObject r = route.toObject();
       TDirectionsItem item;
       item.Summary = r.value(QStringLiteral("summary")).toString();
-      item.Coordinates = DecodePolyline(
-          r.value(QStringLiteral("overview_polyline")).toObject().value(QStringLiteral("points")).toString().toLatin1());
+      item.Coordinates = DecodePolyline(r.value(QStringLiteral("overview_polyline"))
+                                            .toObject()
+                                            .value(QStringLiteral("points"))
+                                            .toString()
+                                            .toLatin1());
       for (const QJsonValue &leg : r.value(QStringLiteral("legs")).toArray()) {
         item.Distance += leg[QStringLiteral("distance")][QStringLiteral("value")].toDouble();
         item.Duration += leg[QStringLiteral("duration")][QStringLiteral("value")].toDouble();
@@ -196,9 +200,11 @@ TGeocodingRequest Geocoding(const QByteArray &body)
       return request;
     for (const QJsonValue &result : answer.value(QStringLiteral("results")).toArray()) {
       const QJsonObject location = result[QStringLiteral("geometry")][QStringLiteral("location")].toObject();
-      if (!location.value(QStringLiteral("lat")).isDouble() || !location.value(QStringLiteral("lng")).isDouble())
+      if (!location.value(QStringLiteral("lat")).isDouble() ||
+          !location.value(QStringLiteral("lng")).isDouble())
         continue;
-      request.Items.append({{location.value(QStringLiteral("lng")).toDouble(), location.value(QStringLiteral("lat")).toDouble()},
+      request.Items.append({{location.value(QStringLiteral("lng")).toDouble(),
+                             location.value(QStringLiteral("lat")).toDouble()},
                             result[QStringLiteral("formatted_address")].toString()});
     }
   } catch (const std::exception &e) {
@@ -245,7 +251,8 @@ TRestDirections::TRestDirections(const QString &apiBaseURL, QObject *parent) : Q
   FService.APIBaseURL = apiBaseURL;
 }
 
-void TRestDirections::GetDirections(const TTMSFNCMapsCoordinateRec &origin, const TTMSFNCMapsCoordinateRec &destination)
+void TRestDirections::GetDirections(const TTMSFNCMapsCoordinateRec &origin,
+                                    const TTMSFNCMapsCoordinateRec &destination)
 {
   QUrlQuery query;
   query.addQueryItem(QStringLiteral("origin"), LatLng(origin));
@@ -289,8 +296,8 @@ void TRestGeocoder::GetGeocoding(const QString &address)
              });
 }
 
-void GetDistance(const TMapService &service, double originLat, double originLng, double destLat, double destLng,
-                 double &distanceKm, double &durationMin, QString &resultText)
+void GetDistance(const TMapService &service, double originLat, double originLng, double destLat,
+                 double destLng, double &distanceKm, double &durationMin, QString &resultText)
 {
   resultText.clear();
   QUrlQuery query;

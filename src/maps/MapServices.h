@@ -22,7 +22,8 @@ class IDirections {
 public:
   virtual ~IDirections() = default;
   virtual void SetAPIKey(const QString &key) = 0;
-  virtual void GetDirections(const TTMSFNCMapsCoordinateRec &origin, const TTMSFNCMapsCoordinateRec &destination) = 0;
+  virtual void GetDirections(const TTMSFNCMapsCoordinateRec &origin,
+                             const TTMSFNCMapsCoordinateRec &destination) = 0;
   std::function<void(const TDirectionsRequest &)> OnGetDirections;
 };
 
@@ -41,7 +42,8 @@ class TRestDirections : public QObject, public IDirections {
 public:
   explicit TRestDirections(const QString &apiBaseURL, QObject *parent = nullptr);
   void SetAPIKey(const QString &key) override { FService.Key = key; }
-  void GetDirections(const TTMSFNCMapsCoordinateRec &origin, const TTMSFNCMapsCoordinateRec &destination) override;
+  void GetDirections(const TTMSFNCMapsCoordinateRec &origin,
+                     const TTMSFNCMapsCoordinateRec &destination) override;
 
 private:
   TMapService FService;
@@ -72,5 +74,5 @@ void Distance(const QByteArray &body, double &distanceKm, double &durationMin, Q
 
 // The road distance and travel time between two coordinates; waits for the answer. Every failure
 // ends in resultText; distance and duration change only with an "OK" element.
-void GetDistance(const TMapService &service, double originLat, double originLng, double destLat, double destLng,
-                 double &distanceKm, double &durationMin, QString &resultText);
+void GetDistance(const TMapService &service, double originLat, double originLng, double destLat,
+                 double destLng, double &distanceKm, double &durationMin, QString &resultText);

@@ -11,7 +11,7 @@ struct TMapSettings {
   QString Key;
   double DefaultLatitude = 49.2488; // the map's centre until it has markers to show
   double DefaultLongitude = -122.9805;
-  QString IconBaseURL;   // the marker icons' paths are appended to it
+  QString IconBaseURL; // the marker icons' paths are appended to it
   QString DirectionsHost = QStringLiteral("https://www.google.com"); // the navigation link's host
   QString APIBaseURL = QStringLiteral("https://maps.googleapis.com/maps/api");
   QString TileURL;        // {z}/{x}/{y} template; empty: markers and routes on a plain background

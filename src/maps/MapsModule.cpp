@@ -13,9 +13,9 @@ namespace {
 QPointer<TMapsModule> CurrentMaps;
 } // namespace
 
-TMapsModule::TMapsModule(const TMapsHost &host, const TMapSettings &settings, const TMapViewFactory &newMapView,
-                         std::unique_ptr<IDirections> directions, std::unique_ptr<IGeocoder> geocoder,
-                         TDistanceLookup distance, QObject *parent)
+TMapsModule::TMapsModule(const TMapsHost &host, const TMapSettings &settings,
+                         const TMapViewFactory &newMapView, std::unique_ptr<IDirections> directions,
+                         std::unique_ptr<IGeocoder> geocoder, TDistanceLookup distance, QObject *parent)
     : QObject(parent), FHost(host), FSettings(settings), FDirections(std::move(directions)),
       FGeoCode(std::move(geocoder)), FDistance(std::move(distance))
 {
@@ -32,8 +32,10 @@ TMapsModule::TMapsModule(const TMapsHost &host, const TMapSettings &settings, co
   const auto icon = [this](const QString &path) { return MapText::IconURL(FSettings.IconBaseURL, path); };
   const double lat = FSettings.DefaultLatitude, lng = FSettings.DefaultLongitude;
   map->SetMarker(MarkerOrigin, {lat, lng, icon(QStringLiteral("/Bitmaps/CorvethIcon.ico")), {}, true});
-  map->SetMarker(MarkerDestination, {lat, lng, icon(QStringLiteral("/Bitmaps/Red Pin 64 x 64.ico")), {}, true});
-  map->SetMarker(MarkerCurrentLocation, {lat, lng, icon(QStringLiteral("/Bitmaps/CurrentLocation.png")), {}, false});
+  map->SetMarker(MarkerDestination,
+                 {lat, lng, icon(QStringLiteral("/Bitmaps/Red Pin 64 x 64.ico")), {}, true});
+  map->SetMarker(MarkerCurrentLocation,
+                 {lat, lng, icon(QStringLiteral("/Bitmaps/CurrentLocation.png")), {}, false});
 
   FDirections->SetAPIKey(FSettings.Key);
   FGeoCode->SetAPIKey(FSettings.Key);
@@ -41,12 +43,14 @@ TMapsModule::TMapsModule(const TMapsHost &host, const TMapSettings &settings, co
 
 TMapsModule::~TMapsModule() = default;
 
-std::unique_ptr<TMapsModule> TMapsModule::Create(const TMapsHost &host, const TMapSettings &settings, QObject *parent)
+std::unique_ptr<TMapsModule> TMapsModule::Create(const TMapsHost &host, const TMapSettings &settings,
+                                                 QObject *parent)
 {
   const TMapService service{settings.APIBaseURL, settings.Key};
   return std::make_unique<TMapsModule>(
       host, settings, [](const TMapSettings &s) { return new TLeafletMapView(s); },
-      std::make_unique<TRestDirections>(settings.APIBaseURL), std::make_unique<TRestGeocoder>(settings.APIBaseURL),
+      std::make_unique<TRestDirections>(settings.APIBaseURL),
+      std::make_unique<TRestGeocoder>(settings.APIBaseURL),
       [service](double oLat, double oLng, double dLat, double dLng, double &km, double &min, QString &text) {
         GetDistance(service, oLat, oLng, dLat, dLng, km, min, text);
       },
@@ -68,9 +72,9 @@ void TMapsModule::GoogleMapsActionExecute()
   Route.FOriginRec = {};
   TMapMarker origin = map->Marker(MarkerOrigin);
   const bool dunmere = Global::Database == Global::DunmereDB || Global::Database == Global::DunmereTestDB;
-  origin.IconURL = MapText::IconURL(
-      FSettings.IconBaseURL,
-      dunmere ? QStringLiteral("/Bitmaps/DunmereIcon.ico") : QStringLiteral("/Bitmaps/CorvethIcon.ico"));
+  origin.IconURL =
+      MapText::IconURL(FSettings.IconBaseURL, dunmere ? QStringLiteral("/Bitmaps/DunmereIcon.ico")
+                                                      : QStringLiteral("/Bitmaps/CorvethIcon.ico"));
   origin.Latitude = FHost.DefLatitude();
   origin.Longitude = FHost.DefLongitude();
   map->SetMarker(MarkerOrigin, origin);
@@ -165,8 +169,9 @@ void RegisterMapsModule()
         (maps->*handler)();
     };
   };
-  module.Actions = {{QStringLiteral("GoogleMapsAction"), action(&TMapsModule::GoogleMapsActionExecute)},
-                    {QStringLiteral("GoogleMapsPrevAction"), action(&TMapsModule::GoogleMapsPrevActionExecute)},
-                    {QStringLiteral("btnTrafficAction"), action(&TMapsModule::btnTrafficActionExecute)}};
+  module.Actions = {
+      {QStringLiteral("GoogleMapsAction"), action(&TMapsModule::GoogleMapsActionExecute)},
+      {QStringLiteral("GoogleMapsPrevAction"), action(&TMapsModule::GoogleMapsPrevActionExecute)},
+      {QStringLiteral("btnTrafficAction"), action(&TMapsModule::btnTrafficActionExecute)}};
   TShellModules::Register(std::move(module));
 }

@@ -16,7 +16,7 @@ class TGoogleMapsFrame;
 struct TMapsHost {
   QWidget *Parent = nullptr; // the map frame's parent
   TFrameStand *FrameStand = nullptr;
-  std::function<double()> DefLatitude;  // the user's default position, from the login
+  std::function<double()> DefLatitude; // the user's default position, from the login
   std::function<double()> DefLongitude;
   std::function<bool()> Scanned; // a document was scanned: the destination marker is shown
 };
@@ -27,8 +27,9 @@ class TMapsModule : public QObject {
   Q_OBJECT
 public:
   using TMapViewFactory = std::function<IMapView *(const TMapSettings &)>;
-  using TDistanceLookup = std::function<void(double originLat, double originLng, double destLat, double destLng,
-                                             double &distanceKm, double &durationMin, QString &resultText)>;
+  using TDistanceLookup =
+      std::function<void(double originLat, double originLng, double destLat, double destLng,
+                         double &distanceKm, double &durationMin, QString &resultText)>;
 
   TMapsModule(const TMapsHost &host, const TMapSettings &settings, const TMapViewFactory &newMapView,
               std::unique_ptr<IDirections> directions, std::unique_ptr<IGeocoder> geocoder,

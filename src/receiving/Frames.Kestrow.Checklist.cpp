@@ -44,7 +44,8 @@ public:
   {
     const bool tap = event->type() == QEvent::MouseButtonRelease &&
                      static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-    const bool space = event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
+    const bool space =
+        event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
     if (!tap && !space)
       return false;
     FToggle(index.row());
@@ -58,7 +59,8 @@ private:
 // Runs a callback when the watched widget is resized, shown or hidden.
 class TGeometryWatcher : public QObject {
 public:
-  TGeometryWatcher(QWidget *watched, std::function<void()> onChange) : QObject(watched), FOnChange(std::move(onChange))
+  TGeometryWatcher(QWidget *watched, std::function<void()> onChange)
+      : QObject(watched), FOnChange(std::move(onChange))
   {
     watched->installEventFilter(this);
   }
@@ -79,14 +81,18 @@ void TKestrowFrame::ConnectChecklist()
 {
   TMemTable *checklist = dmCaptureClient->FDMTSiteHazards;
   FSiteHazardsListener = std::make_unique<TMemTableListener>(checklist);
-  FSiteHazardsListener->OnFieldChanged = [this](TField *field) { bsSiteHazardsSubDataSourceDataChange(field); };
+  FSiteHazardsListener->OnFieldChanged = [this](TField *field) {
+    bsSiteHazardsSubDataSourceDataChange(field);
+  };
   dbgSiteHazards->setItemDelegateForColumn(
-      ColStatus, new TCheckDelegate([this](int row) { Guarded([&] { ToggleStatus(row); }); }, dbgSiteHazards));
+      ColStatus,
+      new TCheckDelegate([this](int row) { Guarded([&] { ToggleStatus(row); }); }, dbgSiteHazards));
   dbgSiteHazards->setEditTriggers(QAbstractItemView::NoEditTriggers);
 
   // The layout follows the window's shape and the screen, and is laid out again on the checklist tab.
   new TGeometryWatcher(this, [this] { SetOrientation(); });
-  connect(&OrientationService(), &TOrientationService::OrientationChanged, this, [this] { SetOrientation(); });
+  connect(&OrientationService(), &TOrientationService::OrientationChanged, this,
+          [this] { SetOrientation(); });
   connect(tcKestrow, &QTabWidget::currentChanged, this, [this] { SetOrientation(); });
 }
 

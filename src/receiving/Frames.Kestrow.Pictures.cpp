@@ -120,7 +120,8 @@ void TKestrowFrame::AddPicture(const QImage &Image, const QString &name, const Q
   item->setData(PictureTagRole, picture.Tag);
   item->setData(PictureIdRole, picture.Id);
   item->setToolTip(picture.Detail);
-  item->setIcon(QIcon(QPixmap::fromImage(Image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+  item->setIcon(
+      QIcon(QPixmap::fromImage(Image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
   lstHistory->setUpdatesEnabled(false);
   lstHistory->addItem(item);
   lstHistory->setUpdatesEnabled(true);
@@ -193,7 +194,8 @@ void TKestrowFrame::lstHistoryDblClick()
   if (!item)
     return;
   FRenameId = item->data(PictureIdRole).toULongLong();
-  DialogService().InputQuery(QStringLiteral("Enter Description"), {QStringLiteral("Description:")}, {item->text()},
+  DialogService().InputQuery(QStringLiteral("Enter Description"), {QStringLiteral("Description:")},
+                             {item->text()},
                              [frame = QPointer<TKestrowFrame>(this)](int result, const QStringList &values) {
                                if (frame)
                                  Guarded([&] { frame->OnInputQueryImageDesc_Close(result, values); });
@@ -207,8 +209,8 @@ void TKestrowFrame::OnInputQueryImageDesc_Close(int AResult, const QStringList &
   if (AResult != mrOk || AValues.isEmpty() || IsBlank(AValues.first()))
     return;
   // Checked against the attachments of the asset on screen (a serialized asset's are its asset's).
-  if (const QString refusal = RenameRefusal(AValues.first(), FScan->AssetAttachmentPath(), FScan->AssetDescription(),
-                                            dmCaptureClient->FDMTFAAttach);
+  if (const QString refusal = RenameRefusal(AValues.first(), FScan->AssetAttachmentPath(),
+                                            FScan->AssetDescription(), dmCaptureClient->FDMTFAAttach);
       !refusal.isEmpty()) {
     if (IShell *shell = Shell())
       shell->ShowMessageDlg(refusal, dtOK, msgNone);
@@ -225,9 +227,10 @@ void TKestrowFrame::OnInputQueryImageDesc_Close(int AResult, const QStringList &
 
 void TKestrowFrame::ActivateSendButton()
 {
-  btnSend->setEnabled(SendEnabled({btnCamera->isEnabled() || btnLoad->isEnabled(), FPictures.Count(),
-                                   FScan->FAHdrID(), FScan->SiteHazardConfirmed(), Session().SiteHazardInfo(),
-                                   FScan->Prefix(), !FSentSignature.isEmpty() && FSentSignature == SendSignature()}));
+  btnSend->setEnabled(
+      SendEnabled({btnCamera->isEnabled() || btnLoad->isEnabled(), FPictures.Count(), FScan->FAHdrID(),
+                   FScan->SiteHazardConfirmed(), Session().SiteHazardInfo(), FScan->Prefix(),
+                   !FSentSignature.isEmpty() && FSentSignature == SendSignature()}));
   SetTabTextColour(TabPictures, QColor::fromRgba(PicturesTabColour(FPictures.Count())));
 }
 

@@ -233,7 +233,7 @@ private:
   bool FPortraitOrientation = true;
   bool FSendingAttachments = false;
   TKestrowPictures FPictures;
-  quint64 FRenameId = 0;   // the picture whose rename question is open; 0 none
+  quint64 FRenameId = 0; // the picture whose rename question is open; 0 none
   // The reading of an open same-reading question: kept as CurrentMileage only when confirmed.
   bool FSameMileagePending = false;
   int FPendingMileage = 0;

@@ -41,10 +41,13 @@ TMileageCheck CheckMileage(const QString &odometerText, int PreviousMileage)
   const int reading = int(value);
   if (reading < PreviousMileage)
     return {TMileage::Lower, reading,
-            QStringLiteral("Entered Mileage of %1 Must Be >= Previous Mileage of %2").arg(reading).arg(PreviousMileage)};
+            QStringLiteral("Entered Mileage of %1 Must Be >= Previous Mileage of %2")
+                .arg(reading)
+                .arg(PreviousMileage)};
   if (reading == PreviousMileage)
     return {TMileage::Same, reading,
-            QStringLiteral("Entered Mileage of %1 is the Same as the Previous Mileage Entered - Continue?").arg(reading)};
+            QStringLiteral("Entered Mileage of %1 is the Same as the Previous Mileage Entered - Continue?")
+                .arg(reading)};
   return {TMileage::Higher, reading, {}};
 }
 

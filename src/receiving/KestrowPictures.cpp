@@ -53,8 +53,8 @@ int PreviewAfterDelete(int AIndex, int remaining)
 
 bool SendEnabled(const TSendState &s)
 {
-  const bool noChecklist = s.Prefix == QLatin1String("DS") || s.Prefix == QLatin1String("ST") ||
-                           s.Prefix == QLatin1String("CL");
+  const bool noChecklist =
+      s.Prefix == QLatin1String("DS") || s.Prefix == QLatin1String("ST") || s.Prefix == QLatin1String("CL");
   // An asset's inspection goes only once confirmed, whatever the site-hazard option says.
   const bool checklistDone = s.SiteHazardConfirmed || (s.FAHdrID == 0 && (!s.SiteHazardInfo || noChecklist));
   return s.CaptureEnabled && !s.AlreadySent && (s.PictureCount > 0 || s.FAHdrID != 0) && checklistDone;
@@ -72,7 +72,8 @@ QString NameRefusal(const QString &name)
   static const QString reserved = QStringLiteral("/\\:*?\"<>|");
   bool bad = name.contains(QLatin1String(".."));
   for (const QChar c : name)
-    bad = bad || reserved.contains(c) || c.category() == QChar::Other_Control || c.category() == QChar::Other_Format;
+    bad = bad || reserved.contains(c) || c.category() == QChar::Other_Control ||
+          c.category() == QChar::Other_Format;
   return bad ? QStringLiteral("Invalid Filename - Retry!") : QString();
 }
 

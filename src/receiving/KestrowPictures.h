@@ -8,12 +8,12 @@ class TMemTable;
 
 // One picture of the yard-receiving screen's list.
 struct TPicture {
-  quint64 Id = 0;  // stable while the picture is in the list
-  QString Path;    // the file it was picked from; empty for a camera picture
+  quint64 Id = 0; // stable while the picture is in the list
+  QString Path;   // the file it was picked from; empty for a camera picture
   QImage Bitmap;
-  QString Text;    // its name: the document's number + "-IMG" + its number, or what the user typed
-  QString Detail;  // the whole code it was taken under
-  qint64 Tag = 0;  // 1 once the user renamed it
+  QString Text;   // its name: the document's number + "-IMG" + its number, or what the user typed
+  QString Detail; // the whole code it was taken under
+  qint64 Tag = 0; // 1 once the user renamed it
 };
 
 // The pictures of the scanned document, in the order taken. The screen's list shows them; the upload
@@ -53,11 +53,11 @@ int PreviewAfterDelete(int AIndex, int remaining);
 struct TSendState {
   bool CaptureEnabled = false; // the camera or the test-load button: only in the scanned state
   int PictureCount = 0;
-  int FAHdrID = 0;             // an asset may be sent without pictures
+  int FAHdrID = 0; // an asset may be sent without pictures
   bool SiteHazardConfirmed = false;
   bool SiteHazardInfo = false; // the site-hazard option
   QString Prefix;
-  bool AlreadySent = false;    // sent, and nothing of it changed since
+  bool AlreadySent = false; // sent, and nothing of it changed since
 };
 bool SendEnabled(const TSendState &state);
 
@@ -82,7 +82,10 @@ bool AttachmentExists(TMemTable *FDMTFAAttach, const QString &path);
 
 // The rename of an asset picture: the message that refuses the trimmed name, or empty when it may
 // be taken. A blank name is no rename at all (IsBlank).
-inline bool IsBlank(const QString &value) { return value.trimmed().isEmpty(); }
+inline bool IsBlank(const QString &value)
+{
+  return value.trimmed().isEmpty();
+}
 QString RenameRefusal(const QString &value, const QString &ATTACHMENT_PATH, const QString &DESCRIPTION,
                       TMemTable *FDMTFAAttach);
 

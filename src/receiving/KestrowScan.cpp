@@ -147,8 +147,8 @@ void TKestrowScan::TakeCode(const QString &code, bool discarded)
 void TKestrowScan::EmptyLookupTables()
 {
   // A document is read from the rows of its own lookup only, never from an earlier one's.
-  for (TLookup lookup : {TLookup::SoHdr, TLookup::WOHdr, TLookup::POHdr, TLookup::FAHdr, TLookup::FASerialized,
-                         TLookup::Employee, TLookup::QVXNo})
+  for (TLookup lookup : {TLookup::SoHdr, TLookup::WOHdr, TLookup::POHdr, TLookup::FAHdr,
+                         TLookup::FASerialized, TLookup::Employee, TLookup::QVXNo})
     FCapture.LookupTable(lookup)->EmptyDataSet();
 }
 
@@ -168,14 +168,16 @@ bool TKestrowScan::VerifiedData(TCandidate &c)
   const QString keyText = QString::number(key);
   bool found = false;
 
-  if (p == QLatin1String("S-") || p == QLatin1String("DS") || p == QLatin1String("ST") || p == QLatin1String("CL")) {
+  if (p == QLatin1String("S-") || p == QLatin1String("DS") || p == QLatin1String("ST") ||
+      p == QLatin1String("CL")) {
     c.SoNo = key;
     TMemTable *t = FCapture.FDMTSoHdr;
     if ((found = FCapture.Lookup(TLookup::SoHdr, keyText))) {
       c.Message = QStringLiteral("Sales Order: ") + Str(t, "SO_NO");
       c.Ids.SoId = Int(t, "SO_ID");
       c.ShowsDestination = true;
-      c.Address = Global::JoinAddress(Str(t, "SHIP_TO_ADD_1"), Str(t, "SHIP_TO_CITY"), Str(t, "SHIP_TO_STATE"));
+      c.Address =
+          Global::JoinAddress(Str(t, "SHIP_TO_ADD_1"), Str(t, "SHIP_TO_CITY"), Str(t, "SHIP_TO_STATE"));
       c.Latitude = Float(t, "LATITUDE");
       c.Longitude = Float(t, "LONGITUDE");
     }
@@ -190,7 +192,8 @@ bool TKestrowScan::VerifiedData(TCandidate &c)
       c.Ids.WoHdrId = Int(t, "WO_HDR_ID");
       // The work order's own row carries its sales order's ship-to address and point.
       c.ShowsDestination = soNo != 0;
-      c.Address = Global::JoinAddress(Str(t, "SHIP_TO_ADD_1"), Str(t, "SHIP_TO_CITY"), Str(t, "SHIP_TO_STATE"));
+      c.Address =
+          Global::JoinAddress(Str(t, "SHIP_TO_ADD_1"), Str(t, "SHIP_TO_CITY"), Str(t, "SHIP_TO_STATE"));
       c.Latitude = Float(t, "LATITUDE");
       c.Longitude = Float(t, "LONGITUDE");
     }

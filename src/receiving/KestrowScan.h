@@ -10,23 +10,23 @@ class TdmCaptureClient;
 class IKestrowView {
 public:
   virtual ~IKestrowView() = default;
-  virtual void SetMessageText(const QString &text) = 0;      // the top message
-  virtual void SetAddressText(const QString &text) = 0;      // the address line
+  virtual void SetMessageText(const QString &text) = 0; // the top message
+  virtual void SetAddressText(const QString &text) = 0; // the address line
   virtual void SetAddressVisible(bool visible) = 0;
-  virtual void SetLoadVisible(bool visible) = 0;             // the test button
-  virtual void SetCameraActive(bool active) = 0;             // visible and enabled
-  virtual void SetLongDescriptionVisible(bool visible) = 0;  // the checklist's long-description column
+  virtual void SetLoadVisible(bool visible) = 0;            // the test button
+  virtual void SetCameraActive(bool active) = 0;            // visible and enabled
+  virtual void SetLongDescriptionVisible(bool visible) = 0; // the checklist's long-description column
   virtual void ActivateSendButton() = 0;
-  virtual void SetMileageBarVisible(bool visible) = 0;       // the odometer bar
-  virtual void SetRecTypeVisible(bool visible) = 0;          // the record-type radios
+  virtual void SetMileageBarVisible(bool visible) = 0; // the odometer bar
+  virtual void SetRecTypeVisible(bool visible) = 0;    // the record-type radios
   virtual void SelectLumber() = 0;
   virtual void SetSiteHazardTabText(const QString &text) = 0;
   virtual void SetSiteHazardTabVisible(bool visible) = 0;
   virtual void SetAttachmentsTabVisible(bool visible) = 0;
-  virtual void ShowSiteHazardTab() = 0;                      // switches to it with a slide
+  virtual void ShowSiteHazardTab() = 0; // switches to it with a slide
   virtual void ShowPicturesTab() = 0;
   virtual void SetScanResetButton(const QString &text, int tag) = 0;
-  virtual int PictureCount() const = 0;                      // items in the picture list
+  virtual int PictureCount() const = 0; // items in the picture list
   virtual void ClearPictures() = 0;
   virtual void ClearComment() = 0;
   virtual void ClearOdometer() = 0;

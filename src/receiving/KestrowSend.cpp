@@ -52,7 +52,8 @@ QString Of(int position, int count)
 
 } // namespace
 
-TKestrowSend::TKestrowSend(TdmCaptureClient &capture, ISendProgress &progress) : FCapture(capture), FProgress(progress)
+TKestrowSend::TKestrowSend(TdmCaptureClient &capture, ISendProgress &progress)
+    : FCapture(capture), FProgress(progress)
 {
   FWorkers.setMaxThreadCount(std::max(2, QThread::idealThreadCount()));
 }
@@ -103,7 +104,8 @@ QString TKestrowSend::SendAttachments(const TSendDocument &document, std::vector
     result = SendPictures(document, pictures);
     if (result.isEmpty() && document.ChecklistShown) {
       result = SendChecklist(document);
-      const bool picturesSent = std::any_of(pictures.begin(), pictures.end(), [](const TSendPicture &p) { return p.Sent; });
+      const bool picturesSent =
+          std::any_of(pictures.begin(), pictures.end(), [](const TSendPicture &p) { return p.Sent; });
       if (!result.isEmpty() && picturesSent)
         result = ChecklistFailedAfterPictures + result;
     }
@@ -165,7 +167,8 @@ QString TKestrowSend::SendPictures(const TSendDocument &document, std::vector<TS
         table->FieldByName(QStringLiteral("DESCRIPTION"))->SetAsString(picture.Name);
         table->FieldByName(QStringLiteral("BITMAP"))->SetAsBytes(png.Png);
         if (document.Prefix == u"QV")
-          table->FieldByName(QStringLiteral("TRUSS_INSPECTION_STATUS"))->SetAsBoolean(document.InspectionStatus);
+          table->FieldByName(QStringLiteral("TRUSS_INSPECTION_STATUS"))
+              ->SetAsBoolean(document.InspectionStatus);
         table->Post();
       }
       built = true;
@@ -203,8 +206,8 @@ QString TKestrowSend::SendChecklist(const TSendDocument &document)
   Paint();
   const int count = table->RecordCount();
   FProgress.ShowBar(count);
-  const QString label =
-      document.FAHdrID != 0 ? QStringLiteral("Processing Inspection: ") : QStringLiteral("Processing Hazard: ");
+  const QString label = document.FAHdrID != 0 ? QStringLiteral("Processing Inspection: ")
+                                              : QStringLiteral("Processing Hazard: ");
   try {
     int position = 0;
     for (table->First(); !table->Eof(); table->Next()) {

@@ -43,10 +43,10 @@ public:
   virtual ~ISendProgress() = default;
   virtual void Open(const QString &text) = 0; // shows the dialog with the text
   virtual void SetText(const QString &text) = 0;
-  virtual void ShowBar(int max) = 0;           // value 0
+  virtual void ShowBar(int max) = 0; // value 0
   virtual void SetBarValue(int value) = 0;
   virtual void HideBar() = 0;
-  virtual void Close() = 0;                    // hides the dialog
+  virtual void Close() = 0; // hides the dialog
 };
 
 // The upload of the yard-receiving screen: every picture not yet sent as one attachment row, then
@@ -55,7 +55,7 @@ public:
 // while no user input is taken, so nothing else of the screen runs in between.
 class TKestrowSend {
 public:
-  static const QString PicturesError;   // "** An Error Occurred Sending Pictures! - "
+  static const QString PicturesError; // "** An Error Occurred Sending Pictures! - "
   static const QString ChecklistFailedAfterPictures;
   static const QString AlreadySending;
   static const QString NotConfirmed;

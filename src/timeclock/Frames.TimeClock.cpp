@@ -158,7 +158,8 @@ TTimeClockListView::TTimeClockListView(QWidget *parent) : QListView(parent)
   // The selection is dark enough for white text, focused or not.
   QPalette colours = palette();
   for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-    colours.setColor(group, QPalette::Highlight, Theme::FillForWhiteText(colours.color(QPalette::Active, QPalette::Highlight)));
+    colours.setColor(group, QPalette::Highlight,
+                     Theme::FillForWhiteText(colours.color(QPalette::Active, QPalette::Highlight)));
     colours.setColor(group, QPalette::HighlightedText, Qt::white);
   }
   setPalette(colours);
@@ -270,7 +271,8 @@ void TTimeClockItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem
   const QString buttonText = index.data(TTimeClockFrame::ButtonTextRole).toString();
   const TButtonColours colours = ButtonColours(buttonText);
   const bool selected = option.state & QStyle::State_Selected;
-  const QPalette::ColorGroup group = option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
+  const QPalette::ColorGroup group =
+      option.state & QStyle::State_Active ? QPalette::Active : QPalette::Inactive;
 
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing);
@@ -342,7 +344,8 @@ public:
       field = "EmpName";
       break;
     case TTimeClockFrame::CheckRole:
-      return ValueAsBoolean(Table()->ViewValue(index.row(), Table()->FieldByName(QStringLiteral("TimeRecApproved"))));
+      return ValueAsBoolean(
+          Table()->ViewValue(index.row(), Table()->FieldByName(QStringLiteral("TimeRecApproved"))));
     default:
       return TDataSetModel::data(index, role);
     }
@@ -485,7 +488,8 @@ void TTimeClockFrame::BuildControls()
   ToolBarApprove = NewBar(Layout1, QStringLiteral("ToolBarApprove"));
   btnApproveAll = NewButton(ToolBarApprove, QStringLiteral("btnApproveAll"), QStringLiteral("ApproveAll"));
   btnApproveAll->setProperty("Tag", 0);
-  SetTextColour(btnApproveAll, Theme::ReadableOn(QColor(0xFF008000), btnApproveAll->palette().color(QPalette::Button)));
+  SetTextColour(btnApproveAll,
+                Theme::ReadableOn(QColor(0xFF008000), btnApproveAll->palette().color(QPalette::Button)));
   btnApprove = NewButton(ToolBarApprove, QStringLiteral("btnApprove"), QStringLiteral("Approve"));
   connect(btnApprove, &QPushButton::clicked, TimeClockApproveAction, &QAction::trigger);
   btnUnapproveAll =
@@ -1130,10 +1134,9 @@ void TTimeClockFrame::SetInsertTimeClockRec(bool value, const QVariant &target)
     const QVariantMap map = target.toMap();
     const int empID = map.value(QStringLiteral("EMP_ID")).toInt();
     const TDateTime date = TDateTime::FromMs(map.value(QStringLiteral("TIME_CLOCK_DATE")).toLongLong());
-    const int empTimeID =
-        map.contains(QStringLiteral("EMP_ID")) && date == ShownDate()
-            ? dmTimeClockClient->CompletedEmpTimeID(empID, date)
-            : -1;
+    const int empTimeID = map.contains(QStringLiteral("EMP_ID")) && date == ShownDate()
+                              ? dmTimeClockClient->CompletedEmpTimeID(empID, date)
+                              : -1;
     if (empTimeID < 0) {
       ShowMessage(TargetGone);
       return;
@@ -1256,7 +1259,8 @@ void TTimeClockFrame::RestoreListFilter()
   // Changing the filter would post what the editor left unposted.
   if (table->Editing())
     table->Cancel();
-  const qint64 id = table->Active() && table->CurrentRowId() >= 0 ? TimeField("TIME_CLOCK_ID")->AsInteger() : 0;
+  const qint64 id =
+      table->Active() && table->CurrentRowId() >= 0 ? TimeField("TIME_CLOCK_ID")->AsInteger() : 0;
   table->SetFilter(filter);
   if (id != 0)
     table->Locate(QStringLiteral("TIME_CLOCK_ID"), id);
@@ -1339,7 +1343,8 @@ void TTimeClockFrame::SetApprovalMode(bool on)
   FListView1->SetEditMode(on);
   SetApprovalButtons(on);
   const bool admin = Session().TimeClockAdmin();
-  for (QWidget *w : {static_cast<QWidget *>(btnEditTimeClock), static_cast<QWidget *>(btnTimeClockAdd), ToolBarFilter})
+  for (QWidget *w :
+       {static_cast<QWidget *>(btnEditTimeClock), static_cast<QWidget *>(btnTimeClockAdd), ToolBarFilter})
     w->setVisible(!on && admin);
   for (QWidget *w : {static_cast<QWidget *>(btnRefresh), static_cast<QWidget *>(lbTimeClockDate),
                      static_cast<QWidget *>(deTimeClockDate)})

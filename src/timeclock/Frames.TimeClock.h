@@ -92,7 +92,14 @@ class TTimeClockFrame : public QWidget, public IPunchList {
   Q_OBJECT
 public:
   // Item-data roles of the list's rows.
-  enum TRowRole { TextRole = Qt::UserRole + 1000, DetailRole, ButtonTextRole, ImageIndexRole, TagRole, CheckRole };
+  enum TRowRole {
+    TextRole = Qt::UserRole + 1000,
+    DetailRole,
+    ButtonTextRole,
+    ImageIndexRole,
+    TagRole,
+    CheckRole
+  };
 
   explicit TTimeClockFrame(QWidget *parent = nullptr);
   ~TTimeClockFrame() override;

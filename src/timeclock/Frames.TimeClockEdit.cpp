@@ -30,12 +30,21 @@ namespace {
 const QString CrLf = QStringLiteral("\r\n");
 const QString Rejected = QStringLiteral(" *** - Update Rejected!");
 
-TMemTable *TimeTable() { return dmTimeClockClient->FDMTTimeClock; }
+TMemTable *TimeTable()
+{
+  return dmTimeClockClient->FDMTTimeClock;
+}
 
 // A time of day as the time table stores one without a date.
-TDateTime TimeOnly(const QTime &time) { return TDateTime::FromMs(qint64(time.msecsSinceStartOfDay())); }
+TDateTime TimeOnly(const QTime &time)
+{
+  return TDateTime::FromMs(qint64(time.msecsSinceStartOfDay()));
+}
 
-QTime TimeOfDay(TDateTime value) { return QTime::fromMSecsSinceStartOfDay(int(value.TimeOfDayMs())); }
+QTime TimeOfDay(TDateTime value)
+{
+  return QTime::fromMSecsSinceStartOfDay(int(value.TimeOfDayMs()));
+}
 
 QLineEdit *NewDisplayEdit(QWidget *parent, const QString &name)
 {
@@ -83,7 +92,10 @@ TTimeClockEditFrame::TTimeClockEditFrame(QWidget *parent) : QWidget(parent)
 
 TTimeClockEditFrame::~TTimeClockEditFrame() = default;
 
-TField *TTimeClockEditFrame::Field(const QString &name) const { return TimeTable()->FieldByName(name); }
+TField *TTimeClockEditFrame::Field(const QString &name) const
+{
+  return TimeTable()->FieldByName(name);
+}
 
 void TTimeClockEditFrame::BuildControls()
 {
@@ -269,7 +281,8 @@ void TTimeClockEditFrame::BuildControls()
     if (Theme::Luminance(colours.color(QPalette::Disabled, back)) < Theme::Luminance(darkest))
       darkest = colours.color(QPalette::Disabled, back);
   for (const QPalette::ColorRole text : {QPalette::Text, QPalette::WindowText, QPalette::ButtonText})
-    colours.setColor(QPalette::Disabled, text, Theme::ReadableOn(colours.color(QPalette::Disabled, text), darkest));
+    colours.setColor(QPalette::Disabled, text,
+                     Theme::ReadableOn(colours.color(QPalette::Disabled, text), darkest));
   setPalette(colours);
   for (QComboBox *box : {cbEmployees, cbAbsenteeCode}) {
     box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -315,12 +328,14 @@ void TTimeClockEditFrame::FillComboBox(QComboBox *combo, TMemTable *table, const
   TField *text = table->FieldByName(textField);
   TField *id = table->FieldByName(idField);
   for (int row = 0; row < table->RecordCount(); ++row)
-    combo->addItem(ValueAsString(table->ViewValue(row, text)), int(ValueAsLargeInt(table->ViewValue(row, id))));
+    combo->addItem(ValueAsString(table->ViewValue(row, text)),
+                   int(ValueAsLargeInt(table->ViewValue(row, id))));
 }
 
 void TTimeClockEditFrame::SetAddTimeRec(bool value)
 {
-  FillComboBox(cbEmployees, dmTimeClockClient->FDMTEmployee, QStringLiteral("EmpName"), QStringLiteral("EMP_ID"));
+  FillComboBox(cbEmployees, dmTimeClockClient->FDMTEmployee, QStringLiteral("EmpName"),
+               QStringLiteral("EMP_ID"));
   FillComboBox(cbAbsenteeCode, dmTimeClockClient->FDMTAbsenteeCodes, QStringLiteral("ABS_DESC"),
                QStringLiteral("ABSENTEE_CODE_ID"));
   StyleComboBoxItems(cbEmployees, 20);
@@ -497,10 +512,11 @@ QString TTimeClockEditFrame::VerifyTimeRecFields()
     return QStringLiteral("** End Time is Required!") + Rejected;
   case TCheck::AbsenteeCodeRequired:
     cbAbsenteeCode->setFocus();
-    return QStringLiteral("** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of ") +
-           FormatFloatPattern(QStringLiteral("0.00"), Field("HOURS_PER_DAY")->AsFloat()) + QStringLiteral(" ** ") +
-           CrLf + QStringLiteral("Employee: ") + Field("EmpName")->AsString() + QStringLiteral("; Date ") +
-           DateTimeDefaultText(Field("TIME_CLOCK_DATE")->AsDateTime()) +
+    return QStringLiteral(
+               "** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of ") +
+           FormatFloatPattern(QStringLiteral("0.00"), Field("HOURS_PER_DAY")->AsFloat()) +
+           QStringLiteral(" ** ") + CrLf + QStringLiteral("Employee: ") + Field("EmpName")->AsString() +
+           QStringLiteral("; Date ") + DateTimeDefaultText(Field("TIME_CLOCK_DATE")->AsDateTime()) +
            QStringLiteral(" - Retry **");
   }
   if (FAddTimeRec)

@@ -91,7 +91,8 @@ public:
 
 private:
   void BuildControls();
-  static void FillComboBox(QComboBox *combo, TMemTable *table, const QString &textField, const QString &idField);
+  static void FillComboBox(QComboBox *combo, TMemTable *table, const QString &textField,
+                           const QString &idField);
   // Shows the current record's values in the bound controls.
   void UpdateBoundControls();
   // Puts the current row into edit state unless it is being edited or inserted.

@@ -17,8 +17,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
-#include <QScroller>
 #include <QScrollBar>
+#include <QScroller>
 #include <QSignalBlocker>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -142,7 +142,8 @@ void FillCombo(QComboBox *combo, TMemTable *table, const QString &textField, con
     TField *text = table->FieldByName(textField);
     TField *id = table->FieldByName(idField);
     for (int row = 0; row < table->RecordCount(); ++row)
-      combo->addItem(ValueAsString(table->ViewValue(row, text)), int(ValueAsLargeInt(table->ViewValue(row, id))));
+      combo->addItem(ValueAsString(table->ViewValue(row, text)),
+                     int(ValueAsLargeInt(table->ViewValue(row, id))));
   }
   combo->setCurrentIndex(0);
 }
@@ -153,7 +154,8 @@ void FillCombo(QComboBox *combo, TMemTable *table, const QString &textField, con
 
 class TTimeClockGridModel : public TDataSetModel {
 public:
-  TTimeClockGridModel(TTimeClockGridFrame *frame, TMemTable *table) : TDataSetModel(table, frame), FFrame(frame)
+  TTimeClockGridModel(TTimeClockGridFrame *frame, TMemTable *table)
+      : TDataSetModel(table, frame), FFrame(frame)
   {
     QStringList names;
     for (const TColumnDef &c : Columns)
@@ -187,7 +189,8 @@ public:
       if (c.Edit == TColumnDef::Check)
         return {};
       if (c.Edit == TColumnDef::Time)
-        return TimeOfDay(ValueAsDateTime(Table()->ViewValue(index.row(), field))).toString(QStringLiteral("HH:mm"));
+        return TimeOfDay(ValueAsDateTime(Table()->ViewValue(index.row(), field)))
+            .toString(QStringLiteral("HH:mm"));
       if (index.column() == 0)
         return ValueAsDateTime(Table()->ViewValue(index.row(), field))
             .ToQDate()
@@ -219,7 +222,8 @@ public:
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override
   {
     if (orientation == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 && section < ColumnCount)
-      return Columns[section].Title ? QString::fromLatin1(Columns[section].Title) : QString::fromLatin1(Columns[section].Field);
+      return Columns[section].Title ? QString::fromLatin1(Columns[section].Title)
+                                    : QString::fromLatin1(Columns[section].Field);
     return TDataSetModel::headerData(section, orientation, role);
   }
 
@@ -269,8 +273,9 @@ TBindNavigator::TBindNavigator(TMemTable *table, QWidget *parent) : QWidget(pare
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(2);
   // First, Prior, Next, Last, Insert, Delete, Post, Cancel.
-  const QString glyphs[] = {QStringLiteral("|◀"), QStringLiteral("◀"), QStringLiteral("▶"), QStringLiteral("▶|"),
-                            QStringLiteral("+"),  QStringLiteral("−"), QStringLiteral("✓"), QStringLiteral("✕")};
+  const QString glyphs[] = {QStringLiteral("|◀"), QStringLiteral("◀"), QStringLiteral("▶"),
+                            QStringLiteral("▶|"), QStringLiteral("+"), QStringLiteral("−"),
+                            QStringLiteral("✓"),  QStringLiteral("✕")};
   const char *names[] = {"First", "Prior", "Next", "Last", "Insert", "Delete", "Post", "Cancel"};
   for (size_t i = 0; i < FButtons.size(); ++i) {
     auto *button = new QPushButton(glyphs[i], this);
@@ -359,7 +364,8 @@ void TGroupHeaderView::paintSection(QPainter *painter, const QRect &rect, int lo
     return;
   }
   // The lower half: the column's own title.
-  const QRect lower(rect.left(), rect.top() + rect.height() / 2, rect.width(), rect.height() - rect.height() / 2);
+  const QRect lower(rect.left(), rect.top() + rect.height() / 2, rect.width(),
+                    rect.height() - rect.height() / 2);
   painter->save();
   QHeaderView::paintSection(painter, lower, logicalIndex);
   painter->restore();
@@ -390,7 +396,8 @@ void TGroupHeaderView::paintSection(QPainter *painter, const QRect &rect, int lo
 void TTimeClockGridView::keyPressEvent(QKeyEvent *event)
 {
   // Enter moves on like Tab, committing the cell being edited.
-  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && event->modifiers() == Qt::NoModifier) {
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+      event->modifiers() == Qt::NoModifier) {
     QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
     QTableView::keyPressEvent(&tab);
     event->accept();
@@ -419,7 +426,8 @@ QWidget *TTimeClockGridDelegate::createEditor(QWidget *parent, const QStyleOptio
       TField *desc = codes->FieldByName(QStringLiteral("ABS_DESC"));
       TField *id = codes->FieldByName(QStringLiteral("ABSENTEE_CODE_ID"));
       for (int row = 0; row < codes->RecordCount(); ++row)
-        combo->addItem(ValueAsString(codes->ViewValue(row, desc)), int(ValueAsLargeInt(codes->ViewValue(row, id))));
+        combo->addItem(ValueAsString(codes->ViewValue(row, desc)),
+                       int(ValueAsLargeInt(codes->ViewValue(row, id))));
     }
     combo->view()->setMinimumWidth(279);
     return combo;
@@ -441,7 +449,8 @@ void TTimeClockGridDelegate::setEditorData(QWidget *editor, const QModelIndex &i
   QStyledItemDelegate::setEditorData(editor, index);
 }
 
-void TTimeClockGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
+void TTimeClockGridDelegate::setModelData(QWidget *editor, QAbstractItemModel *model,
+                                          const QModelIndex &index) const
 {
   if (auto *edit = qobject_cast<QTimeEdit *>(editor)) {
     model->setData(index, edit->time(), Qt::EditRole);
@@ -502,7 +511,8 @@ void TTimeClockGridFrame::BuildControls()
   TimeClockGridUnapproveAction = action("TimeClockGridUnapproveAction");
   TimeClockGridAddAction = action("TimeClockGridAddAction");
   const auto bind = [this](QAction *a, void (TTimeClockGridFrame::*handler)()) {
-    connect(a, &QAction::triggered, this, [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
+    connect(a, &QAction::triggered, this,
+            [this, handler] { Guarded([this, handler] { (this->*handler)(); }); });
   };
   bind(SetTimeClockGridControlsAction, &TTimeClockGridFrame::SetTimeClockGridControlsActionExecute);
   bind(TimeClockGridPrevAction, &TTimeClockGridFrame::TimeClockGridPrevActionExecute);
@@ -589,7 +599,8 @@ void TTimeClockGridFrame::BuildControls()
     });
   // Grouping reads the Date radio before the click ticks the clicked one.
   for (QRadioButton *r : {rgGroupByDate, rgGroupByEmployee})
-    connect(r, &QRadioButton::pressed, this, [this, r] { Guarded([this, r] { TimeClockGridGroupByActionExecute(r); }); });
+    connect(r, &QRadioButton::pressed, this,
+            [this, r] { Guarded([this, r] { TimeClockGridGroupByActionExecute(r); }); });
   for (QRadioButton *r : {rgStatusAll, rgStatusIN, rgStatusOut, rgStatusClockedOut})
     connect(r, &QRadioButton::toggled, this, [this](bool on) {
       if (on)
@@ -610,18 +621,22 @@ void TTimeClockGridFrame::BuildControls()
   cbTimeClockEmployee = NewCombo(FSelectionBar, "cbTimeClockEmployee", 14);
   cbTimeClockCostCenter = NewCombo(FSelectionBar, "cbTimeClockCostCenter", 14);
   cbTimeClockShift = NewCombo(FSelectionBar, "cbTimeClockShift", 14);
-  btnTimeClockEditClearFilter = NewButton(FSelectionBar, "btnTimeClockEditClearFilter", QStringLiteral("Clear Filters"));
+  btnTimeClockEditClearFilter =
+      NewButton(FSelectionBar, "btnTimeClockEditClearFilter", QStringLiteral("Clear Filters"));
   btnPrint = NewButton(FSelectionBar, "btnPrint", QStringLiteral("Print"));
-  connect(btnTimeClockEditClearFilter, &QPushButton::clicked, TimeClockGridClearFilterAction, &QAction::trigger);
+  connect(btnTimeClockEditClearFilter, &QPushButton::clicked, TimeClockGridClearFilterAction,
+          &QAction::trigger);
   connect(btnPrint, &QPushButton::clicked, TimeClockGridPrintAction, &QAction::trigger);
   // Only the user's choices act (activated); the boxes the grid sets itself never cascade.
-  connect(cbTaxYear, &QComboBox::activated, this, [this] { Guarded([this] {
-            // The chosen tax year stays: only the rest of the selection state is applied.
-            const int year = cbTaxYear->currentIndex();
-            SetTimeClockGridControlsActionExecute();
-            const QSignalBlocker blocker(cbTaxYear);
-            cbTaxYear->setCurrentIndex(year);
-          }); });
+  connect(cbTaxYear, &QComboBox::activated, this, [this] {
+    Guarded([this] {
+      // The chosen tax year stays: only the rest of the selection state is applied.
+      const int year = cbTaxYear->currentIndex();
+      SetTimeClockGridControlsActionExecute();
+      const QSignalBlocker blocker(cbTaxYear);
+      cbTaxYear->setCurrentIndex(year);
+    });
+  });
   connect(cbPayGroup, &QComboBox::activated, this, [this] { Guarded([this] { cbPayGroupChange(); }); });
   connect(cbPayPeriod, &QComboBox::activated, this, [this] { Guarded([this] { cbPayPeriodChange(); }); });
   for (QComboBox *combo : {cbTimeClockEmployee, cbTimeClockCostCenter, cbTimeClockShift})
@@ -693,8 +708,7 @@ void TTimeClockGridFrame::BuildGrid()
       const char *sample = Columns[i].Edit == TColumnDef::Time ? "00:00" : i == 0 ? "00/00/00" : "";
       const int content = gridTimeClockEdit->fontMetrics().horizontalAdvance(QLatin1String(sample)) + 16;
       header->resizeSection(i, std::max({Columns[i].Width, content, header->sectionSizeHint(i)}));
-    }
-    else
+    } else
       gridTimeClockEdit->setColumnHidden(i, true);
   }
   header->SetGroup(Column(QStringLiteral("BreakOverride")), Column(QStringLiteral("CalcBreakMins")),
@@ -709,7 +723,8 @@ void TTimeClockGridFrame::BuildGrid()
           });
   connect(FModel, &TDataSetModel::currentRowChanged, this, [this](int row) {
     if (row >= 0 && gridTimeClockEdit->currentIndex().row() != row)
-      gridTimeClockEdit->setCurrentIndex(FModel->index(row, std::max(0, gridTimeClockEdit->currentIndex().column())));
+      gridTimeClockEdit->setCurrentIndex(
+          FModel->index(row, std::max(0, gridTimeClockEdit->currentIndex().column())));
     gridTimeClockEditRowChanged();
   });
   connect(FModel, &QAbstractItemModel::modelReset, this, [this] { gridTimeClockEditRowChanged(); });
@@ -764,7 +779,8 @@ void TTimeClockGridFrame::SetTimeClockGridControlsActionExecute()
   cbTimeClockEmployee->setVisible(true);
   cbTimeClockCostCenter->setVisible(rgSelByCostCenter->isChecked());
   cbTimeClockShift->setVisible(rgSelByShift->isChecked());
-  for (QComboBox *combo : {cbTimeClockCostCenter, cbTimeClockEmployee, cbPayPeriod, cbPayGroup, cbTimeClockShift}) {
+  for (QComboBox *combo :
+       {cbTimeClockCostCenter, cbTimeClockEmployee, cbPayPeriod, cbPayGroup, cbTimeClockShift}) {
     const QSignalBlocker blocker(combo);
     combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
   }
@@ -803,7 +819,8 @@ void TTimeClockGridFrame::TimeClockGridFilterActionExecute()
 
 void TTimeClockGridFrame::TimeClockGridClearFilterActionExecute()
 {
-  for (QComboBox *combo : {cbTimeClockCostCenter, cbTimeClockShift, cbTimeClockEmployee, cbPayGroup, cbPayPeriod}) {
+  for (QComboBox *combo :
+       {cbTimeClockCostCenter, cbTimeClockShift, cbTimeClockEmployee, cbPayGroup, cbPayPeriod}) {
     const QSignalBlocker blocker(combo);
     combo->setCurrentIndex(combo->count() > 0 ? 0 : -1);
   }
@@ -862,7 +879,8 @@ void TTimeClockGridFrame::LocatePayPeriod(TDateTime SelDate)
     const TDateTime last = ValueAsDateTime(periods->ViewValue(row, end));
     if (first.DateOf() <= day && day <= last.DateOf()) {
       const QSignalBlocker blocker(cbPayPeriod);
-      cbPayPeriod->setCurrentIndex(cbPayPeriod->findData(int(ValueAsLargeInt(periods->ViewValue(row, week)))));
+      cbPayPeriod->setCurrentIndex(
+          cbPayPeriod->findData(int(ValueAsLargeInt(periods->ViewValue(row, week)))));
       SetRange(first, last);
       return;
     }
@@ -874,7 +892,8 @@ void TTimeClockGridFrame::cbPayPeriodChange()
   if (cbPayPeriod->currentIndex() < 1)
     return;
   TMemTable *periods = dmTimeClockClient->FDMTPayPeriods;
-  if (!periods->Active() || !periods->Locate(QStringLiteral("PW_WEEK"), qint64(cbPayPeriod->currentData().toInt())))
+  if (!periods->Active() ||
+      !periods->Locate(QStringLiteral("PW_WEEK"), qint64(cbPayPeriod->currentData().toInt())))
     return;
   SetRange(periods->FieldByName(QStringLiteral("PW_START"))->AsDateTime(),
            periods->FieldByName(QStringLiteral("PW_END"))->AsDateTime());
@@ -923,10 +942,10 @@ void TTimeClockGridFrame::gridTimeClockEditRowChanged()
   const bool editable = t->Active() && t->CurrentRowId() >= 0 &&
                         TimeField("ET_ACCRUAL_FLAG")->AsString() == QLatin1String("T") &&
                         TimeField("HistFlag")->AsString() != QLatin1String("T");
-  gridTimeClockEdit->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
-                                                    QAbstractItemView::AnyKeyPressed |
-                                                    QAbstractItemView::SelectedClicked
-                                              : QAbstractItemView::NoEditTriggers);
+  gridTimeClockEdit->setEditTriggers(
+      editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
+                     QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+               : QAbstractItemView::NoEditTriggers);
   gridTimeClockEdit->setProperty("RowEditable", editable);
   gridTimeClockEditUpdateColumnControl();
 }
@@ -1022,8 +1041,8 @@ void TTimeClockGridFrame::BindNavigator1BeforeAction(TNavigateButton Button, boo
     target.insert(QStringLiteral("TIME_CLOCK_ID"), TimeField("TIME_CLOCK_ID")->AsInteger());
     target.insert(QStringLiteral("Status"), TimeField("Status")->AsString());
     if (Shell())
-      Shell()->ShowMessageDlg(QStringLiteral("Delete Time Record For Employee: ") + TimeField("EmpName")->AsString() +
-                                  QStringLiteral("?"),
+      Shell()->ShowMessageDlg(QStringLiteral("Delete Time Record For Employee: ") +
+                                  TimeField("EmpName")->AsString() + QStringLiteral("?"),
                               dtYesNo, msgDeleteTimeClockRec, target);
     return;
   }

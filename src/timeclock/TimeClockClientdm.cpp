@@ -130,8 +130,8 @@ struct TdmTimeClockClient::TTimeClockFields {
   TField *EMP_ID, *EmpName, *Status, *StartTime, *EndTime, *StatusDesc, *BreakMins, *TimeRecApproved, *EMP_NO,
       *EMP_TIME_ID, *Details, *USER_LOGIN_ID, *TIME_CLOCK_DATE, *ET_ACCRUAL_FLAG, *USERNAME, *BreakMinsOR,
       *BreakOverride, *OLOT, *OLDT, *OT_HRS, *DT_HRS, *REG_HRS, *ABSENTEE_HRS, *ABSENTEE_CODE_ID,
-      *HOURS_PER_DAY, *SHIFT_TYPE, *NEXT_DAY, *PROCESS_REC, *TotalHrs, *CalcStartTime, *CalcEndTime, *SaveRegHrs,
-      *SaveOTHrs, *SaveDTHrs, *SaveBreakMins, *CalcBreakMins, *RawHrs;
+      *HOURS_PER_DAY, *SHIFT_TYPE, *NEXT_DAY, *PROCESS_REC, *TotalHrs, *CalcStartTime, *CalcEndTime,
+      *SaveRegHrs, *SaveOTHrs, *SaveDTHrs, *SaveBreakMins, *CalcBreakMins, *RawHrs;
   TField *BreakRules[3][4]; // first break, lunch, second break: code, minimum, minutes, start
   TField *WorkDays[7];
   TAggregate *TotalHrsWorked, *RecCount, *TotalBreakMins, *TotalRawHrs;
@@ -772,7 +772,8 @@ void TdmTimeClockClient::DeleteCurrentRecord(qint32 userLoginId)
   });
 }
 
-QString TdmTimeClockClient::ApproveRecords(const QList<qint64> &timeClockIds, bool approve, const QString &username)
+QString TdmTimeClockClient::ApproveRecords(const QList<qint64> &timeClockIds, bool approve,
+                                           const QString &username)
 {
   TMemTable *t = FDMTTimeClock;
   for (const qint64 id : timeClockIds) {

@@ -13,7 +13,8 @@ int PortOf(const QUrl &url)
 
 bool SameOrigin(const QUrl &a, const QUrl &b)
 {
-  return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && PortOf(a) == PortOf(b);
+  return a.scheme() == b.scheme() && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 &&
+         PortOf(a) == PortOf(b);
 }
 
 } // namespace
@@ -43,7 +44,8 @@ void TWebBrowserFrame::SetAllowedOrigins(const QList<QUrl> &origins)
   FOrigins->List = origins;
 }
 
-void TWebBrowserFrame::SetOriginHeaders(const QUrl &origin, const QList<QPair<QByteArray, QByteArray>> &headers)
+void TWebBrowserFrame::SetOriginHeaders(const QUrl &origin,
+                                        const QList<QPair<QByteArray, QByteArray>> &headers)
 {
   QMutexLocker lock(&FOrigins->Lock);
   FOrigins->HeaderOrigin = origin;

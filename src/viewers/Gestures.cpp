@@ -86,7 +86,8 @@ bool TGestureFeeder::SeenBefore(QWidget *receiver, QEvent *event)
 {
   const auto *input = static_cast<QSinglePointEvent *>(event);
   const bool seen = FLastType == event->type() && FLastTimestamp == input->timestamp() &&
-                    FLastGlobal == input->globalPosition() && FLastReceiver && receiver->isAncestorOf(FLastReceiver);
+                    FLastGlobal == input->globalPosition() && FLastReceiver &&
+                    receiver->isAncestorOf(FLastReceiver);
   FLastType = event->type();
   FLastTimestamp = input->timestamp();
   FLastGlobal = input->globalPosition();
@@ -118,12 +119,14 @@ bool TGestureFeeder::eventFilter(QObject *watched, QEvent *event)
     break;
   case QEvent::Gesture:
     if (watched == FOwner) {
-      auto *pinch = static_cast<QPinchGesture *>(static_cast<QGestureEvent *>(event)->gesture(Qt::PinchGesture));
+      auto *pinch =
+          static_cast<QPinchGesture *>(static_cast<QGestureEvent *>(event)->gesture(Qt::PinchGesture));
       if (pinch) {
         const int distance = qRound(PinchBase * pinch->totalScaleFactor());
-        const int flags = pinch->state() == Qt::GestureStarted                                   ? gfBegin
-                          : pinch->state() == Qt::GestureFinished || pinch->state() == Qt::GestureCanceled ? gfEnd
-                                                                                                            : 0;
+        const int flags = pinch->state() == Qt::GestureStarted ? gfBegin
+                          : pinch->state() == Qt::GestureFinished || pinch->state() == Qt::GestureCanceled
+                              ? gfEnd
+                              : 0;
         Feed(igiZoom, pinch->centerPoint(), flags, distance);
       }
     }
@@ -147,7 +150,8 @@ bool TGestureFeeder::eventFilter(QObject *watched, QEvent *event)
     break;
   }
   case QEvent::MouseMove:
-    if ((static_cast<QMouseEvent *>(event)->globalPosition().toPoint() - FPressGlobal).manhattanLength() > LongTapSlop)
+    if ((static_cast<QMouseEvent *>(event)->globalPosition().toPoint() - FPressGlobal).manhattanLength() >
+        LongTapSlop)
       FLongTap.stop();
     break;
   case QEvent::MouseButtonRelease:

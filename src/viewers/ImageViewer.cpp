@@ -67,8 +67,9 @@ void TImageViewer::PlaceImage()
     Image1->SetBoundsRect(QRectF(0, Theme::TouchSize, width(), std::max(0, height() - Theme::TouchSize)));
     return;
   }
-  Image1->SetBoundsRect(QRectF(QPointF((width() - FDesignSize.width()) / 2.0, (height() - FDesignSize.height()) / 2.0),
-                               QSizeF(FDesignSize)));
+  Image1->SetBoundsRect(
+      QRectF(QPointF((width() - FDesignSize.width()) / 2.0, (height() - FDesignSize.height()) / 2.0),
+             QSizeF(FDesignSize)));
 }
 
 void TImageViewer::resizeEvent(QResizeEvent *event)

@@ -19,8 +19,7 @@ int &ImageZoomLastDistance()
   return distance;
 }
 
-TPinchZoom::TPinchZoom(QWidget *owner)
-    : TImageViewer(owner, Qt::Window, QSize(DesignWidth, DesignHeight))
+TPinchZoom::TPinchZoom(QWidget *owner) : TImageViewer(owner, Qt::Window, QSize(DesignWidth, DesignHeight))
 {
   setObjectName(QStringLiteral("PinchZoom"));
   setWindowTitle(QStringLiteral("Picture"));

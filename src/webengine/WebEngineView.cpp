@@ -17,7 +17,7 @@ namespace {
 class TRequestInterceptor : public QWebEngineUrlRequestInterceptor {
 public:
   using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
-  TWebView::TRequestFilter Filter;  // set before the first load, then only read
+  TWebView::TRequestFilter Filter; // set before the first load, then only read
   TWebView::THeaderSource Headers; // likewise
 
   void interceptRequest(QWebEngineUrlRequestInfo &info) override

@@ -262,7 +262,8 @@ private slots:
     TFDTable &t = doc.Tables.emplace_back();
     for (const char *name : {"A", "B", "A", "C", "A"})
       t.Columns.push_back(Column(QString::fromLatin1(name), QStringLiteral("Int32")));
-    t.Rows.push_back(Row(0, TFDRowState::Unchanged, {qint64(1), TFDValue(), qint64(3), TFDValue(), qint64(5)}, {}));
+    t.Rows.push_back(
+        Row(0, TFDRowState::Unchanged, {qint64(1), TFDValue(), qint64(3), TFDValue(), qint64(5)}, {}));
     const QByteArray bytes = FDJsonWrite(doc);
     QVERIFY2(bytes.contains(R"("Original":{"A":1,"A":3,"A":5})"), bytes.constData());
     QCOMPARE(FDJsonWrite(FDJsonRead(bytes)), bytes);
@@ -607,7 +608,8 @@ private slots:
     QTest::newRow("no ColumnList: an object as a value")
         << RowsOnly(R"({"Original":{"A":{"x":1}}})") << "column \"A\": a value expected";
     QTest::newRow("no ColumnList: a float out of range")
-        << RowsOnly(R"({"Original":{"F":1}},{"Original":{"F":1e400}})") << "column \"F\" (Double): number out of range";
+        << RowsOnly(R"({"Original":{"F":1}},{"Original":{"F":1e400}})")
+        << "column \"F\" (Double): number out of range";
     QTest::newRow("deep nesting") << replaced(R"("Version":15)", "\"Version\":" + QByteArray(100000, '['))
                                   << "nesting too deep";
     QTest::newRow("deep objects") << replaced(R"("Version":15)",

@@ -93,11 +93,21 @@ private slots:
     QTest::addColumn<QString>("pad");
     QTest::addColumn<int>("width");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("left") << "7" << "L" << "0" << 2 << "07";
-    QTest::newRow("right") << "7" << "R" << "-" << 3 << "7--";
-    QTest::newRow("never cuts") << "123" << "L" << "0" << 2 << "123";
-    QTest::newRow("two-character pad") << "5" << "L" << "ab" << 3 << "abab5";
-    QTest::newRow("side is case-sensitive") << "7" << "l" << "0" << 2 << "70";
+    QTest::newRow("left") << "7"
+                          << "L"
+                          << "0" << 2 << "07";
+    QTest::newRow("right") << "7"
+                           << "R"
+                           << "-" << 3 << "7--";
+    QTest::newRow("never cuts") << "123"
+                                << "L"
+                                << "0" << 2 << "123";
+    QTest::newRow("two-character pad") << "5"
+                                       << "L"
+                                       << "ab" << 3 << "abab5";
+    QTest::newRow("side is case-sensitive") << "7"
+                                            << "l"
+                                            << "0" << 2 << "70";
   }
   void padString()
   {
@@ -113,7 +123,8 @@ private slots:
   {
     QTest::addColumn<QStringList>("parts");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("all three") << QStringList{"12 Main St", "Springfield", "IL"} << "12 Main St, Springfield IL";
+    QTest::newRow("all three") << QStringList{"12 Main St", "Springfield", "IL"}
+                               << "12 Main St, Springfield IL";
     QTest::newRow("no region") << QStringList{"12 Main St", "Springfield", ""} << "12 Main St, Springfield";
     QTest::newRow("all empty") << QStringList{"", "", ""} << ", ";
   }

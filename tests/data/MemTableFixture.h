@@ -37,10 +37,9 @@ struct TTimeTableFixture {
     T.AddIndex(QStringLiteral("idxDateNameTime"), QStringLiteral("TIME_CLOCK_DATE;EmpName;StartTime"));
     T.SetIndexName(QStringLiteral("idxNameDateTime"));
     TField *reg = Reg, *breaks = Breaks;
-    TotalHrs = T.AddAggregate(QStringLiteral("TotalHrsWorked"), TAggregateKind::Sum,
-                              QStringLiteral("EmpName;TIME_CLOCK_DATE"), [reg, breaks](const TRowValues &r) {
-                                return r.AsFloat(reg) + r.AsInteger(breaks) / 60.0;
-                              });
+    TotalHrs = T.AddAggregate(
+        QStringLiteral("TotalHrsWorked"), TAggregateKind::Sum, QStringLiteral("EmpName;TIME_CLOCK_DATE"),
+        [reg, breaks](const TRowValues &r) { return r.AsFloat(reg) + r.AsInteger(breaks) / 60.0; });
     RecCount = T.AddAggregate(QStringLiteral("RecCount"), TAggregateKind::Count,
                               QStringLiteral("EmpName;TIME_CLOCK_DATE"));
     T.OnCalcFields = [this](TMemTable *) {

@@ -17,15 +17,16 @@ private slots:
     QTest::newRow("blank") << "   " << QList<int>{1, 3, 2, 4, 5} << false;
     QTest::newRow("status with trailing blank") << "STATUS = 'I' " << QList<int>{4} << false;
     QTest::newRow("not equal") << "Status <> 'O'" << QList<int>{4} << false;
-    QTest::newRow("two blanks around AND") << "STATUS = 'O'  AND  TIME_CLOCK_ID = 2" << QList<int>{2} << false;
+    QTest::newRow("two blanks around AND")
+        << "STATUS = 'O'  AND  TIME_CLOCK_ID = 2" << QList<int>{2} << false;
     QTest::newRow("leading blank and no AND") << " TIME_CLOCK_ID = 3" << QList<int>{3} << false;
     QTest::newRow("no blanks") << "TIME_CLOCK_ID=1" << QList<int>{1} << false;
-    QTest::newRow("and in lower case") << "EmpName = 'Ann' and StartTime <> '2026-12-14 07:00'" << QList<int>{3}
-                                       << false;
+    QTest::newRow("and in lower case")
+        << "EmpName = 'Ann' and StartTime <> '2026-12-14 07:00'" << QList<int>{3} << false;
     QTest::newRow("name with an apostrophe") << "EmpName = 'O''Brien'" << QList<int>{5} << false;
     QTest::newRow("date literal") << "TIME_CLOCK_DATE = '2026-12-15'" << QList<int>{4, 5} << false;
-    QTest::newRow("date literal with time to the ms") << "StartTime = '2026-12-14 12:00:00.000'" << QList<int>{3}
-                                                      << false;
+    QTest::newRow("date literal with time to the ms")
+        << "StartTime = '2026-12-14 12:00:00.000'" << QList<int>{3} << false;
     QTest::newRow("text is case-sensitive") << "EmpName = 'ann'" << QList<int>{} << false;
     QTest::newRow("number against BCD") << "REG_HRS = 7.75" << QList<int>{4} << false;
     QTest::newRow("integer against BCD") << "REG_HRS = 8" << QList<int>{2} << false;
@@ -87,9 +88,10 @@ private slots:
     QTest::addColumn<int>("day");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QList<int>>("ids");
-    QTest::newRow("plain") << "Ann" << 14 << "EmpName = 'Ann' AND TIME_CLOCK_DATE = '2026-12-14'" << QList<int>{1, 3};
-    QTest::newRow("apostrophe") << "O'Brien" << 15 << "EmpName = 'O''Brien' AND TIME_CLOCK_DATE = '2026-12-15'"
-                                << QList<int>{5};
+    QTest::newRow("plain") << "Ann" << 14 << "EmpName = 'Ann' AND TIME_CLOCK_DATE = '2026-12-14'"
+                           << QList<int>{1, 3};
+    QTest::newRow("apostrophe") << "O'Brien" << 15
+                                << "EmpName = 'O''Brien' AND TIME_CLOCK_DATE = '2026-12-15'" << QList<int>{5};
     QTest::newRow("no such day") << "Bob" << 16 << "EmpName = 'Bob' AND TIME_CLOCK_DATE = '2026-12-16'"
                                  << QList<int>{};
   }
@@ -145,21 +147,36 @@ private slots:
     QTest::addColumn<int>("type");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("stored"); // ValueAsString of the result; "!" for an error
-    QTest::newRow("integer") << int(ftInteger) << " 12 " << "12";
-    QTest::newRow("integer out of 32 bits") << int(ftInteger) << "4294967296" << "!";
-    QTest::newRow("large integer") << int(ftLargeint) << "4294967296" << "4294967296";
-    QTest::newRow("integer from text") << int(ftInteger) << "1.5" << "!";
-    QTest::newRow("empty text is NULL") << int(ftInteger) << "" << "";
-    QTest::newRow("float") << int(ftFloat) << "1e3" << "1000";
-    QTest::newRow("BCD rounds the 5th decimal") << int(ftBCD) << "1.00005" << "1.0001";
-    QTest::newRow("BCD negative") << int(ftBCD) << "-0.125" << "-0.125";
-    QTest::newRow("BCD not a number") << int(ftBCD) << "1,5" << "!";
-    QTest::newRow("Boolean prefix") << int(ftBoolean) << "tr" << "True";
-    QTest::newRow("Boolean F") << int(ftBoolean) << "F" << "False";
-    QTest::newRow("date-time") << int(ftDateTime) << "2026-12-14 07:00:00.001" << "2026-12-14 07:00:00.001";
-    QTest::newRow("date") << int(ftDateTime) << "2026-12-14" << "2026-12-14";
-    QTest::newRow("date-time bad") << int(ftDateTime) << "14.12.2026" << "!";
-    QTest::newRow("blob") << int(ftBlob) << "ab" << "ab";
+    QTest::newRow("integer") << int(ftInteger) << " 12 "
+                             << "12";
+    QTest::newRow("integer out of 32 bits") << int(ftInteger) << "4294967296"
+                                            << "!";
+    QTest::newRow("large integer") << int(ftLargeint) << "4294967296"
+                                   << "4294967296";
+    QTest::newRow("integer from text") << int(ftInteger) << "1.5"
+                                       << "!";
+    QTest::newRow("empty text is NULL") << int(ftInteger) << ""
+                                        << "";
+    QTest::newRow("float") << int(ftFloat) << "1e3"
+                           << "1000";
+    QTest::newRow("BCD rounds the 5th decimal") << int(ftBCD) << "1.00005"
+                                                << "1.0001";
+    QTest::newRow("BCD negative") << int(ftBCD) << "-0.125"
+                                  << "-0.125";
+    QTest::newRow("BCD not a number") << int(ftBCD) << "1,5"
+                                      << "!";
+    QTest::newRow("Boolean prefix") << int(ftBoolean) << "tr"
+                                    << "True";
+    QTest::newRow("Boolean F") << int(ftBoolean) << "F"
+                               << "False";
+    QTest::newRow("date-time") << int(ftDateTime) << "2026-12-14 07:00:00.001"
+                               << "2026-12-14 07:00:00.001";
+    QTest::newRow("date") << int(ftDateTime) << "2026-12-14"
+                          << "2026-12-14";
+    QTest::newRow("date-time bad") << int(ftDateTime) << "14.12.2026"
+                                   << "!";
+    QTest::newRow("blob") << int(ftBlob) << "ab"
+                          << "ab";
   }
 
   void conversions()
@@ -194,7 +211,9 @@ private slots:
     const QLocale locale;
     QString want;
     for (QChar c : expected)
-      want += c == QLatin1Char('.') ? locale.decimalPoint() : c == QLatin1Char(',') ? locale.groupSeparator() : QString(c);
+      want += c == QLatin1Char('.')   ? locale.decimalPoint()
+              : c == QLatin1Char(',') ? locale.groupSeparator()
+                                      : QString(c);
     QCOMPARE(FormatFloatPattern(format, value), want);
   }
 
@@ -203,10 +222,11 @@ private slots:
     const TDateTime v = TDateTime::Encode(2026, 1, 5, 7, 4, 9, 3);
     QCOMPARE(FormatDateTimePattern(QStringLiteral("yyyy-mm-dd hh'h'nn ss.zzz"), v),
              QStringLiteral("2026-01-05 07h04 09.003"));
-    QCOMPARE(FormatDateTimePattern(QStringLiteral("HH MM"), v), QStringLiteral("07 04")); // minutes after hours
+    QCOMPARE(FormatDateTimePattern(QStringLiteral("HH MM"), v),
+             QStringLiteral("07 04")); // minutes after hours
     QCOMPARE(FormatDateTimePattern(QStringLiteral("d m yy"), v), QStringLiteral("5 1 26"));
-    QCOMPARE(FormatDateTimePattern(QStringLiteral("h:nn am/pm"), TDateTime::Encode(2026, 1, 5, 15, 30)).remove(
-                 QRegularExpression(QStringLiteral("[^0-9a-z]"))),
+    QCOMPARE(FormatDateTimePattern(QStringLiteral("h:nn am/pm"), TDateTime::Encode(2026, 1, 5, 15, 30))
+                 .remove(QRegularExpression(QStringLiteral("[^0-9a-z]"))),
              QStringLiteral("330pm"));
   }
 };

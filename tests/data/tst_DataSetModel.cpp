@@ -1,5 +1,5 @@
-#include "framework/data/DataSetModel.h"
 #include "MemTableFixture.h"
+#include "framework/data/DataSetModel.h"
 
 #include <QAbstractItemModelTester>
 #include <QtTest>
@@ -31,7 +31,8 @@ private slots:
     QCOMPARE(model.data(model.index(3, f.Details->Index())).toString(), QStringLiteral("I:7.75"));
     QCOMPARE(model.data(model.index(0, f.Reg->Index()), Qt::EditRole).toDouble(), 4.0);
     QVERIFY(!model.data(model.index(0, f.Code->Index()), Qt::EditRole).isValid()); // NULL
-    QCOMPARE(model.data(model.index(1, 0), TDataSetModel::FieldRole + name).toString(), QStringLiteral("Ann"));
+    QCOMPARE(model.data(model.index(1, 0), TDataSetModel::FieldRole + name).toString(),
+             QStringLiteral("Ann"));
     QCOMPARE(model.roleNames().value(TDataSetModel::FieldRole + name), QByteArray("EmpName"));
 
     // an edit shows its buffer in the current row

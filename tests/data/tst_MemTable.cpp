@@ -41,25 +41,30 @@ private slots:
     QTest::addColumn<QString>("events");
     QTest::addColumn<int>("count");
 
-    const QString insert = QStringLiteral("BeforeInsert,BeforeScroll,NewRecord,REG_HRS.Change,AfterInsert,AfterScroll");
+    const QString insert =
+        QStringLiteral("BeforeInsert,BeforeScroll,NewRecord,REG_HRS.Change,AfterInsert,AfterScroll");
     QTest::newRow("edit, assign, post") << "Edit,Set,Post"
                                         << "BeforeEdit,AfterEdit,REG_HRS.Change,BeforePost,AfterPost" << 4;
     QTest::newRow("edit while editing runs after-edit once") << "Edit,Edit,Set,Edit"
                                                              << "BeforeEdit,AfterEdit,REG_HRS.Change" << 4;
     QTest::newRow("edit, cancel") << "Edit,Set,Cancel"
                                   << "BeforeEdit,AfterEdit,REG_HRS.Change,BeforeCancel,AfterCancel" << 4;
-    QTest::newRow("insert with a default, post") << "Insert,Set,Post"
-                                                 << insert + ",REG_HRS.Change,BeforePost,AfterPost" << 5;
-    QTest::newRow("append, cancel") << "Append,Cancel" << insert + ",BeforeCancel,AfterCancel,AfterScroll" << 4;
+    QTest::newRow("insert with a default, post")
+        << "Insert,Set,Post" << insert + ",REG_HRS.Change,BeforePost,AfterPost" << 5;
+    QTest::newRow("append, cancel") << "Append,Cancel" << insert + ",BeforeCancel,AfterCancel,AfterScroll"
+                                    << 4;
     QTest::newRow("edit during insert does nothing") << "Insert,Edit" << insert << 4;
-    QTest::newRow("delete") << "Delete" << "BeforeDelete,BeforeScroll,AfterDelete,AfterScroll" << 3;
-    QTest::newRow("delete while inserting cancels") << "Insert,Delete"
-                                                    << insert + ",BeforeCancel,AfterCancel,AfterScroll" << 4;
-    QTest::newRow("post and cancel in browse do nothing") << "Post,Cancel" << "" << 4;
-    QTest::newRow("navigation posts a modified edit") << "Edit,Set,Next"
-                                                      << "BeforeEdit,AfterEdit,REG_HRS.Change,BeforePost,AfterPost,"
-                                                         "BeforeScroll,AfterScroll"
-                                                      << 4;
+    QTest::newRow("delete") << "Delete"
+                            << "BeforeDelete,BeforeScroll,AfterDelete,AfterScroll" << 3;
+    QTest::newRow("delete while inserting cancels")
+        << "Insert,Delete" << insert + ",BeforeCancel,AfterCancel,AfterScroll" << 4;
+    QTest::newRow("post and cancel in browse do nothing") << "Post,Cancel"
+                                                          << "" << 4;
+    QTest::newRow("navigation posts a modified edit")
+        << "Edit,Set,Next"
+        << "BeforeEdit,AfterEdit,REG_HRS.Change,BeforePost,AfterPost,"
+           "BeforeScroll,AfterScroll"
+        << 4;
     QTest::newRow("navigation cancels an unmodified edit") << "Edit,Next"
                                                            << "BeforeEdit,AfterEdit,BeforeCancel,AfterCancel,"
                                                               "BeforeScroll,AfterScroll"
@@ -69,11 +74,11 @@ private slots:
                                                            "AfterPost," +
                                                                insert
                                                         << 4;
-    QTest::newRow("defaults alone do not post on navigation") << "Insert,First"
-                                                              << insert +
-                                                                     ",BeforeCancel,AfterCancel,AfterScroll,"
-                                                                     "BeforeScroll,AfterScroll"
-                                                              << 4;
+    QTest::newRow("defaults alone do not post on navigation")
+        << "Insert,First"
+        << insert + ",BeforeCancel,AfterCancel,AfterScroll,"
+                    "BeforeScroll,AfterScroll"
+        << 4;
   }
 
   void eventOrder()
@@ -364,7 +369,7 @@ private slots:
   void aggregates_data()
   {
     QTest::addColumn<QString>("filter");
-    QTest::addColumn<int>("row"); // TIME_CLOCK_ID made current
+    QTest::addColumn<int>("row");        // TIME_CLOCK_ID made current
     QTest::addColumn<QString>("action"); // what happens before reading
     QTest::addColumn<QVariant>("total");
     QTest::addColumn<QVariant>("count");
@@ -372,18 +377,19 @@ private slots:
     const QVariant null;
     QTest::newRow("day of two rows") << "" << 1 << "" << QVariant(4 + 3.5 + 0.25) << QVariant(2);
     QTest::newRow("single row day") << "" << 4 << "" << QVariant(7.75) << QVariant(1);
-    QTest::newRow("filter hides one row of the day") << "StartTime <> '2026-12-14 12:00'" << 1 << ""
-                                                     << QVariant(4.0) << QVariant(1);
+    QTest::newRow("filter hides one row of the day")
+        << "StartTime <> '2026-12-14 12:00'" << 1 << "" << QVariant(4.0) << QVariant(1);
     QTest::newRow("edit keeps the stored value") << "" << 1 << "edit" << QVariant(7.75) << QVariant(2);
     QTest::newRow("posted edit counts") << "" << 1 << "post" << QVariant(3.5 + 0.25 + 10) << QVariant(2);
-    QTest::newRow("insert sees its day without itself") << "" << 1 << "insert" << QVariant(7.75) << QVariant(2);
+    QTest::newRow("insert sees its day without itself")
+        << "" << 1 << "insert" << QVariant(7.75) << QVariant(2);
     QTest::newRow("insert into an empty group") << "" << 1 << "insertnew" << null << null;
     QTest::newRow("posted insert counts") << "" << 1 << "postinsert" << QVariant(7.75 + 2) << QVariant(3);
     QTest::newRow("post moving the row to another day")
         << "" << 1 << "moveday" << QVariant(7.75 + 10.0) << QVariant(2);
     QTest::newRow("deleted row leaves its group") << "" << 1 << "delete" << QVariant(3.75) << QVariant(1);
-    QTest::newRow("filter that drops the posted row") << "Status = 'O'" << 1 << "status" << QVariant(3.75)
-                                                      << QVariant(1);
+    QTest::newRow("filter that drops the posted row")
+        << "Status = 'O'" << 1 << "status" << QVariant(3.75) << QVariant(1);
   }
 
   void aggregates()
@@ -452,11 +458,14 @@ private slots:
     QTest::addColumn<QList<int>>("ids");
     // rows: 1 Ann 14 07:00, 2 Bob 14 08:00, 3 Ann 14 12:00, 4 Bob 15 08:00, 5 NULL name 14 09:00,
     //       6 "ann" 14 06:00, 7 Ann 14 07:00 (tie with 1)
-    QTest::newRow("name, date, time") << "EmpName;TIME_CLOCK_DATE;StartTime" << QList<int>{5, 1, 7, 3, 2, 4, 6};
-    QTest::newRow("date, name, time") << "TIME_CLOCK_DATE;EmpName;StartTime" << QList<int>{5, 1, 7, 3, 2, 6, 4};
+    QTest::newRow("name, date, time")
+        << "EmpName;TIME_CLOCK_DATE;StartTime" << QList<int>{5, 1, 7, 3, 2, 4, 6};
+    QTest::newRow("date, name, time")
+        << "TIME_CLOCK_DATE;EmpName;StartTime" << QList<int>{5, 1, 7, 3, 2, 6, 4};
     QTest::newRow("name alone keeps insert order") << "EmpName" << QList<int>{5, 1, 3, 7, 2, 4, 6};
     QTest::newRow("no index: insert order") << "" << QList<int>{1, 2, 3, 4, 5, 6, 7};
-    QTest::newRow("start time, separator comma") << "StartTime, TIME_CLOCK_ID" << QList<int>{6, 1, 7, 2, 4, 5, 3};
+    QTest::newRow("start time, separator comma")
+        << "StartTime, TIME_CLOCK_ID" << QList<int>{6, 1, 7, 2, 4, 5, 3};
   }
 
   void indexOrder()
@@ -639,7 +648,8 @@ private slots:
     f.Reg->SetAsFloat(6);
     f.T.Post();
     const TFDTable t2 = f.T.BuildDelta().Tables[0];
-    QCOMPARE(std::get<TBcd>(t2.Rows[0].Original[size_t(reg)]).Scaled, qint64(50000)); // commit moved originals
+    QCOMPARE(std::get<TBcd>(t2.Rows[0].Original[size_t(reg)]).Scaled,
+             qint64(50000)); // commit moved originals
   }
 
   void insertCancelAndDeleteKeepTheCursorSane()
@@ -678,12 +688,17 @@ private slots:
     TTimeTableFixture f;
     std::vector<TRef> ref;
     QRandomGenerator random(20261214);
-    const QStringList names = {QStringLiteral("Ann"), QStringLiteral("Bob"), QStringLiteral("Cid"),
+    const QStringList names = {QStringLiteral("Ann"),   QStringLiteral("Bob"), QStringLiteral("Cid"),
                                QStringLiteral("O'Dee"), QStringLiteral("Eve"), QStringLiteral("Fay")};
     int nextId = 1, seq = 0;
     auto addRow = [&]() {
-      TRef r{nextId++, names[random.bounded(6)], random.bounded(3) ? QStringLiteral("O") : QStringLiteral("I"),
-             14 + random.bounded(3), 6 + random.bounded(10), random.bounded(40), seq++};
+      TRef r{nextId++,
+             names[random.bounded(6)],
+             random.bounded(3) ? QStringLiteral("O") : QStringLiteral("I"),
+             14 + random.bounded(3),
+             6 + random.bounded(10),
+             random.bounded(40),
+             seq++};
       f.Add(r.Id, r.Name, r.Day, r.Hour, r.Reg / 4.0, 0, r.Status);
       ref.push_back(r);
     };
@@ -701,7 +716,9 @@ private slots:
         {QStringLiteral("EmpName = 'O''Dee' AND TIME_CLOCK_DATE = '2026-12-15'"),
          [](const TRef &r) { return r.Name == QLatin1String("O'Dee") && r.Day == 15; }},
         {QStringLiteral("EmpName = 'Ann' AND Status = 'O' AND TIME_CLOCK_DATE = '2026-12-14'"),
-         [](const TRef &r) { return r.Name == QLatin1String("Ann") && r.Status == QLatin1String("O") && r.Day == 14; }},
+         [](const TRef &r) {
+           return r.Name == QLatin1String("Ann") && r.Status == QLatin1String("O") && r.Day == 14;
+         }},
         {QStringLiteral("Status <> 'I' AND REG_HRS >= 2"),
          [](const TRef &r) { return r.Status != QLatin1String("I") && r.Reg >= 8; }},
         {QStringLiteral("TIME_CLOCK_ID = 7"), [](const TRef &r) { return r.Id == 7; }},
@@ -732,7 +749,9 @@ private slots:
         ids << r->Id;
       return ids;
     };
-    auto find = [&](int id) { return std::find_if(ref.begin(), ref.end(), [id](const TRef &r) { return r.Id == id; }); };
+    auto find = [&](int id) {
+      return std::find_if(ref.begin(), ref.end(), [id](const TRef &r) { return r.Id == id; });
+    };
 
     for (int step = 0; step < 600; ++step) {
       const int op = random.bounded(10);

@@ -83,7 +83,7 @@ struct TEveryTypeFixture {
       QStringList values;
       for (int i = 0; i < T.FieldCount(); ++i) {
         const TField *f = T.Fields(i);
-        values << (f->IsNull()                  ? QStringLiteral("NULL")
+        values << (f->IsNull()                   ? QStringLiteral("NULL")
                    : f->DataType() == ftBlob     ? QString::fromLatin1(f->AsBytes().toHex())
                    : f->DataType() == ftDateTime ? f->AsDateTime().ToIsoString()
                                                  : f->AsString());
@@ -166,15 +166,17 @@ private slots:
     QTest::addColumn<QByteArray>("rows");
     QTest::addColumn<QStringList>("expected");
     QTest::newRow("every type")
-        << QByteArray(R"({"RowID":0,"Original":{"ID":7,"BIG":9007199254740993,"RATE":0.125,"HRS":7.25,"OK":true,)"
-                      R"("NAME":"Zoë","NOTE":"line 1\nline 2","AT":"20261214T083000","PHOTO":"00FF1A"}})")
-        << QStringList{"7|9007199254740993|0.125|7.25|True|Zoë|line 1\nline 2|2026-12-14 08:30:00.000|00ff1a"};
+        << QByteArray(
+               R"({"RowID":0,"Original":{"ID":7,"BIG":9007199254740993,"RATE":0.125,"HRS":7.25,"OK":true,)"
+               R"("NAME":"Zoë","NOTE":"line 1\nline 2","AT":"20261214T083000","PHOTO":"00FF1A"}})")
+        << QStringList{
+               "7|9007199254740993|0.125|7.25|True|Zoë|line 1\nline 2|2026-12-14 08:30:00.000|00ff1a"};
     QTest::newRow("keys in other orders, in another case, missing from a row")
         << QByteArray(R"({"RowID":0,"Original":{"photo":"","at":"20261214","name":"Ann","id":1}},)"
                       R"({"RowID":1,"Original":{"Ok":false,"ID":2,"Rate":1.5}},)"
                       R"({"RowID":2,"Original":{"RATE":-3,"NAME":"Cid","ID":3,"HRS":0.5}})")
-        << QStringList{"1|NULL|NULL|NULL|NULL|Ann|NULL|2026-12-14 00:00:00.000|", "2|NULL|1.5|NULL|False|NULL|NULL|NULL|NULL",
-                       "3|NULL|-3|0.5|NULL|Cid|NULL|NULL|NULL"};
+        << QStringList{"1|NULL|NULL|NULL|NULL|Ann|NULL|2026-12-14 00:00:00.000|",
+                       "2|NULL|1.5|NULL|False|NULL|NULL|NULL|NULL", "3|NULL|-3|0.5|NULL|Cid|NULL|NULL|NULL"};
     QTest::newRow("values of another kind than the field")
         << QByteArray(R"({"RowID":0,"Original":{"ID":"42","BIG":4.0,"RATE":2,"HRS":0.123456,"OK":"T",)"
                       R"("NAME":12,"NOTE":true,"AT":"2026-12-14 08:30:00"}},)"
@@ -219,7 +221,8 @@ private slots:
       f.Load(R"({"RowID":0,"Original":{"ID":1}},{"RowID":1,"Original":{"NAME":"Bob",)" + values + "}}");
       QFAIL("the load should fail");
     } catch (const Exception &e) {
-      QVERIFY2(e.Message().contains(QStringLiteral("row 1, column '%1'").arg(column)), qPrintable(e.Message()));
+      QVERIFY2(e.Message().contains(QStringLiteral("row 1, column '%1'").arg(column)),
+               qPrintable(e.Message()));
     }
     QCOMPARE(f.Rows(), QStringList{"1|NULL|NULL|NULL|NULL|Ann|NULL|NULL|NULL"});
   }
@@ -241,8 +244,9 @@ private slots:
       columns << c.Name + u':' + c.DataType;
     QCOMPARE(columns.join(u' '), QStringLiteral("NAME:WideString AT:DateTime PHOTO:Blob EXTRA:WideString"));
     const QByteArray written = FDJsonWrite(delta);
-    QVERIFY2(written.contains(R"("Current":{"NAME":"Anna","AT":"20261214T083000","PHOTO":"00FF","EXTRA":"kept"})"),
-             written.constData());
+    QVERIFY2(
+        written.contains(R"("Current":{"NAME":"Anna","AT":"20261214T083000","PHOTO":"00FF","EXTRA":"kept"})"),
+        written.constData());
   }
 
   void loadKeepsFilterAndIndexAndDropsTheLog()
@@ -312,7 +316,7 @@ private slots:
     QCOMPARE(deleted.RowID, 0);
     QVERIFY(deleted.HasOriginal && !deleted.HasCurrent);
     QCOMPARE(std::get<QString>(deleted.Original[2]), QStringLiteral("x1")); // the unknown column echoed
-    QCOMPARE(std::get<qint64>(deleted.Original[7]), qint64(15)); // Int16 travels as an integer
+    QCOMPARE(std::get<qint64>(deleted.Original[7]), qint64(15));            // Int16 travels as an integer
 
     QCOMPARE(delta.Changes.size(), size_t(3));
     const int rowIds[] = {1, 2, 0};

@@ -2,11 +2,11 @@
 
 #include "ProgramTestSession.h"
 
-#include "framework/ui/FrameStand.h"
-#include "framework/ui/Shell.h"
 #include "doorshop/DoorShopClientdm.h"
 #include "doorshop/DoorShopModule.h"
 #include "doorshop/Frames.DoorShop.h"
+#include "framework/ui/FrameStand.h"
+#include "framework/ui/Shell.h"
 #include "session/SecurityClientdm.h"
 #include "session/Session.h"
 

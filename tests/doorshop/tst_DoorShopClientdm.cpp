@@ -1,8 +1,8 @@
 #include "common/Global.h"
+#include "doorshop/DoorShopClientdm.h"
 #include "framework/data/MemTable.h"
 #include "framework/ems/BackendAuth.h"
 #include "framework/ems/EmsProvider.h"
-#include "doorshop/DoorShopClientdm.h"
 #include "session/SecurityClientdm.h"
 #include "session/Session.h"
 

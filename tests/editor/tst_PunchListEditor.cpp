@@ -38,7 +38,10 @@ constexpr int Abbott = 1;
 constexpr int Brennan = 2;
 constexpr int Easton = 5;
 
-TDateTime At(TDateTime day, int h, int m) { return day.AddMs((h * 60 + m) * TDateTime::MsPerMinute); }
+TDateTime At(TDateTime day, int h, int m)
+{
+  return day.AddMs((h * 60 + m) * TDateTime::MsPerMinute);
+}
 
 struct TStored {
   qint64 Id = 0;
@@ -71,23 +74,26 @@ class TestPunchListEditor : public QObject, public TPunchListSession {
                    const QString &accrual = QStringLiteral("T"))
   {
     const double hours = status == QLatin1String("O") ? (end.Ms() - start.Ms()) / 3600000.0 : 0;
-    return Exec(
-        QStringLiteral(
-            "INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, TIME_CLOCK_DATE, ET_ACCRUAL_FLAG, CalcStartTime, "
-            "CalcEndTime, EMP_TIME_ID, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, ABSENTEE_CODE_ID, ABSENTEE_HRS, "
-            "TimeRecApproved, BreakOverride, NEXT_DAY, REG_HRS, OT_HRS, DT_HRS, CalcBreakMins, BreakMins, BreakMinsOR, RawHrs) "
-            "SELECT ?, ?, ?, ?, ?, ?, ?, ?, 0, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, 0, 0, ?, 0, 0, ?, 0, 0, 0, 0, 0, ? "
-            "FROM EMPLOYEES WHERE EMP_ID = ?"),
-        {empID, status, start.Ms(), end.Ms(), FDay.Ms(), accrual, start.Ms(), end.Ms(), approved ? 1 : 0,
-         qint64(hours * 10000), hours, empID});
+    return Exec(QStringLiteral("INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, TIME_CLOCK_DATE, "
+                               "ET_ACCRUAL_FLAG, CalcStartTime, "
+                               "CalcEndTime, EMP_TIME_ID, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, "
+                               "ABSENTEE_CODE_ID, ABSENTEE_HRS, "
+                               "TimeRecApproved, BreakOverride, NEXT_DAY, REG_HRS, OT_HRS, DT_HRS, "
+                               "CalcBreakMins, BreakMins, BreakMinsOR, RawHrs) "
+                               "SELECT ?, ?, ?, ?, ?, ?, ?, ?, 0, SHIFT_CNTL_ID, COST_CENTER_ID, "
+                               "PAY_GROUP_ID, 0, 0, ?, 0, 0, ?, 0, 0, 0, 0, 0, ? "
+                               "FROM EMPLOYEES WHERE EMP_ID = ?"),
+                {empID, status, start.Ms(), end.Ms(), FDay.Ms(), accrual, start.Ms(), end.Ms(),
+                 approved ? 1 : 0, qint64(hours * 10000), hours, empID});
   }
 
   QList<TStored> Stored(int empID)
   {
     QSqlQuery q(Db());
-    q.prepare(QStringLiteral("SELECT TIME_CLOCK_ID, EMP_ID, Status, StartTime, EndTime, TimeRecApproved, BreakOverride, "
-                             "BreakMinsOR, COST_CENTER_ID, SHIFT_CNTL_ID, ABSENTEE_CODE_ID, ABSENTEE_HRS, REG_HRS "
-                             "FROM TIME_CLOCK WHERE EMP_ID = ? AND TIME_CLOCK_DATE = ? ORDER BY StartTime, TIME_CLOCK_ID"));
+    q.prepare(QStringLiteral(
+        "SELECT TIME_CLOCK_ID, EMP_ID, Status, StartTime, EndTime, TimeRecApproved, BreakOverride, "
+        "BreakMinsOR, COST_CENTER_ID, SHIFT_CNTL_ID, ABSENTEE_CODE_ID, ABSENTEE_HRS, REG_HRS "
+        "FROM TIME_CLOCK WHERE EMP_ID = ? AND TIME_CLOCK_DATE = ? ORDER BY StartTime, TIME_CLOCK_ID"));
     q.addBindValue(empID);
     q.addBindValue(FDay.Ms());
     if (!q.exec())
@@ -254,8 +260,8 @@ private slots:
   {
     const qint64 out = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0));
     const qint64 in = AddRecord(Brennan, QStringLiteral("I"), At(FDay, 8, 0), FDay);
-    const qint64 locked = AddRecord(Easton, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0), false,
-                                    QStringLiteral("F"));
+    const qint64 locked =
+        AddRecord(Easton, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0), false, QStringLiteral("F"));
     Open();
     QCOMPARE(FFrame->btnApprove->text(), QStringLiteral("Approve"));
     QVERIFY(!FFrame->btnApproveAll->isVisible());
@@ -266,10 +272,11 @@ private slots:
     QVERIFY(FFrame->ListView1()->EditMode());
     QVERIFY(FFrame->btnApproveAll->isVisible());
     QVERIFY(FFrame->btnUnapproveAll->isVisible());
-    for (QWidget *w : {static_cast<QWidget *>(FFrame->btnEditTimeClock), static_cast<QWidget *>(FFrame->btnTimeClockAdd),
-                       static_cast<QWidget *>(FFrame->btnRefresh), static_cast<QWidget *>(FFrame->lbTimeClockDate),
-                       static_cast<QWidget *>(FFrame->deTimeClockDate), FFrame->ToolBarFilter,
-                       static_cast<QWidget *>(FFrame->rgAll), static_cast<QWidget *>(FFrame->rgOUT)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(FFrame->btnEditTimeClock), static_cast<QWidget *>(FFrame->btnTimeClockAdd),
+          static_cast<QWidget *>(FFrame->btnRefresh), static_cast<QWidget *>(FFrame->lbTimeClockDate),
+          static_cast<QWidget *>(FFrame->deTimeClockDate), FFrame->ToolBarFilter,
+          static_cast<QWidget *>(FFrame->rgAll), static_cast<QWidget *>(FFrame->rgOUT)})
       QVERIFY2(!w->isVisible(), qPrintable(w->objectName()));
     // Only completed records carry a glyph; a record that may not be edited reads "Updated".
     QVERIFY(FFrame->ItemCheckVisible(RowOf(out)));
@@ -281,9 +288,10 @@ private slots:
     QCOMPARE(FFrame->btnApprove->text(), QStringLiteral("Approve"));
     QVERIFY(!FFrame->EditMode());
     QVERIFY(!FFrame->btnApproveAll->isVisible());
-    for (QWidget *w : {static_cast<QWidget *>(FFrame->btnEditTimeClock), static_cast<QWidget *>(FFrame->btnTimeClockAdd),
-                       static_cast<QWidget *>(FFrame->btnRefresh), static_cast<QWidget *>(FFrame->deTimeClockDate),
-                       FFrame->ToolBarFilter, static_cast<QWidget *>(FFrame->rgAll)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(FFrame->btnEditTimeClock), static_cast<QWidget *>(FFrame->btnTimeClockAdd),
+          static_cast<QWidget *>(FFrame->btnRefresh), static_cast<QWidget *>(FFrame->deTimeClockDate),
+          FFrame->ToolBarFilter, static_cast<QWidget *>(FFrame->rgAll)})
       QVERIFY2(w->isVisible(), qPrintable(w->objectName()));
     QVERIFY(!FFrame->ItemCheckVisible(RowOf(out)));
   }
@@ -291,8 +299,8 @@ private slots:
   void glyphTapPostsTheApproval()
   {
     const qint64 out = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0));
-    const qint64 locked = AddRecord(Easton, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0), false,
-                                    QStringLiteral("F"));
+    const qint64 locked =
+        AddRecord(Easton, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0), false, QStringLiteral("F"));
     Open();
     QTest::mouseClick(FFrame->btnApprove, Qt::LeftButton);
     TapCheck(out);
@@ -366,7 +374,8 @@ private slots:
     QCOMPARE(FFrame->ApproveAll(), approve);
     QCOMPARE(DialogText(), (approve ? QStringLiteral("Approve All") : QStringLiteral("UnApprove All")) +
                                QStringLiteral(" Completed Time Records For Date: ") +
-                               QLocale().toString(FDay.ToQDate(), QLocale::ShortFormat) + QStringLiteral("?"));
+                               QLocale().toString(FDay.ToQDate(), QLocale::ShortFormat) +
+                               QStringLiteral("?"));
     Answer(yes);
     QVERIFY2(!DialogShown(), qPrintable(DialogText()));
     QCOMPARE(Only(Abbott).Approved, yes ? approve : before);
@@ -376,7 +385,9 @@ private slots:
     // Every glyph shows its own record's state.
     for (int row = 0; row < FFrame->ItemCount(); ++row)
       if (FFrame->ItemCheckVisible(row))
-        QCOMPARE(FFrame->ItemChecked(row), yes ? approve : FFrame->ItemText(row) == EmployeeName(Easton) ? approve : before);
+        QCOMPARE(FFrame->ItemChecked(row), yes                                             ? approve
+                                           : FFrame->ItemText(row) == EmployeeName(Easton) ? approve
+                                                                                           : before);
   }
 
   void employeeWithTwoCompletedRecordsKeepsBothApproved()
@@ -516,7 +527,8 @@ private slots:
       QVERIFY2(!DialogShown(), qPrintable(DialogText()));
       const QList<TStored> records = Stored(Abbott);
       QCOMPARE(records.size(), 2);
-      QCOMPARE((QList<double>{records[0].Reg, records[1].Reg, records[1].Absentee}), (QList<double>{4, 3.75, 0.25}));
+      QCOMPARE((QList<double>{records[0].Reg, records[1].Reg, records[1].Absentee}),
+               (QList<double>{4, 3.75, 0.25}));
       QCOMPARE(records[1].AbsenteeCode, 1);
     } else {
       QTest::mouseClick(Editor()->btnCancelTimeRec, Qt::LeftButton);
@@ -534,12 +546,14 @@ private slots:
     // The editor's own check: a record cannot end on the following day.
     QTest::newRow("overnight with Next Day")
         << true
-        << QStringLiteral("** A Time Record Cannot End On The Next Day! Enter The Hours After Midnight As A Record "
-                          "Of The Next Day *** - Update Rejected!");
+        << QStringLiteral(
+               "** A Time Record Cannot End On The Next Day! Enter The Hours After Midnight As A Record "
+               "Of The Next Day *** - Update Rejected!");
     QTest::newRow("absentee hours without a code")
         << false
-        << QStringLiteral("** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of 8.00 ** "
-                          "\r\nEmployee: %1; Date %2\r\n\r\n** Update Rejected **");
+        << QStringLiteral(
+               "** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of 8.00 ** "
+               "\r\nEmployee: %1; Date %2\r\n\r\n** Update Rejected **");
   }
 
   void saveRefusedByTheChecks()
@@ -557,7 +571,8 @@ private slots:
       // Break minutes typed by hand count only when posted: the post finds the day short.
       TapOverride();
       TypeBreakMinutes(120);
-      message = message.arg(EmployeeName(Abbott), QLocale().toString(FDay.ToQDate(), QStringLiteral("M/d/yyyy")));
+      message =
+          message.arg(EmployeeName(Abbott), QLocale().toString(FDay.ToQDate(), QStringLiteral("M/d/yyyy")));
     }
     Save();
     if (overnight) {
@@ -662,7 +677,8 @@ private slots:
     Editor()->teEndTime->setTime(QTime(6, 0));
     QTest::mouseClick(Editor()->btnTimeClockDelete, Qt::LeftButton);
     Answer(true);
-    QCOMPARE(MessageBoxes(), QStringList{QStringLiteral("** Start Time Cannot Be > EndTime - ** Update Rejected **")});
+    QCOMPARE(MessageBoxes(),
+             QStringList{QStringLiteral("** Start Time Cannot Be > EndTime - ** Update Rejected **")});
     // The record is as it was before the delete: a later save cannot post the deletion.
     TMemTable *table = dmTimeClockClient->FDMTTimeClock;
     QVERIFY(EditorShown());

@@ -28,7 +28,10 @@ TDateTime At(QDate date, int hour = 0, int minute = 0, int second = 0)
   return TDateTime::FromQDate(date, QTime(hour, minute, second));
 }
 
-TFDValue Text(const char *text) { return QString::fromUtf8(text); }
+TFDValue Text(const char *text)
+{
+  return QString::fromUtf8(text);
+}
 
 TTestRow Employee(int id, const char *name, double hoursPerDay = 8)
 {
@@ -138,9 +141,8 @@ private slots:
     LoadTestRows(*FDm->FDMTAbsenteeCodes,
                  {{{"ABSENTEE_CODE_ID", qint64(3)}, {"ABS_DESC", Text("Sick")}},
                   {{"ABSENTEE_CODE_ID", qint64(4)}, {"ABS_DESC", Text("Vacation")}}});
-    LoadTestRows(*Table(),
-                 {Record(11, Employee(1, "Avery Bell"), "O", At(Monday, 7), At(Monday, 15, 30)),
-                  Record(12, Employee(2, "Casey Dunn", 6), "I", At(Monday, 9), At(Monday))});
+    LoadTestRows(*Table(), {Record(11, Employee(1, "Avery Bell"), "O", At(Monday, 7), At(Monday, 15, 30)),
+                            Record(12, Employee(2, "Casey Dunn", 6), "I", At(Monday, 9), At(Monday))});
     FHost = std::make_unique<QWidget>();
     FHost->resize(480, 800);
     FEdit = new TTimeClockEditFrame(FHost.get());
@@ -205,8 +207,8 @@ private slots:
 
   void openingARecordWithSecondsChangesNothing()
   {
-    LoadTestRows(*Table(), {Record(13, Employee(1, "Avery Bell"), "O", At(Monday, 7, 0, 42), At(Monday, 15, 30),
-                                   {{"TimeRecApproved", true}})});
+    LoadTestRows(*Table(), {Record(13, Employee(1, "Avery Bell"), "O", At(Monday, 7, 0, 42),
+                                   At(Monday, 15, 30), {{"TimeRecApproved", true}})});
     Edit(13);
     QCOMPARE(Table()->State(), dsBrowse);
     QVERIFY(F("TimeRecApproved")->AsBoolean());
@@ -224,22 +226,24 @@ private slots:
     QTest::addColumn<QString>("message");
     QTest::addColumn<QString>("focus");
 
-    const QString startAfterEnd = QStringLiteral("** Start Time Cannot Be > End Time! *** - Update Rejected!");
+    const QString startAfterEnd =
+        QStringLiteral("** Start Time Cannot Be > End Time! *** - Update Rejected!");
     const QString endRequired = QStringLiteral("** End Time is Required! *** - Update Rejected!");
-    QTest::newRow("add without employee") << true << 0 << QTime(8, 0) << QTime(0, 0) << false << false
-                                          << QStringLiteral("** Employee is Required! *** - Update Rejected!")
-                                          << QStringLiteral("cbEmployees");
+    QTest::newRow("add without employee")
+        << true << 0 << QTime(8, 0) << QTime(0, 0) << false << false
+        << QStringLiteral("** Employee is Required! *** - Update Rejected!") << QStringLiteral("cbEmployees");
     QTest::newRow("no end time") << false << 12 << QTime(14, 0) << QTime(0, 0) << false << false << QString()
                                  << QString();
-    QTest::newRow("no end time, approved")
-        << false << 12 << QTime(14, 0) << QTime(0, 0) << false << true << endRequired << QStringLiteral("teEndTime");
-    QTest::newRow("overnight") << false << 12 << QTime(22, 0) << QTime(6, 0) << false << false << startAfterEnd
-                               << QStringLiteral("teEndTime");
+    QTest::newRow("no end time, approved") << false << 12 << QTime(14, 0) << QTime(0, 0) << false << true
+                                           << endRequired << QStringLiteral("teEndTime");
+    QTest::newRow("overnight") << false << 12 << QTime(22, 0) << QTime(6, 0) << false << false
+                               << startAfterEnd << QStringLiteral("teEndTime");
     // A record ends on its own date; past midnight it would be stored clocked in, without hours.
-    const QString nextDay = QStringLiteral("** A Time Record Cannot End On The Next Day! Enter The Hours After "
-                                           "Midnight As A Record Of The Next Day *** - Update Rejected!");
-    QTest::newRow("overnight, next day") << false << 12 << QTime(22, 0) << QTime(6, 0) << true << false << nextDay
-                                         << QStringLiteral("chkNextDay");
+    const QString nextDay =
+        QStringLiteral("** A Time Record Cannot End On The Next Day! Enter The Hours After "
+                       "Midnight As A Record Of The Next Day *** - Update Rejected!");
+    QTest::newRow("overnight, next day") << false << 12 << QTime(22, 0) << QTime(6, 0) << true << false
+                                         << nextDay << QStringLiteral("chkNextDay");
   }
 
   void checks()
@@ -283,8 +287,10 @@ private slots:
     QTest::addColumn<QTime>("end");
     QTest::addColumn<double>("reg");
     QTest::addColumn<int>("breakMins");
-    QTest::newRow("employee, then times") << true << QTime(10, 15) << QTime(7, 0) << QTime(15, 37) << 7.75 << 45;
-    QTest::newRow("times, then employee") << false << QTime(10, 15) << QTime(7, 0) << QTime(15, 37) << 7.75 << 45;
+    QTest::newRow("employee, then times")
+        << true << QTime(10, 15) << QTime(7, 0) << QTime(15, 37) << 7.75 << 45;
+    QTest::newRow("times, then employee")
+        << false << QTime(10, 15) << QTime(7, 0) << QTime(15, 37) << 7.75 << 45;
     QTest::newRow("start typed over the clock's seconds")
         << true << QTime(10, 15, 42) << QTime(7, 0) << QTime(15, 8) << 7.5 << 45;
   }
@@ -320,10 +326,11 @@ private slots:
     FEdit->teEndTime->setTime(QTime(14, 0));
     QVERIFY(F("ABSENTEE_HRS")->AsFloat() > 0);
     FEdit->btnSaveTimeRec->click();
-    QCOMPARE(DialogText(),
-             QStringLiteral("** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of "
-                            "6.00 ** ") +
-                 CrLf + QStringLiteral("Employee: Casey Dunn; Date 12/14/2026 - Retry **"));
+    QCOMPARE(
+        DialogText(),
+        QStringLiteral("** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of "
+                       "6.00 ** ") +
+            CrLf + QStringLiteral("Employee: Casey Dunn; Date 12/14/2026 - Retry **"));
     QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(FEdit->cbAbsenteeCode));
     CloseDialog();
     // A chosen code lets it pass and is written to the record.

@@ -23,13 +23,18 @@ namespace {
 constexpr int Abbott = 1;
 constexpr int Brennan = 2;
 
-TDateTime At(TDateTime day, int h, int m) { return day.AddMs((h * 60 + m) * TDateTime::MsPerMinute); }
+TDateTime At(TDateTime day, int h, int m)
+{
+  return day.AddMs((h * 60 + m) * TDateTime::MsPerMinute);
+}
 
 // WCAG contrast ratio of two colours.
 double Contrast(const QColor &a, const QColor &b)
 {
   const auto luminance = [](const QColor &c) {
-    const auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    const auto channel = [](double v) {
+      return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
     return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
   };
   const double la = luminance(a), lb = luminance(b);
@@ -62,15 +67,17 @@ class TestTimeClockGrid : public QObject, public TPunchListSession {
   {
     const TDateTime start = At(day, h1, 0);
     const TDateTime end = status == QLatin1String("O") ? At(day, h2, 0) : day;
-    return Exec(
-        QStringLiteral(
-            "INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, TIME_CLOCK_DATE, ET_ACCRUAL_FLAG, HistFlag, "
-            "CalcStartTime, CalcEndTime, EMP_TIME_ID, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, ABSENTEE_CODE_ID, "
-            "ABSENTEE_HRS, TimeRecApproved, BreakOverride, NEXT_DAY, REG_HRS, OT_HRS, DT_HRS, CalcBreakMins, BreakMins, "
-            "BreakMinsOR, RawHrs) "
-            "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, 0, 0, 0, 0, 0, 0, 0, 0, "
-            "30, 30, 45, 0 FROM EMPLOYEES WHERE EMP_ID = ?"),
-        {empID, status, start.Ms(), end.Ms(), day.Ms(), accrual, hist, start.Ms(), end.Ms(), empID});
+    return Exec(QStringLiteral("INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, TIME_CLOCK_DATE, "
+                               "ET_ACCRUAL_FLAG, HistFlag, "
+                               "CalcStartTime, CalcEndTime, EMP_TIME_ID, SHIFT_CNTL_ID, COST_CENTER_ID, "
+                               "PAY_GROUP_ID, ABSENTEE_CODE_ID, "
+                               "ABSENTEE_HRS, TimeRecApproved, BreakOverride, NEXT_DAY, REG_HRS, OT_HRS, "
+                               "DT_HRS, CalcBreakMins, BreakMins, "
+                               "BreakMinsOR, RawHrs) "
+                               "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, SHIFT_CNTL_ID, COST_CENTER_ID, "
+                               "PAY_GROUP_ID, 0, 0, 0, 0, 0, 0, 0, 0, "
+                               "30, 30, 45, 0 FROM EMPLOYEES WHERE EMP_ID = ?"),
+                {empID, status, start.Ms(), end.Ms(), day.Ms(), accrual, hist, start.Ms(), end.Ms(), empID});
   }
 
   QString StoredStatus(qint64 id)
@@ -114,7 +121,8 @@ class TestTimeClockGrid : public QObject, public TPunchListSession {
 
   QModelIndex Cell(const char *field) const
   {
-    return FGrid->gridTimeClockEdit->model()->index(Table()->RecNo() - 1, FGrid->Column(QLatin1String(field)));
+    return FGrid->gridTimeClockEdit->model()->index(Table()->RecNo() - 1,
+                                                    FGrid->Column(QLatin1String(field)));
   }
 
 private slots:
@@ -129,7 +137,8 @@ private slots:
     FPunchList = TTimeClockFrame::OpenPunchList(FForm);
 
     // The host: the grid in the punch list's slot, every hook assigned, shown in place of the list.
-    FPunchList->FTimeClockGridFrame = FPunchList->FrameStand1->NewFrame<TTimeClockGridFrame>(FPunchList->Layout2);
+    FPunchList->FTimeClockGridFrame =
+        FPunchList->FrameStand1->NewFrame<TTimeClockGridFrame>(FPunchList->Layout2);
     FGrid = FPunchList->FTimeClockGridFrame->Frame();
     FGrid->FillLists();
     FGrid->SetOnRefreshDataClick([this] {
@@ -163,21 +172,21 @@ private slots:
 
   void filters_data()
   {
-    QTest::addColumn<QString>("status"); // the status radio clicked
+    QTest::addColumn<QString>("status");    // the status radio clicked
     QTest::addColumn<QList<int>>("chosen"); // employee, pay group, cost centre, shift: 1 chosen
-    QTest::addColumn<QString>("expected"); // %1 employee, %2 pay group, %3 cost centre, %4 shift
+    QTest::addColumn<QString>("expected");  // %1 employee, %2 pay group, %3 cost centre, %4 shift
     QTest::newRow("IN") << "rgStatusIN" << QList<int>{0, 0, 0, 0} << "STATUS = 'I' ";
     QTest::newRow("OUT is without times") << "rgStatusOut" << QList<int>{0, 0, 0, 0} << "STATUS = 'N' ";
     QTest::newRow("Clocked Out") << "rgStatusClockedOut" << QList<int>{0, 0, 0, 0} << "STATUS = 'O' ";
     QTest::newRow("All, nothing chosen") << "rgStatusAll" << QList<int>{0, 0, 0, 0} << "";
     QTest::newRow("IN, employee and cost centre")
-        << "rgStatusIN" << QList<int>{1, 0, 1, 0} << "STATUS = 'I'  AND  EMP_ID = %1 AND  COST_CENTER_ID = %3";
+        << "rgStatusIN" << QList<int>{1, 0, 1, 0}
+        << "STATUS = 'I'  AND  EMP_ID = %1 AND  COST_CENTER_ID = %3";
     QTest::newRow("cost centre and shift: the cost centre only")
         << "rgStatusAll" << QList<int>{0, 0, 1, 1} << " COST_CENTER_ID = %3";
     QTest::newRow("shift") << "rgStatusAll" << QList<int>{0, 0, 0, 1} << " SHIFT_CNTL_ID = %4";
-    QTest::newRow("employee and pay group")
-        << "rgStatusClockedOut" << QList<int>{1, 1, 0, 0}
-        << "STATUS = 'O'  AND  EMP_ID = %1 AND  PAY_GROUP_ID = %2";
+    QTest::newRow("employee and pay group") << "rgStatusClockedOut" << QList<int>{1, 1, 0, 0}
+                                            << "STATUS = 'O'  AND  EMP_ID = %1 AND  PAY_GROUP_ID = %2";
   }
   void filters()
   {
@@ -264,9 +273,12 @@ private slots:
     QTest::addColumn<QString>("accrual");
     QTest::addColumn<QString>("hist");
     QTest::addColumn<bool>("editable");
-    QTest::newRow("accrued, not in history") << "T" << "" << true;
-    QTest::newRow("in history") << "T" << "T" << false;
-    QTest::newRow("not accrued") << "F" << "" << false;
+    QTest::newRow("accrued, not in history") << "T"
+                                             << "" << true;
+    QTest::newRow("in history") << "T"
+                                << "T" << false;
+    QTest::newRow("not accrued") << "F"
+                                 << "" << false;
   }
   void rowEditability()
   {

@@ -33,7 +33,8 @@
 using TLookup = TdmCaptureClient::TLookup;
 
 // The web engine needs shared contexts, set before the application object is made.
-[[maybe_unused]] static const bool SharedContexts = (QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts), true);
+[[maybe_unused]] static const bool SharedContexts =
+    (QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts), true);
 
 namespace {
 
@@ -133,8 +134,9 @@ private slots:
     QTest::newRow("every value encoded") << " host.example " << 8080 << "A&B=C #1/é" << -3
                                          << "http://host.example:8080/reporting/GetInspectionReport?"
                                             "Database=A%26B%3DC%20%231%2F%C3%A9&SO_SITE_HAZARD_HDR_ID=-3";
-    QTest::newRow("IPv6 host") << "::1" << 8080 << "X" << 1
-                               << "http://[::1]:8080/reporting/GetInspectionReport?Database=X&SO_SITE_HAZARD_HDR_ID=1";
+    QTest::newRow("IPv6 host")
+        << "::1" << 8080 << "X" << 1
+        << "http://[::1]:8080/reporting/GetInspectionReport?Database=X&SO_SITE_HAZARD_HDR_ID=1";
     QTest::newRow("host with a path") << "evil.example/x?" << 8080 << "X" << 1 << "";
     QTest::newRow("port out of range") << "10.0.0.5" << 70000 << "X" << 1 << "";
   }
@@ -182,8 +184,9 @@ private slots:
     QVERIFY(frame->isVisible());
 
     // Another row, the same view with the new address.
-    QTest::mouseClick(frame->dbgInspections->viewport(), Qt::LeftButton, {},
-                      frame->dbgInspections->visualRect(frame->dbgInspections->model()->index(0, 0)).center());
+    QTest::mouseClick(
+        frame->dbgInspections->viewport(), Qt::LeftButton, {},
+        frame->dbgInspections->visualRect(frame->dbgInspections->model()->index(0, 0)).center());
     QCOMPARE(frame->SoSiteHazardHdrID(), 902);
     QTest::mouseClick(frame->btnPrint, Qt::LeftButton);
     QCOMPARE(frame->FWebBrowserFrame->Frame(), view);
@@ -243,7 +246,8 @@ private slots:
     dmCaptureClient->PostHazards();
     QVERIFY(dmCaptureClient->Lookup(TLookup::Inspections, QStringLiteral("4002")));
     QCOMPARE(dmCaptureClient->FDMTInspections->RecordCount(), 1);
-    const int id = dmCaptureClient->FDMTInspections->FieldByName(QStringLiteral("SO_SITE_HAZARD_HDR_ID"))->AsInteger();
+    const int id =
+        dmCaptureClient->FDMTInspections->FieldByName(QStringLiteral("SO_SITE_HAZARD_HDR_ID"))->AsInteger();
     // A screen made after the lookup starts on the current inspection.
     QCOMPARE(TInspectionFrame().SoSiteHazardHdrID(), id);
 
@@ -260,15 +264,16 @@ private slots:
                                                                "document.images[0].naturalWidth)")) == u"64",
                              20000);
     const QString text = PageText(view, QStringLiteral("document.body.innerText"));
-    for (const char *expected : {"Inspection Report", "Forklift 3", "8200", "Alarm silent", "Horn and back-up alarm work",
-                                 "High", "F-3-IMG1"})
+    for (const char *expected : {"Inspection Report", "Forklift 3", "8200", "Alarm silent",
+                                 "Horn and back-up alarm work", "High", "F-3-IMG1"})
       QVERIFY2(text.contains(QLatin1String(expected)), expected);
 
     const QString token = dmSecurityClient->BackendAuth->SessionToken();
     const QList<TRecordingProxy::TRequest> pages = FProxy->RequestsTo(QStringLiteral("GetInspectionReport"));
     QVERIFY(!pages.isEmpty());
     QCOMPARE(QString::fromUtf8(pages.first().SessionToken), token);
-    const QList<TRecordingProxy::TRequest> images = FProxy->RequestsTo(QStringLiteral("GetInspectionPicture"));
+    const QList<TRecordingProxy::TRequest> images =
+        FProxy->RequestsTo(QStringLiteral("GetInspectionPicture"));
     QVERIFY(!images.isEmpty());
     QCOMPARE(QString::fromUtf8(images.first().SessionToken), token);
 

@@ -44,7 +44,8 @@ public:
 class TFakeDirections : public IDirections {
 public:
   void SetAPIKey(const QString &key) override { Key = key; }
-  void GetDirections(const TTMSFNCMapsCoordinateRec &origin, const TTMSFNCMapsCoordinateRec &destination) override
+  void GetDirections(const TTMSFNCMapsCoordinateRec &origin,
+                     const TTMSFNCMapsCoordinateRec &destination) override
   {
     Asked.append({origin, destination});
   }

@@ -6,13 +6,14 @@
 #include "maps/MapsModule.h"
 #include "viewers/Frames.WebBrowser.h"
 
+#include "framework/ui/WebView.h"
 #include <QLabel>
 #include <QTest>
 #include <QToolButton>
-#include "framework/ui/WebView.h"
 
 // The web views share their GL contexts; Qt wants this before the application object exists.
-[[maybe_unused]] static const bool SharedContexts = (QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts), true);
+[[maybe_unused]] static const bool SharedContexts =
+    (QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts), true);
 
 namespace {
 
@@ -202,7 +203,8 @@ void TestGoogleMapsFrame::routeItemsDrawnInTheirColours()
   // The view takes in the origin and the destination, not the hidden marker at the design point.
   QCOMPARE(f.Map->Zooms, (QList<TMapCoordinates>{Line({{49.25, -122.98}, {49.2, -122.9}})}));
 
-  const QList<TMapCoordinates> routes{Line({{49.25, -122.98}, {49.2, -122.9}}), Line({{49.25, -122.98}, {49.3, -122.9}}),
+  const QList<TMapCoordinates> routes{Line({{49.25, -122.98}, {49.2, -122.9}}),
+                                      Line({{49.25, -122.98}, {49.3, -122.9}}),
                                       Line({{49.25, -122.98}, {49.1, -122.9}})};
   f.Directions->Answer(routes);
   QCOMPARE(f.Map->UpdateDepth, 0);
@@ -253,7 +255,8 @@ void TestGoogleMapsFrame::trafficToggle()
     QString Text;
     int Tag;
     bool Shown;
-  } steps[] = {{QStringLiteral("Clear Traffic"), 1, true}, {QStringLiteral("Show Traffic"), 0, false},
+  } steps[] = {{QStringLiteral("Clear Traffic"), 1, true},
+               {QStringLiteral("Show Traffic"), 0, false},
                {QStringLiteral("Clear Traffic"), 1, true}};
   QCOMPARE(traffic->text(), QStringLiteral("Show Traffic"));
   for (const auto &step : steps) {
@@ -284,8 +287,9 @@ void TestGoogleMapsFrame::backOnEachPage()
   QTest::mouseClick(frame->btnNavigate, Qt::LeftButton);
   QVERIFY(frame->FWebBrowserFrame);
   TWebBrowserFrame *page = frame->FWebBrowserFrame->Frame();
-  QCOMPARE(page->URL(), QStringLiteral("http://127.0.0.1:9/maps/dir/?api=1&origin=10.5,20.25,&destination=11.75,"
-                                       "21.5&dir_action=navigate"));
+  QCOMPARE(page->URL(),
+           QStringLiteral("http://127.0.0.1:9/maps/dir/?api=1&origin=10.5,20.25,&destination=11.75,"
+                          "21.5&dir_action=navigate"));
   QCOMPARE(page->wbReports->Url(), QUrl(page->URL()));
   QCOMPARE(TGoogleMapsFrame::Tag(frame->btnGoogleMapPrev), 1);
   QVERIFY(OnTop(frame->Layout1, page));

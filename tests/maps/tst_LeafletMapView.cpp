@@ -1,12 +1,13 @@
 #include "maps/LeafletMapWidget.h"
 
+#include "framework/ui/WebView.h"
 #include <QJsonArray>
 #include <QSignalSpy>
 #include <QTest>
-#include "framework/ui/WebView.h"
 
 // The web views share their GL contexts; Qt wants this before the application object exists.
-[[maybe_unused]] static const bool SharedContexts = (QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts), true);
+[[maybe_unused]] static const bool SharedContexts =
+    (QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts), true);
 
 namespace {
 

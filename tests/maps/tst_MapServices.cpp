@@ -44,7 +44,8 @@ QByteArray Element(const char *status, const char *rest = "")
   return QByteArray(R"({"rows":[{"elements":[{"status":")") + status + "\"" + rest + "}]}]}";
 }
 
-const char *const Legs = R"(,"distance":{"text":"12.3 km","value":12345},"duration":{"text":"16 mins","value":930})";
+const char *const Legs =
+    R"(,"distance":{"text":"12.3 km","value":12345},"duration":{"text":"16 mins","value":930})";
 
 } // namespace
 
@@ -75,29 +76,33 @@ void TestMapServices::distanceAnswers_data()
   QTest::addColumn<QString>("text"); // a text ending in "..." is a prefix
 
   QTest::newRow("OK") << Element("OK", Legs) << 12.345 << 15.5 << "12.3 km; 16 mins";
-  QTest::newRow("values as text") << Element("OK", R"(,"distance":{"text":"a","value":"2500"},"duration":{"text":"b","value":"90"})")
-                                  << 2.5 << 1.5 << "a; b";
+  QTest::newRow("values as text")
+      << Element("OK", R"(,"distance":{"text":"a","value":"2500"},"duration":{"text":"b","value":"90"})")
+      << 2.5 << 1.5 << "a; b";
   QTest::newRow("element not found") << Element("NOT_FOUND") << -1.0 << -1.0 << "NOT_FOUND";
   QTest::newRow("status in lower case") << Element("ok", Legs) << -1.0 << -1.0 << "ok";
-  QTest::newRow("element without status") << QByteArray(R"({"rows":[{"elements":[{}]}]})") << -1.0 << -1.0 << "";
+  QTest::newRow("element without status")
+      << QByteArray(R"({"rows":[{"elements":[{}]}]})") << -1.0 << -1.0 << "";
   QTest::newRow("refused: no rows, its status")
-      << QByteArray(R"({"status":"REQUEST_DENIED","error_message":"The provided API key is invalid.","rows":[]})")
+      << QByteArray(
+             R"({"status":"REQUEST_DENIED","error_message":"The provided API key is invalid.","rows":[]})")
       << -1.0 << -1.0 << "REQUEST_DENIED";
   QTest::newRow("no rows, no status") << QByteArray(R"({"rows":[]})") << -1.0 << -1.0 << "";
   QTest::newRow("row without elements skipped")
-      << QByteArray(R"({"rows":[{"elements":[]},{"elements":[{"status":"OK")") + Legs + "}]}]}" << 12.345 << 15.5
-      << "12.3 km; 16 mins";
-  QTest::newRow("later row overwrites")
-      << QByteArray(R"({"rows":[{"elements":[{"status":"OK")") + Legs + R"(}]},{"elements":[{"status":"ZERO_RESULTS"}]}]})"
-      << 12.345 << 15.5 << "ZERO_RESULTS";
+      << QByteArray(R"({"rows":[{"elements":[]},{"elements":[{"status":"OK")") + Legs + "}]}]}" << 12.345
+      << 15.5 << "12.3 km; 16 mins";
+  QTest::newRow("later row overwrites") << QByteArray(R"({"rows":[{"elements":[{"status":"OK")") + Legs +
+                                               R"(}]},{"elements":[{"status":"ZERO_RESULTS"}]}]})"
+                                        << 12.345 << 15.5 << "ZERO_RESULTS";
   QTest::newRow("not JSON") << QByteArray("<html>busy</html>") << -1.0 << -1.0 << ErrorPrefix + "...";
   QTest::newRow("not an object") << QByteArray("[1,2]") << -1.0 << -1.0 << ErrorPrefix + "...";
   QTest::newRow("no rows member") << QByteArray(R"({"status":"OK"})") << -1.0 << -1.0 << ErrorPrefix + "...";
   QTest::newRow("no duration: distance kept")
-      << Element("OK", R"(,"distance":{"text":"12.3 km","value":12345})") << 12.345 << -1.0 << ErrorPrefix + "...";
-  QTest::newRow("value not a number")
-      << Element("OK", R"(,"distance":{"text":"x","value":"far"},"duration":{"text":"y","value":1})") << -1.0 << -1.0
+      << Element("OK", R"(,"distance":{"text":"12.3 km","value":12345})") << 12.345 << -1.0
       << ErrorPrefix + "...";
+  QTest::newRow("value not a number")
+      << Element("OK", R"(,"distance":{"text":"x","value":"far"},"duration":{"text":"y","value":1})") << -1.0
+      << -1.0 << ErrorPrefix + "...";
 }
 
 void TestMapServices::distanceAnswers()
@@ -129,9 +134,8 @@ void TestMapServices::distanceRequest()
   QCOMPARE(ToQString(seen.Path), QStringLiteral("/maps/api/distancematrix/json"));
   const QUrlQuery query(QUrl(ToQString(seen.Target)).query());
   QCOMPARE(query.queryItems(QUrl::FullyDecoded),
-           (QList<QPair<QString, QString>>{{"origins", "49.1234567890123,-122.5"},
-                                            {"destinations", "11.75,21.5"},
-                                            {"key", Key}}));
+           (QList<QPair<QString, QString>>{
+               {"origins", "49.1234567890123,-122.5"}, {"destinations", "11.75,21.5"}, {"key", Key}}));
   QCOMPARE(ToQString(seen.Headers.find("Accept")->second),
            QStringLiteral("application/json, text/plain; q=0.9, text/html;q=0.8,"));
 }
@@ -168,11 +172,12 @@ void TestMapServices::decodePolyline_data()
 {
   QTest::addColumn<QByteArray>("points");
   QTest::addColumn<QList<double>>("latLngs");
-  QTest::newRow("the format's own example")
-      << QByteArray("_p~iF~ps|U_ulLnnqC_mqNvxq`@") << QList<double>{38.5, -120.2, 40.7, -120.95, 43.252, -126.453};
+  QTest::newRow("the format's own example") << QByteArray("_p~iF~ps|U_ulLnnqC_mqNvxq`@")
+                                            << QList<double>{38.5, -120.2, 40.7, -120.95, 43.252, -126.453};
   QTest::newRow("empty") << QByteArray() << QList<double>{};
   QTest::newRow("cut off after a point") << QByteArray("_p~iF~ps|U_ulL") << QList<double>{38.5, -120.2};
-  QTest::newRow("bytes outside the format") << QByteArray("_p~iF~ps|U\x01\x02") << QList<double>{38.5, -120.2};
+  QTest::newRow("bytes outside the format")
+      << QByteArray("_p~iF~ps|U\x01\x02") << QList<double>{38.5, -120.2};
 }
 
 void TestMapServices::decodePolyline()
@@ -191,8 +196,11 @@ void TestMapServices::directionsAnswers_data()
 {
   QTest::addColumn<QByteArray>("body");
   QTest::addColumn<int>("items");
-  const QByteArray route = R"({"overview_polyline":{"points":"_p~iF~ps|U_ulLnnqC"},"legs":[{"distance":{"value":10}}]})";
-  QTest::newRow("three routes") << "{\"status\":\"OK\",\"routes\":[" + route + "," + route + "," + route + "]}" << 3;
+  const QByteArray route =
+      R"({"overview_polyline":{"points":"_p~iF~ps|U_ulLnnqC"},"legs":[{"distance":{"value":10}}]})";
+  QTest::newRow("three routes") << "{\"status\":\"OK\",\"routes\":[" + route + "," + route + "," + route +
+                                       "]}"
+                                << 3;
   QTest::newRow("no route") << QByteArray(R"({"status":"ZERO_RESULTS","routes":[]})") << 0;
   QTest::newRow("refused") << QByteArray(R"({"status":"REQUEST_DENIED"})") << 0;
   QTest::newRow("route without points") << QByteArray(R"({"status":"OK","routes":[{"legs":[]}]})") << 0;
@@ -217,7 +225,8 @@ void TestMapServices::coordinateTexts()
                           "&dir_action=navigate"));
   QCOMPARE(MapText::Coordinate(-0.000012345678901234567), QStringLiteral("-1.23456789012346e-05"));
   QLocale::setDefault(QLocale::c());
-  QCOMPARE(MapText::IconURL(QStringLiteral("https://firm.example/static"), QStringLiteral("/Bitmaps/Red Pin 64 x 64.ico")),
+  QCOMPARE(MapText::IconURL(QStringLiteral("https://firm.example/static"),
+                            QStringLiteral("/Bitmaps/Red Pin 64 x 64.ico")),
            QStringLiteral("https://firm.example/static/Bitmaps/Red%20Pin%2064%20x%2064.ico"));
 }
 
@@ -283,7 +292,8 @@ void TestMapServices::cannedServicesOfTheServer()
   QVERIFY(d.Km > 5 && d.Km < 15);
   QVERIFY(d.Min > 5);
   TDistance refused;
-  GetDistance({base, QString()}, 49.2488, -122.9805, 49.2050, -122.9110, refused.Km, refused.Min, refused.Text);
+  GetDistance({base, QString()}, 49.2488, -122.9805, 49.2050, -122.9110, refused.Km, refused.Min,
+              refused.Text);
   QCOMPARE(refused.Text, QStringLiteral("REQUEST_DENIED"));
 
   TRestDirections directions(base);

@@ -69,14 +69,15 @@ class TestPunchList : public QObject, public TPunchListSession {
                    int empTimeID = 0, const QString &accrual = QStringLiteral("T"), int absenteeCode = 0,
                    double absenteeHrs = 0)
   {
-    return Exec(QStringLiteral(
-                    "INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, TIME_CLOCK_DATE, ET_ACCRUAL_FLAG, "
-                    "CalcStartTime, CalcEndTime, EMP_TIME_ID, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, "
-                    "ABSENTEE_CODE_ID, ABSENTEE_HRS, TimeRecApproved, BreakOverride, NEXT_DAY) "
-                    "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, ?, ?, 0, 0, 0 "
-                    "FROM EMPLOYEES WHERE EMP_ID = ?"),
-                {empID, status, start.Ms(), end.Ms(), day.Ms(), accrual, start.Ms(), end.Ms(), empTimeID,
-                 absenteeCode, absenteeHrs, empID});
+    return Exec(
+        QStringLiteral(
+            "INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, TIME_CLOCK_DATE, ET_ACCRUAL_FLAG, "
+            "CalcStartTime, CalcEndTime, EMP_TIME_ID, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, "
+            "ABSENTEE_CODE_ID, ABSENTEE_HRS, TimeRecApproved, BreakOverride, NEXT_DAY) "
+            "SELECT ?, ?, ?, ?, ?, ?, ?, ?, ?, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, ?, ?, 0, 0, 0 "
+            "FROM EMPLOYEES WHERE EMP_ID = ?"),
+        {empID, status, start.Ms(), end.Ms(), day.Ms(), accrual, start.Ms(), end.Ms(), empTimeID,
+         absenteeCode, absenteeHrs, empID});
   }
 
   QList<TRecord> Records(int empID, TDateTime day)
@@ -340,7 +341,9 @@ private slots:
     QTest::newRow("identifier not a number") << "E-1A"
                                              << "'1A' is not a valid integer value";
     QTest::newRow("unknown employee")
-        << "E-999" << QStringLiteral("An Error Occurred Processing Time Record!\r\nNo employee has the badge number 999.");
+        << "E-999"
+        << QStringLiteral(
+               "An Error Occurred Processing Time Record!\r\nNo employee has the badge number 999.");
     QTest::newRow("employee of another department")
         << QStringLiteral("E-%1").arg(OtherDepartmentEmployee)
         << QStringLiteral(
@@ -379,11 +382,12 @@ private slots:
   {
     // A second employee of the department under employee 1's name.
     const int namesake = ApostropheEmployee + 1;
-    Exec(QStringLiteral("INSERT INTO EMPLOYEES (EMP_ID, EMP_NO, EmpName, DEPARTMENT_ID, COST_CENTER_ID, "
-                        "SHIFT_CNTL_ID, PAY_GROUP_ID, OLOT, OLDT, HOURS_PER_DAY, SHIFT_TYPE) "
-                        "SELECT ?, 1101, EmpName, DEPARTMENT_ID, COST_CENTER_ID, SHIFT_CNTL_ID, PAY_GROUP_ID, "
-                        "OLOT, OLDT, HOURS_PER_DAY, SHIFT_TYPE FROM EMPLOYEES WHERE EMP_ID = 1"),
-         {namesake});
+    Exec(
+        QStringLiteral("INSERT INTO EMPLOYEES (EMP_ID, EMP_NO, EmpName, DEPARTMENT_ID, COST_CENTER_ID, "
+                       "SHIFT_CNTL_ID, PAY_GROUP_ID, OLOT, OLDT, HOURS_PER_DAY, SHIFT_TYPE) "
+                       "SELECT ?, 1101, EmpName, DEPARTMENT_ID, COST_CENTER_ID, SHIFT_CNTL_ID, PAY_GROUP_ID, "
+                       "OLOT, OLDT, HOURS_PER_DAY, SHIFT_TYPE FROM EMPLOYEES WHERE EMP_ID = 1"),
+        {namesake});
     const auto removeNamesake = qScopeGuard([&] {
       Exec(QStringLiteral("DELETE FROM TIME_CLOCK WHERE EMP_ID = ?"), {namesake});
       Exec(QStringLiteral("DELETE FROM EMPLOYEES WHERE EMP_ID = ?"), {namesake});
@@ -497,7 +501,8 @@ private slots:
     QCOMPARE(records.size(), 2);
     // 8.5 hours less 45 break minutes taken once: 4 + 3.75 regular, 0.25 short of the day.
     QCOMPARE((QList<double>{records[0].Reg, records[0].OT, records[0].Absentee}), (QList<double>{4, 0, 0}));
-    QCOMPARE((QList<double>{records[1].Reg, records[1].OT, records[1].Absentee}), (QList<double>{3.75, 0, 0.25}));
+    QCOMPARE((QList<double>{records[1].Reg, records[1].OT, records[1].Absentee}),
+             (QList<double>{3.75, 0, 0.25}));
   }
 
   void tapOnARecordThatCannotBeEditedDoesNothing()

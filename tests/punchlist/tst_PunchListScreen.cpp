@@ -22,8 +22,8 @@
 #include <QHash>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPushButton>
 #include <QPainter>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QToolButton>
@@ -104,11 +104,12 @@ class TestPunchListScreen : public QObject, public TPunchListSession {
         "SELECT EMP_ID, ?, ?, ?, ?, 'T', ?, ?, 0, SHIFT_CNTL_ID, COST_CENTER_ID, PAY_GROUP_ID, 0, 0, 0, 0, 0 "
         "FROM EMPLOYEES WHERE EMP_ID = ?");
     Exec(insert, {QStringLiteral("I"), day + 7 * hour, qint64(0), day, day + 7 * hour, qint64(0), 7});
-    Exec(insert, {QStringLiteral("O"), day + 7 * hour, day + 11 * hour, day, day + 7 * hour, day + 11 * hour, 8});
+    Exec(insert,
+         {QStringLiteral("O"), day + 7 * hour, day + 11 * hour, day, day + 7 * hour, day + 11 * hour, 8});
     Exec(insert, {QStringLiteral("N"), qint64(0), qint64(0), day, qint64(0), qint64(0), 9});
     // Changed by hand: a completed record whose accrual flag is no longer set.
-    const qint64 updated =
-        Exec(insert, {QStringLiteral("O"), day + 7 * hour, day + 9 * hour, day, day + 7 * hour, day + 9 * hour, 10});
+    const qint64 updated = Exec(insert, {QStringLiteral("O"), day + 7 * hour, day + 9 * hour, day,
+                                         day + 7 * hour, day + 9 * hour, 10});
     Exec(QStringLiteral("UPDATE TIME_CLOCK SET ET_ACCRUAL_FLAG = 'F' WHERE TIME_CLOCK_ID = ?"), {updated});
   }
 
@@ -254,10 +255,12 @@ private slots:
     QVERIFY(FFrame->EditorOpen());
     TTimeClockEditFrame *editor = FFrame->FTimeClockEditFrame->Frame();
     editor->edRegHrs->setText(QStringLiteral("8.00"));
-    for (QWidget *w : std::initializer_list<QWidget *>{editor->edRegHrs, editor->edStatus, editor->dtpTimeClockEdit,
-                                                      editor->btnSaveTimeRec, editor->btnCancelTimeRec}) {
+    for (QWidget *w :
+         std::initializer_list<QWidget *>{editor->edRegHrs, editor->edStatus, editor->dtpTimeClockEdit,
+                                          editor->btnSaveTimeRec, editor->btnCancelTimeRec}) {
       const double ratio = RenderedContrast(w);
-      QVERIFY2(ratio >= Theme::TextContrast, qPrintable(QStringLiteral("%1: %2").arg(w->objectName()).arg(ratio)));
+      QVERIFY2(ratio >= Theme::TextContrast,
+               qPrintable(QStringLiteral("%1: %2").arg(w->objectName()).arg(ratio)));
     }
     FFrame->ResetPunchList();
   }
@@ -296,19 +299,24 @@ private slots:
         QRect r(w->mapTo(FForm, QPoint(0, 0)), w->size());
         // Inside a scroll area only the part its viewport shows is on the screen.
         for (QWidget *p = w->parentWidget(); p; p = p->parentWidget())
-          if (auto *area = qobject_cast<QAbstractScrollArea *>(p->parentWidget()); area && area->viewport() == p)
+          if (auto *area = qobject_cast<QAbstractScrollArea *>(p->parentWidget());
+              area && area->viewport() == p)
             r &= QRect(p->mapTo(FForm, QPoint(0, 0)), p->size());
         if (r.isEmpty())
           continue;
-        QVERIFY2(window.contains(r), qPrintable(QStringLiteral("%1: %2 leaves the window")
-                                                   .arg(QLatin1String(screen), w->objectName())));
+        QVERIFY2(window.contains(r),
+                 qPrintable(
+                     QStringLiteral("%1: %2 leaves the window").arg(QLatin1String(screen), w->objectName())));
         if ((qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)) && w->isEnabled() &&
             !w->objectName().isEmpty() && !w->objectName().startsWith(QLatin1String("qt_")))
           QVERIFY2(w->width() >= Theme::TouchSize && w->height() >= Theme::TouchSize,
-                   qPrintable(QStringLiteral("%1: %2 is %3x%4").arg(QLatin1String(screen), w->objectName())
-                                  .arg(w->width()).arg(w->height())));
+                   qPrintable(QStringLiteral("%1: %2 is %3x%4")
+                                  .arg(QLatin1String(screen), w->objectName())
+                                  .arg(w->width())
+                                  .arg(w->height())));
         QVERIFY2(QFontInfo(w->font()).pixelSize() >= Theme::MinTextPixels,
-                 qPrintable(QStringLiteral("%1: %2 has %3 px text").arg(QLatin1String(screen), w->objectName())
+                 qPrintable(QStringLiteral("%1: %2 has %3 px text")
+                                .arg(QLatin1String(screen), w->objectName())
                                 .arg(QFontInfo(w->font()).pixelSize())));
       }
     };
@@ -331,9 +339,11 @@ private slots:
     popup->show();
     QVERIFY(QTest::qWaitForWindowExposed(popup));
     const QRect inWindow(FForm->mapToGlobal(QPoint(0, 0)), FForm->size());
-    QVERIFY2(inWindow.contains(popup->geometry()),
-             qPrintable(QStringLiteral("calendar %1,%2 %3x%4").arg(popup->x()).arg(popup->y())
-                            .arg(popup->width()).arg(popup->height())));
+    QVERIFY2(inWindow.contains(popup->geometry()), qPrintable(QStringLiteral("calendar %1,%2 %3x%4")
+                                                                  .arg(popup->x())
+                                                                  .arg(popup->y())
+                                                                  .arg(popup->width())
+                                                                  .arg(popup->height())));
     popup->hide();
     FForm->resize(600, 900);
   }

@@ -43,11 +43,13 @@ inline void btnLoad(TKestrowFrame &frame)
   else if (prefix == QLatin1String("P-"))
     document = Field(dmCaptureClient->FDMTPOHdr, "PO");
   else if (prefix == QLatin1String("F-") || prefix == QLatin1String("FS"))
-    document = !Field(dmCaptureClient->FDMTFAHdr, "DESCRIPTION").isEmpty() ? Field(dmCaptureClient->FDMTFAHdr, "UNIT_NO")
-                                                                           : scan.ScanData();
+    document = !Field(dmCaptureClient->FDMTFAHdr, "DESCRIPTION").isEmpty()
+                   ? Field(dmCaptureClient->FDMTFAHdr, "UNIT_NO")
+                   : scan.ScanData();
   else
     named = false;
-  frame.AddPicture(image, named ? document + QStringLiteral("-IMG") + QString::number(scan.PictureNumber()) : QString());
+  frame.AddPicture(image, named ? document + QStringLiteral("-IMG") + QString::number(scan.PictureNumber())
+                                : QString());
   frame.SetMobileLabels(true);
 }
 

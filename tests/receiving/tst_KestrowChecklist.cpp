@@ -62,15 +62,17 @@ void tst_KestrowChecklist::odometer_data()
   QTest::addColumn<QString>("message");
   const QString refused = QStringLiteral("Odometer Reading Must Be a Whole Number From 0 to 2147483647.");
   QTest::newRow("empty") << "" << 1000 << int(TMileage::Required) << 0 << "Current Mileage is Required.";
-  QTest::newRow("blanks only") << "   " << 1000 << int(TMileage::Required) << 0 << "Current Mileage is Required.";
+  QTest::newRow("blanks only") << "   " << 1000 << int(TMileage::Required) << 0
+                               << "Current Mileage is Required.";
   QTest::newRow("lower") << "999" << 1000 << int(TMileage::Lower) << 999
                          << "Entered Mileage of 999 Must Be >= Previous Mileage of 1000";
   QTest::newRow("same") << "1000" << 1000 << int(TMileage::Same) << 1000
                         << "Entered Mileage of 1000 is the Same as the Previous Mileage Entered - Continue?";
   QTest::newRow("higher") << "1001" << 1000 << int(TMileage::Higher) << 1001 << "";
   QTest::newRow("serialized asset, any positive") << "5" << 0 << int(TMileage::Higher) << 5 << "";
-  QTest::newRow("serialized asset, zero") << "0" << 0 << int(TMileage::Same) << 0
-                                          << "Entered Mileage of 0 is the Same as the Previous Mileage Entered - Continue?";
+  QTest::newRow("serialized asset, zero")
+      << "0" << 0 << int(TMileage::Same) << 0
+      << "Entered Mileage of 0 is the Same as the Previous Mileage Entered - Continue?";
   QTest::newRow("leading zeros") << "001001" << 1000 << int(TMileage::Higher) << 1001 << "";
   QTest::newRow("largest reading") << "2147483647" << 1000 << int(TMileage::Higher) << 2147483647 << "";
   QTest::newRow("beyond 32 bits") << "2147483648" << 1000 << int(TMileage::Refused) << 0 << refused;

@@ -37,7 +37,7 @@ void tst_KestrowPictures::deleteKeepsNumbersAndPreviews_data()
 {
   QTest::addColumn<int>("count");
   QTest::addColumn<int>("deleted");
-  QTest::addColumn<int>("preview");  // the index previewed next, -1 none
+  QTest::addColumn<int>("preview"); // the index previewed next, -1 none
   QTest::addColumn<QStringList>("left");
   QTest::newRow("2 of 3: the one before") << 3 << 1 << 0 << QStringList{"12345-IMG1", "12345-IMG3"};
   QTest::newRow("last of 3: the one before") << 3 << 2 << 1 << QStringList{"12345-IMG1", "12345-IMG2"};
@@ -93,16 +93,21 @@ void tst_KestrowPictures::sendRule_data()
   QTest::newRow("not scanned") << false << 2 << 0 << true << false << "S-" << false << false;
   QTest::newRow("no pictures, no asset") << true << 0 << 0 << true << true << "S-" << false << false;
   QTest::newRow("pictures, option off") << true << 1 << 0 << false << false << "S-" << false << true;
-  QTest::newRow("pictures, option on, unconfirmed") << true << 1 << 0 << false << true << "S-" << false << false;
+  QTest::newRow("pictures, option on, unconfirmed")
+      << true << 1 << 0 << false << true << "S-" << false << false;
   QTest::newRow("pictures, option on, confirmed") << true << 1 << 0 << true << true << "S-" << false << true;
   QTest::newRow("DS needs no checklist") << true << 1 << 0 << false << true << "DS" << false << true;
   QTest::newRow("ST needs no checklist") << true << 1 << 0 << false << true << "ST" << false << true;
   QTest::newRow("CL needs no checklist") << true << 1 << 0 << false << true << "CL" << false << true;
-  QTest::newRow("asset without pictures, unconfirmed") << true << 0 << 4001 << false << true << "F-" << false << false;
-  QTest::newRow("asset without pictures, confirmed") << true << 0 << 4001 << true << true << "F-" << false << true;
+  QTest::newRow("asset without pictures, unconfirmed")
+      << true << 0 << 4001 << false << true << "F-" << false << false;
+  QTest::newRow("asset without pictures, confirmed")
+      << true << 0 << 4001 << true << true << "F-" << false << true;
   // An asset's inspection goes only once confirmed, whatever the option says.
-  QTest::newRow("asset without pictures, option off") << true << 0 << 4001 << false << false << "F-" << false << false;
-  QTest::newRow("asset, option off, confirmed") << true << 0 << 4001 << true << false << "F-" << false << true;
+  QTest::newRow("asset without pictures, option off")
+      << true << 0 << 4001 << false << false << "F-" << false << false;
+  QTest::newRow("asset, option off, confirmed")
+      << true << 0 << 4001 << true << false << "F-" << false << true;
   QTest::newRow("sent, nothing changed since") << true << 1 << 0 << true << true << "S-" << true << false;
   QTest::newRow("serialized asset, confirmed") << true << 0 << 4002 << true << true << "FS" << false << true;
 }
@@ -132,8 +137,10 @@ void tst_KestrowPictures::renameRefusals_data()
   QTest::addColumn<QString>("refusal");
   const QString invalid = QStringLiteral("Invalid Filename - Retry!");
   const QString exists = QStringLiteral("Filename Already Exists - Retry!");
-  QTest::newRow("free name") << "Rear axle" << "";
-  QTest::newRow("trimmed free name") << "  Rear axle  " << "";
+  QTest::newRow("free name") << "Rear axle"
+                             << "";
+  QTest::newRow("trimmed free name") << "  Rear axle  "
+                                     << "";
   QTest::newRow("a path") << "sub/Rear axle" << invalid;
   QTest::newRow("a back-slash path") << "sub\\Rear axle" << invalid;
   QTest::newRow("up a folder") << ".." << invalid;
@@ -148,7 +155,8 @@ void tst_KestrowPictures::renameRefusals_data()
   QTest::newRow("duplicate") << "Front Left" << exists;
   QTest::newRow("duplicate in another case") << "FRONT left" << exists;
   QTest::newRow("duplicate with blanks around") << " front left " << exists;
-  QTest::newRow("same name, other folder") << "Cab" << "";
+  QTest::newRow("same name, other folder") << "Cab"
+                                           << "";
 }
 
 void tst_KestrowPictures::renameRefusals()
@@ -164,7 +172,8 @@ void tst_KestrowPictures::renameRefusals()
     attach.Post();
   }
   // The asset's path and description as the server sends them, blanks and all.
-  QCOMPARE(RenameRefusal(typed, QStringLiteral(" FA/4001 "), QStringLiteral("Forklift 3 "), &attach), refusal);
+  QCOMPARE(RenameRefusal(typed, QStringLiteral(" FA/4001 "), QStringLiteral("Forklift 3 "), &attach),
+           refusal);
 }
 
 void tst_KestrowPictures::joinPath_data()
@@ -172,11 +181,21 @@ void tst_KestrowPictures::joinPath_data()
   QTest::addColumn<QString>("left");
   QTest::addColumn<QString>("right");
   QTest::addColumn<QString>("joined");
-  QTest::newRow("separator added") << "FA/4001" << "Cab.bmp" << "FA/4001/Cab.bmp";
-  QTest::newRow("left ends in one") << "FA/4001/" << "Cab.bmp" << "FA/4001/Cab.bmp";
-  QTest::newRow("absolute right replaces") << "FA/4001" << "/Cab.bmp" << "/Cab.bmp";
-  QTest::newRow("empty left") << "" << "Cab.bmp" << "Cab.bmp";
-  QTest::newRow("empty right") << "FA/4001" << "" << "FA/4001";
+  QTest::newRow("separator added") << "FA/4001"
+                                   << "Cab.bmp"
+                                   << "FA/4001/Cab.bmp";
+  QTest::newRow("left ends in one") << "FA/4001/"
+                                    << "Cab.bmp"
+                                    << "FA/4001/Cab.bmp";
+  QTest::newRow("absolute right replaces") << "FA/4001"
+                                           << "/Cab.bmp"
+                                           << "/Cab.bmp";
+  QTest::newRow("empty left") << ""
+                              << "Cab.bmp"
+                              << "Cab.bmp";
+  QTest::newRow("empty right") << "FA/4001"
+                               << ""
+                               << "FA/4001";
 }
 
 void tst_KestrowPictures::joinPath()

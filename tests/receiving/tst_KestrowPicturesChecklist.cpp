@@ -38,9 +38,12 @@ QStringList ShownRows()
   TMemTable *t = dmCaptureClient->FDMTSiteHazards;
   QStringList rows;
   for (int r = 0; r < t->RecordCount(); ++r) {
-    const auto value = [&](const char *name) { return t->ViewDisplayText(r, t->FieldByName(QLatin1String(name))); };
+    const auto value = [&](const char *name) {
+      return t->ViewDisplayText(r, t->FieldByName(QLatin1String(name)));
+    };
     rows << QStringLiteral("%1 %2 %3 %4")
-                .arg(value("SHORT_DESCRIPTION"), value("DEFAULT_STATUS"), value("SEVERITY"), value("CURRENT_MILEAGE"));
+                .arg(value("SHORT_DESCRIPTION"), value("DEFAULT_STATUS"), value("SEVERITY"),
+                     value("CURRENT_MILEAGE"));
   }
   return rows;
 }
@@ -122,7 +125,8 @@ void TestKestrowPicturesChecklist::picturesNamedAfterTheDocument()
   F->TakePhotoFromCameraAction1DidFinishTaking(Picture(Qt::green));
   QCOMPARE(Names(), (QStringList{"1001-IMG1", "1001-IMG2"}));
   for (int i = 0; i < 2; ++i) {
-    QCOMPARE(F->lstHistory->item(i)->data(TKestrowFrame::PictureDetailRole).toString(), QStringLiteral("CL1001-2"));
+    QCOMPARE(F->lstHistory->item(i)->data(TKestrowFrame::PictureDetailRole).toString(),
+             QStringLiteral("CL1001-2"));
     QCOMPARE(F->PictureList().At(i).Detail, QStringLiteral("CL1001-2"));
     QCOMPARE(F->PictureList().At(i).Tag, 0);
   }
@@ -250,12 +254,18 @@ void TestKestrowPicturesChecklist::renameOfAnAssetPicture_data()
   QTest::addColumn<QString>("refusal"); // empty: renamed
   QTest::addColumn<QString>("name");
   const QString invalid = QStringLiteral("Invalid Filename - Retry!");
-  QTest::newRow("a new name") << "  Mast chain  " << "" << "Mast chain";
+  QTest::newRow("a new name") << "  Mast chain  "
+                              << ""
+                              << "Mast chain";
   QTest::newRow("a path") << "../Forklift 3/Mast" << invalid << "4002-IMG1";
   QTest::newRow("up a folder") << ".." << invalid << "4002-IMG1";
   QTest::newRow("absolute name") << "/tmp/Mast" << invalid << "4002-IMG1";
-  QTest::newRow("duplicate in another case") << "MAST" << "Filename Already Exists - Retry!" << "4002-IMG1";
-  QTest::newRow("blank: nothing") << "   " << "" << "4002-IMG1";
+  QTest::newRow("duplicate in another case") << "MAST"
+                                             << "Filename Already Exists - Retry!"
+                                             << "4002-IMG1";
+  QTest::newRow("blank: nothing") << "   "
+                                  << ""
+                                  << "4002-IMG1";
 }
 
 void TestKestrowPicturesChecklist::renameOfAnAssetPicture()
@@ -340,15 +350,19 @@ void TestKestrowPicturesChecklist::odometer_data()
   QTest::addColumn<int>("current");
   QTest::addColumn<QString>("lastRow"); // "Forks/Alarm" rows after ticking both
   const QString refused = QStringLiteral("Odometer Reading Must Be a Whole Number From 0 to 2147483647.");
-  const QString same = QStringLiteral("Entered Mileage of 8150 is the Same as the Previous Mileage Entered - Continue?");
-  QTest::newRow("empty") << "" << "Current Mileage is Required." << false << false << 0 << "Alarm True 0 ";
+  const QString same =
+      QStringLiteral("Entered Mileage of 8150 is the Same as the Previous Mileage Entered - Continue?");
+  QTest::newRow("empty") << ""
+                         << "Current Mileage is Required." << false << false << 0 << "Alarm True 0 ";
   QTest::newRow("letters") << "81x0" << refused << false << false << 0 << "Alarm True 0 ";
   QTest::newRow("beyond 32 bits") << "2147483648" << refused << false << false << 0 << "Alarm True 0 ";
-  QTest::newRow("lower") << "8149" << "Entered Mileage of 8149 Must Be >= Previous Mileage of 8150" << false << false
+  QTest::newRow("lower") << "8149"
+                         << "Entered Mileage of 8149 Must Be >= Previous Mileage of 8150" << false << false
                          << 0 << "Alarm True 0 ";
   QTest::newRow("same, yes") << "8150" << same << true << true << 8150 << "Alarm True 0 ";
   QTest::newRow("same, no") << "8150" << same << false << false << 0 << "Alarm True 0 ";
-  QTest::newRow("higher") << "8151" << "" << false << true << 8151 << "Alarm True 0 8151";
+  QTest::newRow("higher") << "8151"
+                          << "" << false << true << 8151 << "Alarm True 0 8151";
 }
 
 void TestKestrowPicturesChecklist::odometer()
@@ -372,7 +386,8 @@ void TestKestrowPicturesChecklist::odometer()
   else
     FHost->CloseDialogs();
   QCOMPARE(F->SiteHazardConfirmed(), confirmed);
-  QCOMPARE(F->btnSiteHazardConfirmed->text(), confirmed ? QStringLiteral("Confirmed") : QStringLiteral("Confirm"));
+  QCOMPARE(F->btnSiteHazardConfirmed->text(),
+           confirmed ? QStringLiteral("Confirmed") : QStringLiteral("Confirm"));
   QCOMPARE(F->Scan().CurrentMileage(), current);
   QCOMPARE(ShownRows().last(), lastRow);
   if (!shown.isEmpty() && !shown.endsWith(QLatin1String("Continue?")) && !text.isEmpty())
@@ -401,7 +416,7 @@ void TestKestrowPicturesChecklist::serializedAssetHasItsOwnMileage()
 void TestKestrowPicturesChecklist::failedInspectionSeverity()
 {
   Scan(QStringLiteral("F-4001")); // Lights, Tires, Straps: none ticked
-  Tick(0); // Lights passes; Tires and Straps fail
+  Tick(0);                        // Lights passes; Tires and Straps fail
   F->edOdometerReading->setText(QStringLiteral("120401"));
   F->btnSiteHazardConfirmed->click();
   QCOMPARE(FHost->DialogText(), QStringLiteral("Please Enter Severity of Inspection Failure"));
@@ -449,7 +464,8 @@ void TestKestrowPicturesChecklist::documentConfirmationAndItsReset()
   QCOMPARE(F->btnSiteHazardConfirmed->text(), QStringLiteral("Confirmed"));
   QCOMPARE(F->tcKestrow->currentWidget(), F->tabPictures);
   QVERIFY(F->btnSend->isEnabled());
-  QVERIFY(TabColour(TKestrowFrame::TabSiteHazards).green() > 0 && TabColour(TKestrowFrame::TabSiteHazards).red() == 0);
+  QVERIFY(TabColour(TKestrowFrame::TabSiteHazards).green() > 0 &&
+          TabColour(TKestrowFrame::TabSiteHazards).red() == 0);
 
   // A tick takes it back, and Send with it.
   F->tcKestrow->setCurrentWidget(F->tabSiteHazards);

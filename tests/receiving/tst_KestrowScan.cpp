@@ -40,7 +40,10 @@ public:
   void SetMileageBarVisible(bool v) override { Calls << Flag("mileageBar", v); }
   void SetRecTypeVisible(bool v) override { Calls << Flag("recType", v); }
   void SelectLumber() override { Calls << "lumber"; }
-  void SetSiteHazardTabText(const QString &text) override { SiteHazardTabText = text, Calls << "hazardTab " + text; }
+  void SetSiteHazardTabText(const QString &text) override
+  {
+    SiteHazardTabText = text, Calls << "hazardTab " + text;
+  }
   void SetSiteHazardTabVisible(bool v) override { SiteHazardTab = v, Calls << Flag("hazardTabVisible", v); }
   void SetAttachmentsTabVisible(bool v) override { AttachmentsTab = v, Calls << Flag("attachmentsTab", v); }
   void ShowSiteHazardTab() override { SiteHazardShown = true, Calls << "showHazardTab"; }
@@ -141,58 +144,64 @@ private slots:
     QTest::addColumn<int>("faHdrId");
     QTest::addColumn<int>("previousMileage");
     QTest::addColumn<QString>("destination");
-    QTest::addColumn<QString>("map"); // what the map was asked, after the clear of the scan before
-    QTest::addColumn<int>("hazardTab"); // -1: left as it was
+    QTest::addColumn<QString>("map");       // what the map was asked, after the clear of the scan before
+    QTest::addColumn<int>("hazardTab");     // -1: left as it was
     QTest::addColumn<QString>("checklist"); // the rows' REC_TYPE that pass the filter, "-" when not loaded
     QTest::addColumn<bool>("attachmentsTab");
 
     const QString so1001 = QStringLiteral("1200 Quayside Drive, New Westminster BC");
     const QString marker1001 = QStringLiteral("marker 49.2050 -122.9110 ") + so1001;
     const QString so1003 = QStringLiteral("5 Orchard Road, Langley BC");
-    QTest::newRow("S- with its point") << "S-001001" << true << "Sales Order: 1001" << 1001 << 0 << 0 << so1001
-                                       << "setLatLng|" + marker1001 << 1 << "LLL" << false;
+    QTest::newRow("S- with its point") << "S-001001" << true << "Sales Order: 1001" << 1001 << 0 << 0
+                                       << so1001 << "setLatLng|" + marker1001 << 1 << "LLL" << false;
     QTest::newRow("S- option off") << "S-1001" << false << "Sales Order: 1001" << 1001 << 0 << 0 << so1001
                                    << "setLatLng|" + marker1001 << 0 << "LLL" << false;
     QTest::newRow("S- without a point") << "S-1003" << true << "Sales Order: 1003" << 1003 << 0 << 0 << so1003
                                         << "setLatLng|clear|geocode " + so1003 << 1 << "LLL" << false;
-    QTest::newRow("DS never shows the checklist") << "DS1001" << true << "Sales Order: 1001" << 1001 << 0 << 0
-                                                  << so1001 << "setLatLng|" + marker1001 << 0 << "LLL" << false;
+    QTest::newRow("DS never shows the checklist")
+        << "DS1001" << true << "Sales Order: 1001" << 1001 << 0 << 0 << so1001 << "setLatLng|" + marker1001
+        << 0 << "LLL" << false;
     QTest::newRow("ST") << "ST1002" << true << "Sales Order: 1002" << 1002 << 0 << 0
                         << "44 Cedar Lane, Burnaby BC"
-                        << "setLatLng|marker 49.2550 -122.8610 44 Cedar Lane, Burnaby BC" << 0 << "LLL" << false;
-    QTest::newRow("CL cut at its dash") << "CL1001-2" << true << "Sales Order: 1001" << 1001 << 0 << 0 << so1001
-                                        << "setLatLng|" + marker1001 << 0 << "LLL" << false;
-    QTest::newRow("W- of a sales order") << "W-2001" << true << "Sales Order: 1001" << 1001 << 0 << 0 << so1001
-                                         << "setLatLng|" + marker1001 << 1 << "LLL" << false;
-    QTest::newRow("CW cut at its dash") << "CW2001-1" << true << "Sales Order: 1001" << 1001 << 0 << 0 << so1001
-                                        << "setLatLng|" + marker1001 << 1 << "LLL" << false;
+                        << "setLatLng|marker 49.2550 -122.8610 44 Cedar Lane, Burnaby BC" << 0 << "LLL"
+                        << false;
+    QTest::newRow("CL cut at its dash") << "CL1001-2" << true << "Sales Order: 1001" << 1001 << 0 << 0
+                                        << so1001 << "setLatLng|" + marker1001 << 0 << "LLL" << false;
+    QTest::newRow("W- of a sales order") << "W-2001" << true << "Sales Order: 1001" << 1001 << 0 << 0
+                                         << so1001 << "setLatLng|" + marker1001 << 1 << "LLL" << false;
+    QTest::newRow("CW cut at its dash") << "CW2001-1" << true << "Sales Order: 1001" << 1001 << 0 << 0
+                                        << so1001 << "setLatLng|" + marker1001 << 1 << "LLL" << false;
     QTest::newRow("WO of a sales order without a point")
         << "WO2003" << true << "Sales Order: 1003" << 1003 << 0 << 0 << so1003
         << "setLatLng|clear|geocode " + so1003 << 1 << "LLL" << false;
     QTest::newRow("W- without a sales order") << "W-2002" << true << "Work Order: 2002" << 0 << 0 << 0 << ""
                                               << "setLatLng|clear" << 1 << "LLL" << false;
     QTest::newRow("WO without a sales order: no checklist")
-        << "WO2002" << true << "Work Order: 2002" << 0 << 0 << 0 << "" << "clear" << -1 << "-" << false;
-    QTest::newRow("F- with option off") << "F-4001" << false << "Fixed Asset: Flatbed truck 12" << 0 << 4001
-                                        << 120400 << "" << "setLatLng|clear" << 1 << "AAA" << true;
-    QTest::newRow("F- without inspection list") << "F-4003" << false << "Site Hazard Info Not Setup!" << 0 << 4003
-                                                << 0 << "" << "setLatLng|clear" << 1 << "" << true;
+        << "WO2002" << true << "Work Order: 2002" << 0 << 0 << 0 << ""
+        << "clear" << -1 << "-" << false;
+    QTest::newRow("F- with option off")
+        << "F-4001" << false << "Fixed Asset: Flatbed truck 12" << 0 << 4001 << 120400 << ""
+        << "setLatLng|clear" << 1 << "AAA" << true;
+    QTest::newRow("F- without inspection list")
+        << "F-4003" << false << "Site Hazard Info Not Setup!" << 0 << 4003 << 0 << ""
+        << "setLatLng|clear" << 1 << "" << true;
     // Its asset's header gives the previous mileage.
-    QTest::newRow("FS takes its asset") << "FS5002" << false << "Fixed Asset: Forklift mast" << 0 << 4002 << 8150
-                                        << "" << "setLatLng|clear" << 1 << "AA" << true;
-    QTest::newRow("E-: no checklist") << "E-1" << true << "Employee: {emp}" << 0 << 0 << 0 << "" << "clear" << -1
-                                      << "-" << false;
+    QTest::newRow("FS takes its asset")
+        << "FS5002" << false << "Fixed Asset: Forklift mast" << 0 << 4002 << 8150 << ""
+        << "setLatLng|clear" << 1 << "AA" << true;
+    QTest::newRow("E-: no checklist") << "E-1" << true << "Employee: {emp}" << 0 << 0 << 0 << ""
+                                      << "clear" << -1 << "-" << false;
     QTest::newRow("P- keeps its address unshown")
         << "P-3001" << true << "Purchase Order: Engineered lumber" << 0 << 0 << 0 << "9 Mill Road, Surrey BC"
         << "setLatLng|clear" << 1 << "LLL" << false;
-    QTest::newRow("QV with its point") << "QVQ1001" << false << "QVX#: Q1001 - 77 Harbour Street" << 0 << 0 << 0
-                                       << "77 Harbour Street, Vancouver BC"
-                                       << "setLatLng|marker 49.1850 -122.9310 77 Harbour Street, Vancouver BC" << 0
-                                       << "LLL" << true;
-    QTest::newRow("QV of letters, geocoded") << "QVJOB77A" << true << "QVX#: JOB77A - 8 Ridge Crescent" << 0 << 0
-                                             << 0 << "8 Ridge Crescent, Coquitlam BC"
-                                             << "setLatLng|clear|geocode 8 Ridge Crescent, Coquitlam BC" << 1
-                                             << "LLL" << true;
+    QTest::newRow("QV with its point")
+        << "QVQ1001" << false << "QVX#: Q1001 - 77 Harbour Street" << 0 << 0 << 0
+        << "77 Harbour Street, Vancouver BC"
+        << "setLatLng|marker 49.1850 -122.9310 77 Harbour Street, Vancouver BC" << 0 << "LLL" << true;
+    QTest::newRow("QV of letters, geocoded")
+        << "QVJOB77A" << true << "QVX#: JOB77A - 8 Ridge Crescent" << 0 << 0 << 0
+        << "8 Ridge Crescent, Coquitlam BC"
+        << "setLatLng|clear|geocode 8 Ridge Crescent, Coquitlam BC" << 1 << "LLL" << true;
   }
   void verifiedCodes()
   {
@@ -207,8 +216,9 @@ private slots:
     QFETCH(int, hazardTab);
     QFETCH(QString, checklist);
     QFETCH(bool, attachmentsTab);
-    message.replace(QStringLiteral("{emp}"),
-                    FServer.DatabaseValue(QStringLiteral("SELECT EmpName FROM EMPLOYEES WHERE EMP_ID = 1")).toString());
+    message.replace(
+        QStringLiteral("{emp}"),
+        FServer.DatabaseValue(QStringLiteral("SELECT EmpName FROM EMPLOYEES WHERE EMP_ID = 1")).toString());
 
     FSession->SetSiteHazardInfo(siteHazardInfo);
     Scanned(QStringLiteral("S-1002"));
@@ -228,7 +238,8 @@ private slots:
     QCOMPARE(FView->SiteHazardTab, hazardTab);
     QCOMPARE(FView->SiteHazardShown, hazardTab == 1 && FScan->IsAsset());
     QCOMPARE(FView->AttachmentsTab, attachmentsTab);
-    QCOMPARE(FView->SiteHazardTabText, FScan->IsAsset() ? QStringLiteral("Inspection") : QStringLiteral("Site Hazards"));
+    QCOMPARE(FView->SiteHazardTabText,
+             FScan->IsAsset() ? QStringLiteral("Inspection") : QStringLiteral("Site Hazards"));
     // The address line shows the destination the map got, and nothing for a document without one.
     const bool shown = map.contains(QLatin1String("marker")) || map.contains(QLatin1String("geocode"));
     QCOMPARE(FView->Address, shown ? destination : QString());
@@ -259,15 +270,18 @@ private slots:
     Scanned(QStringLiteral("F-4001"));
     QCOMPARE(FCapture->FDMTFAAttach->RecordCount(), 2);
     QCOMPARE(FCapture->FDMTInspections->RecordCount(), 2);
-    QCOMPARE(FProxy->Requests().last().Query.queryItemValue(QStringLiteral("FA_CLASS_ID")), QStringLiteral("1"));
+    QCOMPARE(FProxy->Requests().last().Query.queryItemValue(QStringLiteral("FA_CLASS_ID")),
+             QStringLiteral("1"));
     Scanned(QStringLiteral("QVQ1001"));
     QCOMPARE(FCapture->FDMTQVXAttachments->RecordCount(), 2);
-    QCOMPARE(FProxy->Requests().last().Query.queryItemValue(QStringLiteral("FA_CLASS_ID")), QStringLiteral("0"));
+    QCOMPARE(FProxy->Requests().last().Query.queryItemValue(QStringLiteral("FA_CLASS_ID")),
+             QStringLiteral("0"));
     // The asset's attachments are not another document's.
     QVERIFY(FCapture->FDMTFAAttach->IsEmpty());
     Scanned(QStringLiteral("FS5001"));
     QVERIFY(FCapture->FDMTQVXAttachments->IsEmpty());
-    QCOMPARE(FProxy->Requests().last().Query.queryItemValue(QStringLiteral("FA_CLASS_ID")), QStringLiteral("2"));
+    QCOMPARE(FProxy->Requests().last().Query.queryItemValue(QStringLiteral("FA_CLASS_ID")),
+             QStringLiteral("2"));
     QCOMPARE(FScan->DocumentIds().FaSerializedId, 5001);
   }
 
@@ -316,9 +330,11 @@ private slots:
   void qvxNumberIsTextCappedAtItsLength()
   {
     FScan->ParseBarCode(QStringLiteral("QVJOB77A-and-more&X=1"));
-    QCOMPARE(FProxy->Requests().last().Query.queryItemValue(QStringLiteral("QVX_NO")), QStringLiteral("JOB77A-and"));
+    QCOMPARE(FProxy->Requests().last().Query.queryItemValue(QStringLiteral("QVX_NO")),
+             QStringLiteral("JOB77A-and"));
     FScan->ParseBarCode(QStringLiteral("QVA&B=1 #"));
-    QCOMPARE(FProxy->Requests().last().Query.queryItemValue(QStringLiteral("QVX_NO")), QStringLiteral("A&B=1 #"));
+    QCOMPARE(FProxy->Requests().last().Query.queryItemValue(QStringLiteral("QVX_NO")),
+             QStringLiteral("A&B=1 #"));
     QCOMPARE(FView->Message, QStringLiteral("** Invalid Data: QVA&B=1 #"));
   }
 
@@ -351,7 +367,8 @@ private slots:
     QVERIFY(FDest->Calls.isEmpty());
     QCOMPARE(FScan->Latitude(), 0.0);
     FDest->Answer(true, 49.1, -122.6);
-    QCOMPARE(FDest->Calls, QStringList{QStringLiteral("marker 49.1000 -122.6000 5 Orchard Road, Langley BC")});
+    QCOMPARE(FDest->Calls,
+             QStringList{QStringLiteral("marker 49.1000 -122.6000 5 Orchard Road, Langley BC")});
     QCOMPARE(FScan->Latitude(), 49.1);
     QCOMPARE(FScan->Longitude(), -122.6);
 
@@ -376,14 +393,16 @@ private slots:
     QTest::addColumn<QString>("code");
     QTest::addColumn<QStringList>("tail"); // what follows the common start
     QTest::newRow("document") << "S-1001"
-                              << QStringList{"mileageBar off", "recType on", "lumber", "hazardTab Site Hazards",
-                                             "attachmentsTab off", "scanReset Reset 1"};
+                              << QStringList{
+                                     "mileageBar off",         "recType on",         "lumber",
+                                     "hazardTab Site Hazards", "attachmentsTab off", "scanReset Reset 1"};
     QTest::newRow("QVX number") << "QVQ1001"
-                                << QStringList{"mileageBar off", "recType on", "lumber", "hazardTab Site Hazards",
-                                               "attachmentsTab on", "scanReset Reset 1"};
+                                << QStringList{
+                                       "mileageBar off",         "recType on",        "lumber",
+                                       "hazardTab Site Hazards", "attachmentsTab on", "scanReset Reset 1"};
     QTest::newRow("asset") << "F-4001"
-                           << QStringList{"mileageBar on", "recType off", "attachmentsTab on", "hazardTab Inspection",
-                                          "scanReset Reset 1"};
+                           << QStringList{"mileageBar on", "recType off", "attachmentsTab on",
+                                          "hazardTab Inspection", "scanReset Reset 1"};
   }
   void scannedStateInOrder()
   {

@@ -61,7 +61,10 @@ private:
   int Count(const QString &sql) { return FSession.Server.DatabaseValue(sql).toInt(); }
   int Records() { return Count(QStringLiteral("SELECT COUNT(*) FROM SO_SITE_HAZARD_HDR")); }
   int Attachments() { return Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS")); }
-  int LastRecord() { return Count(QStringLiteral("SELECT MAX(SO_SITE_HAZARD_HDR_ID) FROM SO_SITE_HAZARD_HDR")); }
+  int LastRecord()
+  {
+    return Count(QStringLiteral("SELECT MAX(SO_SITE_HAZARD_HDR_ID) FROM SO_SITE_HAZARD_HDR"));
+  }
 
   // The checklist as the code's lookup leaves it, filtered to the record type.
   void LoadChecklist(const QString &faClass, const QString &recType)
@@ -117,13 +120,25 @@ private slots:
 
     QCOMPARE(FSend->SendAttachments(SalesOrder(), pictures), QString());
 
-    const QStringList expected = {
-        "open Sending Pictures - Please Wait...", "bar 0/3",
-        "Processing Image: 1 of 3", "value 1", "Processing Image: 2 of 3", "value 2",
-        "Processing Image: 3 of 3", "value 3", "hide bar", "close",
-        "open Sending Hazard Information - Please Wait...", "bar 0/3",
-        "Processing Hazard: 1 of 3", "value 1", "Processing Hazard: 2 of 3", "value 2",
-        "Processing Hazard: 3 of 3", "value 3", "hide bar"};
+    const QStringList expected = {"open Sending Pictures - Please Wait...",
+                                  "bar 0/3",
+                                  "Processing Image: 1 of 3",
+                                  "value 1",
+                                  "Processing Image: 2 of 3",
+                                  "value 2",
+                                  "Processing Image: 3 of 3",
+                                  "value 3",
+                                  "hide bar",
+                                  "close",
+                                  "open Sending Hazard Information - Please Wait...",
+                                  "bar 0/3",
+                                  "Processing Hazard: 1 of 3",
+                                  "value 1",
+                                  "Processing Hazard: 2 of 3",
+                                  "value 2",
+                                  "Processing Hazard: 3 of 3",
+                                  "value 3",
+                                  "hide bar"};
     QCOMPARE(FProgress.Calls, expected);
     for (const TSendPicture &p : pictures)
       QVERIFY(p.Sent);
@@ -133,25 +148,28 @@ private slots:
     QCOMPARE(Attachments(), attachments + 3);
     for (int i = 1; i <= 3; ++i) {
       const QString where =
-          QStringLiteral("FROM ATTACHMENTS WHERE DESCRIPTION = '1001-IMG%1' AND REC_TYPE = 'S-' AND DOCUMENT_ID = 1001 "
-                         "AND USER_LOGIN_ID = 1 AND LATITUDE = 49.25 AND LONGITUDE = -123.1 AND Modified = %2 "
-                         "AND TRUSS_INSPECTION_STATUS IS NULL")
+          QStringLiteral(
+              "FROM ATTACHMENTS WHERE DESCRIPTION = '1001-IMG%1' AND REC_TYPE = 'S-' AND DOCUMENT_ID = 1001 "
+              "AND USER_LOGIN_ID = 1 AND LATITUDE = 49.25 AND LONGITUDE = -123.1 AND Modified = %2 "
+              "AND TRUSS_INSPECTION_STATUS IS NULL")
               .arg(i)
               .arg(i == 2 ? 1 : 0);
       QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) ") + where), 1);
-      const QImage stored =
-          QImage::fromData(FSession.Server.DatabaseValue(QStringLiteral("SELECT BITMAP ") + where).toByteArray(), "PNG");
+      const QImage stored = QImage::fromData(
+          FSession.Server.DatabaseValue(QStringLiteral("SELECT BITMAP ") + where).toByteArray(), "PNG");
       QCOMPARE(stored.size(), QSize(40 + i, 30));
     }
-    QVERIFY(Count(QStringLiteral("SELECT MIN(ATTACHMENT_ID) FROM ATTACHMENTS WHERE DESCRIPTION = '1001-IMG1'")) <
-            Count(QStringLiteral("SELECT MIN(ATTACHMENT_ID) FROM ATTACHMENTS WHERE DESCRIPTION = '1001-IMG3'")));
+    QVERIFY(
+        Count(QStringLiteral("SELECT MIN(ATTACHMENT_ID) FROM ATTACHMENTS WHERE DESCRIPTION = '1001-IMG1'")) <
+        Count(QStringLiteral("SELECT MIN(ATTACHMENT_ID) FROM ATTACHMENTS WHERE DESCRIPTION = '1001-IMG3'")));
 
     // One hazard record with the three answers.
     QCOMPARE(Records(), records + 1);
     const int record = LastRecord();
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
-                                  "SO_ID = 501 AND ENG_JOBS_HDR_ID = 801 AND FA_HDR_ID IS NULL AND REC_TYPE = 'L' AND "
-                                  "ProcessRec = 1 AND COMMENT = 'Gate locked' AND USER_LOGIN_ID = 1")
+    QCOMPARE(Count(QStringLiteral(
+                       "SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
+                       "SO_ID = 501 AND ENG_JOBS_HDR_ID = 801 AND FA_HDR_ID IS NULL AND REC_TYPE = 'L' AND "
+                       "ProcessRec = 1 AND COMMENT = 'Gate locked' AND USER_LOGIN_ID = 1")
                        .arg(record)),
              3);
     QCOMPARE(FCapture->FDMTSiteHazards->RecNo(), 1);
@@ -164,10 +182,11 @@ private slots:
     QCOMPARE(FSend->SendAttachments(again, pictures), QString());
     QVERIFY(!FProgress.Calls.contains(QStringLiteral("open Sending Pictures - Please Wait...")));
     QCOMPARE(Attachments(), attachments + 3);
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
-                                  "COMMENT IS NULL")
-                       .arg(LastRecord())),
-             3);
+    QCOMPARE(
+        Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
+                             "COMMENT IS NULL")
+                  .arg(LastRecord())),
+        3);
   }
 
   void assetWithoutPictures()
@@ -191,12 +210,14 @@ private slots:
     QVERIFY(FProgress.Calls.contains(QStringLiteral("Processing Inspection: 3 of 3")));
     QCOMPARE(Attachments(), attachments);
     const int record = LastRecord();
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SO_SITE_HAZARD_HDR WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
-                                  "FA_HDR_ID = 4001 AND ODOMETER_READING = 130000")
-                       .arg(record)),
-             1);
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
-                                  "FA_HDR_ID = 4001 AND CURRENT_MILEAGE = 130000 AND REC_TYPE = 'A' AND SO_ID IS NULL")
+    QCOMPARE(
+        Count(QStringLiteral("SELECT COUNT(*) FROM SO_SITE_HAZARD_HDR WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
+                             "FA_HDR_ID = 4001 AND ODOMETER_READING = 130000")
+                  .arg(record)),
+        1);
+    QCOMPARE(Count(QStringLiteral(
+                       "SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
+                       "FA_HDR_ID = 4001 AND CURRENT_MILEAGE = 130000 AND REC_TYPE = 'A' AND SO_ID IS NULL")
                        .arg(record)),
              3);
 
@@ -217,13 +238,15 @@ private slots:
     d.InspectionStatus = false;
     std::vector<TSendPicture> pictures = Pictures(1);
     QCOMPARE(FSend->SendAttachments(d, pictures), QString());
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS WHERE REC_TYPE = 'QV' AND DOCUMENT_ID = 2002 "
-                                  "AND TRUSS_INSPECTION_STATUS = 0")),
-             1);
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
-                                  "SO_ID IS NULL AND ENG_JOBS_HDR_ID = 801 AND REC_TYPE = 'I'")
-                       .arg(LastRecord())),
-             2);
+    QCOMPARE(
+        Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS WHERE REC_TYPE = 'QV' AND DOCUMENT_ID = 2002 "
+                             "AND TRUSS_INSPECTION_STATUS = 0")),
+        1);
+    QCOMPARE(
+        Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
+                             "SO_ID IS NULL AND ENG_JOBS_HDR_ID = 801 AND REC_TYPE = 'I'")
+                  .arg(LastRecord())),
+        2);
   }
 
   void picturesOnly_data()
@@ -251,7 +274,7 @@ private slots:
     QTest::addColumn<QString>("suffix");
     QTest::addColumn<QString>("database");
     QTest::addColumn<QString>("expected"); // in the text shown
-    QTest::addColumn<bool>("prefixed");     // the text begins with the pictures' error
+    QTest::addColumn<bool>("prefixed");    // the text begins with the pictures' error
     QTest::newRow("QVX number of letters") << QStringLiteral("JOB77A") << QStringLiteral("CV_CORVETH")
                                            << QStringLiteral("'JOB77A' is not a valid integer value") << true;
     // The server's own message, without the prefix.

@@ -29,7 +29,10 @@ private:
   int Count(const QString &sql) { return FHost->FServer->DatabaseValue(sql).toInt(); }
   int Attachments() { return Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS")); }
   int Records() { return Count(QStringLiteral("SELECT COUNT(*) FROM SO_SITE_HAZARD_HDR")); }
-  int LastRecord() { return Count(QStringLiteral("SELECT MAX(SO_SITE_HAZARD_HDR_ID) FROM SO_SITE_HAZARD_HDR")); }
+  int LastRecord()
+  {
+    return Count(QStringLiteral("SELECT MAX(SO_SITE_HAZARD_HDR_ID) FROM SO_SITE_HAZARD_HDR"));
+  }
 
   void TakePictures(int count)
   {
@@ -96,18 +99,22 @@ private slots:
     QVERIFY(!FHost->Dialog()->ProgressBar1->isVisibleTo(FHost->Dialog()));
 
     QCOMPARE(Attachments(), attachments + 3);
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS WHERE REC_TYPE = 'S-' AND DOCUMENT_ID = 1001 AND "
-                                  "DESCRIPTION LIKE '1001-IMG%' AND USER_LOGIN_ID = 1")),
+    QCOMPARE(Count(QStringLiteral(
+                 "SELECT COUNT(*) FROM ATTACHMENTS WHERE REC_TYPE = 'S-' AND DOCUMENT_ID = 1001 AND "
+                 "DESCRIPTION LIKE '1001-IMG%' AND USER_LOGIN_ID = 1")),
              3);
-    QVERIFY(!QImage::fromData(FHost->FServer->DatabaseValue(QStringLiteral(
-                                  "SELECT BITMAP FROM ATTACHMENTS WHERE DESCRIPTION = '1001-IMG3'")).toByteArray(),
+    QVERIFY(!QImage::fromData(FHost->FServer
+                                  ->DatabaseValue(QStringLiteral(
+                                      "SELECT BITMAP FROM ATTACHMENTS WHERE DESCRIPTION = '1001-IMG3'"))
+                                  .toByteArray(),
                               "PNG")
                  .isNull());
     QCOMPARE(Records(), records + 1);
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
-                                  "SO_ID = 501 AND REC_TYPE = 'L' AND COMMENT = 'Gate locked'")
-                       .arg(LastRecord())),
-             3);
+    QCOMPARE(
+        Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
+                             "SO_ID = 501 AND REC_TYPE = 'L' AND COMMENT = 'Gate locked'")
+                  .arg(LastRecord())),
+        3);
     QVERIFY(!F->btnSend->isEnabled());
 
     // The OK leads to the discard question; No keeps the pictures.
@@ -126,10 +133,11 @@ private slots:
 
   void qvxNumberAnsweredNo()
   {
-    QVERIFY(FHost->FServer->DatabaseExec(QStringLiteral(
-                                             "INSERT INTO ENG_JOBS (ENG_JOBS_HDR_ID, QVX_NO, ADDRESS_1, CITY, "
-                                             "PROVINCE, LATITUDE, LONGITUDE) VALUES (870, '2002', '2 Dock Road', "
-                                             "'Vancouver', 'BC', 49.2, -123.0)"))
+    QVERIFY(FHost->FServer
+                ->DatabaseExec(
+                    QStringLiteral("INSERT INTO ENG_JOBS (ENG_JOBS_HDR_ID, QVX_NO, ADDRESS_1, CITY, "
+                                   "PROVINCE, LATITUDE, LONGITUDE) VALUES (870, '2002', '2 Dock Road', "
+                                   "'Vancouver', 'BC', 49.2, -123.0)"))
                 .isEmpty());
     F->ParseBarCode(QStringLiteral("QV2002"));
     TakePictures(1);
@@ -140,13 +148,15 @@ private slots:
     QCOMPARE(FHost->DialogText(), QStringLiteral("Send Information To Server?"));
     FHost->Answer(true);
     QCOMPARE(FHost->DialogText(), QStringLiteral("Pictures were Sent Successfully!"));
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS WHERE REC_TYPE = 'QV' AND DOCUMENT_ID = 2002 AND "
-                                  "TRUSS_INSPECTION_STATUS = 0")),
+    QCOMPARE(Count(QStringLiteral(
+                 "SELECT COUNT(*) FROM ATTACHMENTS WHERE REC_TYPE = 'QV' AND DOCUMENT_ID = 2002 AND "
+                 "TRUSS_INSPECTION_STATUS = 0")),
              1);
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
-                                  "SO_ID IS NULL AND ENG_JOBS_HDR_ID = 870")
-                       .arg(LastRecord())),
-             3);
+    QCOMPARE(
+        Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
+                             "SO_ID IS NULL AND ENG_JOBS_HDR_ID = 870")
+                  .arg(LastRecord())),
+        3);
   }
 
   void qvxNumberOfLetters()
@@ -158,7 +168,8 @@ private slots:
     F->btnSend->click();
     FHost->Answer(true);
     FHost->Answer(true);
-    QCOMPARE(FHost->DialogText(), TKestrowSend::PicturesError + QStringLiteral("'JOB77A' is not a valid integer value"));
+    QCOMPARE(FHost->DialogText(),
+             TKestrowSend::PicturesError + QStringLiteral("'JOB77A' is not a valid integer value"));
     QCOMPARE(Attachments(), attachments);
   }
 

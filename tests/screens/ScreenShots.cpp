@@ -23,9 +23,9 @@
 #include <QApplication>
 #include <QDateEdit>
 #include <QDialog>
+#include <QDir>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QDir>
 #include <QProcess>
 #include <QPushButton>
 #include <QTextStream>

@@ -67,8 +67,8 @@ private:
 
   // Answers every shown checklist row of `faClass` (filter `recType`) as the send does; the rows in
   // `failing` fail with `severity`.
-  void AnswerChecklist(const QString &faClass, const QString &recType, const QList<int> &failing, int severity,
-                       int faHdrId, int mileage, int soId, const QString &comment)
+  void AnswerChecklist(const QString &faClass, const QString &recType, const QList<int> &failing,
+                       int severity, int faHdrId, int mileage, int soId, const QString &comment)
   {
     TMemTable *t = FCapture->FDMTSiteHazards;
     t->SetFilter(QStringLiteral("REC_TYPE = '%1' ").arg(recType));
@@ -126,11 +126,12 @@ private slots:
 
     QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SO_SITE_HAZARD_HDR")), before + 1);
     const int id = Count(QStringLiteral("SELECT MAX(SO_SITE_HAZARD_HDR_ID) FROM SO_SITE_HAZARD_HDR"));
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SO_SITE_HAZARD_HDR WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
-                                  "FA_HDR_ID = 4001 AND ODOMETER_READING = 120500 AND USER_LOGIN_ID = 1 AND "
-                                  "REC_TYPE = 'A'")
-                       .arg(id)),
-             1);
+    QCOMPARE(
+        Count(QStringLiteral("SELECT COUNT(*) FROM SO_SITE_HAZARD_HDR WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
+                             "FA_HDR_ID = 4001 AND ODOMETER_READING = 120500 AND USER_LOGIN_ID = 1 AND "
+                             "REC_TYPE = 'A'")
+                  .arg(id)),
+        1);
     QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 "
                                   "AND USER_LOGIN_ID = 1")
                        .arg(id)),
@@ -139,7 +140,9 @@ private slots:
                                   "AND DEFAULT_STATUS = 0 AND SEVERITY = 2 AND SITE_HAZARD_CNTL_ID = 12")
                        .arg(id)),
              1);
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS WHERE SO_SITE_HAZARD_HDR_ID = %1").arg(id)), 2);
+    QCOMPARE(
+        Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS WHERE SO_SITE_HAZARD_HDR_ID = %1").arg(id)),
+        2);
     QCOMPARE(ServerValue(QStringLiteral("SELECT DESCRIPTION FROM ATTACHMENTS WHERE BITMAP = X'%1' AND "
                                         "SO_SITE_HAZARD_HDR_ID = %2")
                              .arg(QString::fromLatin1(red.toHex()))
@@ -150,21 +153,23 @@ private slots:
     while (files.hasNext())
       QVERIFY2(!files.next().contains(QStringLiteral("escape")), "a picture name became a file");
     // The inspection's odometer is the asset's mileage now.
-    QCOMPARE(Count(QStringLiteral("SELECT CURRENT_MILEAGE FROM FIXED_ASSETS WHERE FA_HDR_ID = 4001")), 120500);
+    QCOMPARE(Count(QStringLiteral("SELECT CURRENT_MILEAGE FROM FIXED_ASSETS WHERE FA_HDR_ID = 4001")),
+             120500);
 
     // The asset's inspections list it, newest first.
     QVERIFY(FCapture->Lookup(TLookup::Inspections, QStringLiteral("4001")));
     FCapture->FDMTInspections->First();
-    QCOMPARE(FCapture->FDMTInspections->FieldByName(QStringLiteral("SO_SITE_HAZARD_HDR_ID"))->AsInteger(), id);
+    QCOMPARE(FCapture->FDMTInspections->FieldByName(QStringLiteral("SO_SITE_HAZARD_HDR_ID"))->AsInteger(),
+             id);
     QCOMPARE(FCapture->FDMTInspections->FieldByName(QStringLiteral("ODOMETER_READING"))->AsInteger(), 120500);
 
     const TPage page = Fetch(ReportPath(id), Token());
     QCOMPARE(page.Status, 200);
     QVERIFY(page.ContentType.startsWith(QStringLiteral("text/html")));
     const QString html = QString::fromUtf8(page.Body);
-    for (const char *expected : {"Flatbed", "T-12", "120500", "Tire &lt;b&gt;worn&lt;/b&gt; &amp; patched",
-                                 "Tires and wheels are sound", "Lights and signals work", "Med", "../../escape",
-                                 "T-12-IMG2"})
+    for (const char *expected :
+         {"Flatbed", "T-12", "120500", "Tire &lt;b&gt;worn&lt;/b&gt; &amp; patched",
+          "Tires and wheels are sound", "Lights and signals work", "Med", "../../escape", "T-12-IMG2"})
       QVERIFY2(html.contains(QString::fromUtf8(expected)), expected);
     QCOMPARE(html.count(QStringLiteral("class=\"fail\">Fail")), 1);
     QCOMPARE(html.count(QStringLiteral("class=\"pass\">Pass")), 2);
@@ -185,18 +190,22 @@ private slots:
 
   void hazardRecordOfADocumentIsNoInspection()
   {
-    const int inspections = Count(QStringLiteral("SELECT COUNT(*) FROM SO_SITE_HAZARD_HDR WHERE FA_HDR_ID IS NOT NULL"));
+    const int inspections =
+        Count(QStringLiteral("SELECT COUNT(*) FROM SO_SITE_HAZARD_HDR WHERE FA_HDR_ID IS NOT NULL"));
     AnswerChecklist(QStringLiteral("0"), QStringLiteral("L"), {}, 0, 0, 0, 501, QString());
     FCapture->PostHazards();
     const int id = Count(QStringLiteral("SELECT MAX(SO_SITE_HAZARD_HDR_ID) FROM SO_SITE_HAZARD_HDR"));
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SO_SITE_HAZARD_HDR WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
-                                  "FA_HDR_ID IS NULL AND ODOMETER_READING IS NULL AND SO_ID = 501 AND "
-                                  "COMMENT IS NULL AND REC_TYPE = 'L'")
+    QCOMPARE(
+        Count(QStringLiteral("SELECT COUNT(*) FROM SO_SITE_HAZARD_HDR WHERE SO_SITE_HAZARD_HDR_ID = %1 AND "
+                             "FA_HDR_ID IS NULL AND ODOMETER_READING IS NULL AND SO_ID = 501 AND "
+                             "COMMENT IS NULL AND REC_TYPE = 'L'")
+                  .arg(id)),
+        1);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1")
                        .arg(id)),
-             1);
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1").arg(id)),
              3);
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SO_SITE_HAZARD_HDR WHERE FA_HDR_ID IS NOT NULL")), inspections);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SO_SITE_HAZARD_HDR WHERE FA_HDR_ID IS NOT NULL")),
+             inspections);
     // Each post is a record of its own.
     AnswerChecklist(QStringLiteral("0"), QStringLiteral("L"), {1}, 3, 0, 0, 501, QStringLiteral("Wires"));
     FCapture->PostHazards();
@@ -212,16 +221,22 @@ private slots:
     QTest::addColumn<QString>("path");
     QTest::addColumn<bool>("withToken");
     QTest::addColumn<int>("status");
-    QTest::newRow("no session") << QStringLiteral(
-        "/reporting/GetInspectionReport?Database=CV_CORVETH&SO_SITE_HAZARD_HDR_ID=901") << false << 401;
-    QTest::newRow("unknown inspection") << QStringLiteral(
-        "/reporting/GetInspectionReport?Database=CV_CORVETH&SO_SITE_HAZARD_HDR_ID=999999") << true << 404;
-    QTest::newRow("identifier not a number") << QStringLiteral(
-        "/reporting/GetInspectionReport?Database=CV_CORVETH&SO_SITE_HAZARD_HDR_ID=1%20OR%201=1") << true << 400;
-    QTest::newRow("unknown database") << QStringLiteral(
-        "/reporting/GetInspectionReport?Database=..%2FEMS_USERS&SO_SITE_HAZARD_HDR_ID=901") << true << 404;
-    QTest::newRow("picture of no report") << QStringLiteral(
-        "/reporting/GetInspectionPicture?Database=CV_CORVETH&ATTACHMENT_ID=999999") << true << 404;
+    QTest::newRow("no session")
+        << QStringLiteral("/reporting/GetInspectionReport?Database=CV_CORVETH&SO_SITE_HAZARD_HDR_ID=901")
+        << false << 401;
+    QTest::newRow("unknown inspection")
+        << QStringLiteral("/reporting/GetInspectionReport?Database=CV_CORVETH&SO_SITE_HAZARD_HDR_ID=999999")
+        << true << 404;
+    QTest::newRow("identifier not a number")
+        << QStringLiteral(
+               "/reporting/GetInspectionReport?Database=CV_CORVETH&SO_SITE_HAZARD_HDR_ID=1%20OR%201=1")
+        << true << 400;
+    QTest::newRow("unknown database")
+        << QStringLiteral("/reporting/GetInspectionReport?Database=..%2FEMS_USERS&SO_SITE_HAZARD_HDR_ID=901")
+        << true << 404;
+    QTest::newRow("picture of no report")
+        << QStringLiteral("/reporting/GetInspectionPicture?Database=CV_CORVETH&ATTACHMENT_ID=999999") << true
+        << 404;
   }
   void reportRefusals()
   {

@@ -70,7 +70,8 @@ void tst_LoginThrottle::waits()
   }
   if (thenSuccess)
     throttle.Succeeded(QStringLiteral("admin"));
-  const int got = throttle.Wait(QStringLiteral("admin"), QStringLiteral("10.0.0.1"), now + std::chrono::seconds(after));
+  const int got =
+      throttle.Wait(QStringLiteral("admin"), QStringLiteral("10.0.0.1"), now + std::chrono::seconds(after));
   QCOMPARE(got, wait);
 }
 
@@ -82,7 +83,8 @@ void tst_LoginThrottle::manyNamesStayBounded()
   for (int i = 0; i < 7; ++i)
     throttle.Failed(QStringLiteral("admin"), QStringLiteral("10.0.0.1"), now += 1ms);
   for (int i = 0; i < 30000; ++i)
-    throttle.Failed(QStringLiteral("name%1").arg(i), QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250), now += 10us);
+    throttle.Failed(QStringLiteral("name%1").arg(i), QStringLiteral("10.0.%1.%2").arg(i / 250).arg(i % 250),
+                    now += 10us);
   QCOMPARE(throttle.Wait(QStringLiteral("admin"), QStringLiteral("10.9.9.9"), now), 2);
 }
 

@@ -68,9 +68,10 @@ QStringList RuleFields(const QString &rule)
 
 QStringList WorkDayFields()
 {
-  return {QStringLiteral("WORK_MONDAY:T1"),   QStringLiteral("WORK_TUESDAY:T1"), QStringLiteral("WORK_WEDNESDAY:T1"),
-          QStringLiteral("WORK_THURSDAY:T1"), QStringLiteral("WORK_FRIDAY:T1"),  QStringLiteral("WORK_SATURDAY:T1"),
-          QStringLiteral("WORK_SUNDAY:T1"),   QStringLiteral("SHIFT_TYPE:T1")};
+  return {QStringLiteral("WORK_MONDAY:T1"),    QStringLiteral("WORK_TUESDAY:T1"),
+          QStringLiteral("WORK_WEDNESDAY:T1"), QStringLiteral("WORK_THURSDAY:T1"),
+          QStringLiteral("WORK_FRIDAY:T1"),    QStringLiteral("WORK_SATURDAY:T1"),
+          QStringLiteral("WORK_SUNDAY:T1"),    QStringLiteral("SHIFT_TYPE:T1")};
 }
 
 QStringList Limits()
@@ -81,27 +82,31 @@ QStringList Limits()
 
 QStringList TimeClockFields()
 {
-  QStringList f = QStringLiteral("EMP_ID:I EmpName:T50 Status:T10 StartTime:D EndTime:D BreakMins:I "
-                                 "TimeRecApproved:L TIME_CLOCK_ID:I LATITUDE:F LONGITUDE:F EMP_NO:I EMP_TIME_ID:I "
-                                 "USER_LOGIN_ID:I TIME_CLOCK_DATE:D ET_ACCRUAL_FLAG:T1 USERNAME:T10 SHIFT_CNTL_ID:I "
-                                 "COST_CENTER_ID:I BreakMinsOR:I BreakOverride:L PAY_GROUP_ID:I")
-                      .split(u' ');
+  QStringList f =
+      QStringLiteral("EMP_ID:I EmpName:T50 Status:T10 StartTime:D EndTime:D BreakMins:I "
+                     "TimeRecApproved:L TIME_CLOCK_ID:I LATITUDE:F LONGITUDE:F EMP_NO:I EMP_TIME_ID:I "
+                     "USER_LOGIN_ID:I TIME_CLOCK_DATE:D ET_ACCRUAL_FLAG:T1 USERNAME:T10 SHIFT_CNTL_ID:I "
+                     "COST_CENTER_ID:I BreakMinsOR:I BreakOverride:L PAY_GROUP_ID:I")
+          .split(u' ');
   f << RuleFields(QStringLiteral("LUNCH")) << RuleFields(QStringLiteral("BREAK_1"))
     << RuleFields(QStringLiteral("BREAK_2")) << Limits();
-  f << QStringLiteral("OT_HRS:B DT_HRS:B REG_HRS:B ABSENTEE_HRS:F ABSENTEE_CODE_ID:I HOURS_PER_DAY:F").split(u' ');
+  f << QStringLiteral("OT_HRS:B DT_HRS:B REG_HRS:B ABSENTEE_HRS:F ABSENTEE_CODE_ID:I HOURS_PER_DAY:F")
+           .split(u' ');
   f << WorkDayFields();
-  f << QStringLiteral("NEXT_DAY:L PROCESS_REC:L CalcStartTime:D CalcEndTime:D SaveRegHrs:B SaveOTHrs:B SaveDTHrs:B "
-                      "SaveBreakMins:I HistFlag:T1 CalcBreakMins:I RawHrs:F")
+  f << QStringLiteral(
+           "NEXT_DAY:L PROCESS_REC:L CalcStartTime:D CalcEndTime:D SaveRegHrs:B SaveOTHrs:B SaveDTHrs:B "
+           "SaveBreakMins:I HistFlag:T1 CalcBreakMins:I RawHrs:F")
            .split(u' ');
   return f;
 }
 
 QStringList EmployeeFields()
 {
-  QStringList f = {QStringLiteral("EMP_ID:I"), QStringLiteral("PICTURE_COUNT:I"), QStringLiteral("EmpName:T50"),
-                   QStringLiteral("EMP_NO:I")};
+  QStringList f = {QStringLiteral("EMP_ID:I"), QStringLiteral("PICTURE_COUNT:I"),
+                   QStringLiteral("EmpName:T50"), QStringLiteral("EMP_NO:I")};
   f << RuleFields(QStringLiteral("BREAK_1")) << RuleFields(QStringLiteral("LUNCH"))
-    << RuleFields(QStringLiteral("BREAK_2")) << Limits() << QStringLiteral("HOURS_PER_DAY:F") << WorkDayFields();
+    << RuleFields(QStringLiteral("BREAK_2")) << Limits() << QStringLiteral("HOURS_PER_DAY:F")
+    << WorkDayFields();
   return f;
 }
 
@@ -205,7 +210,8 @@ public:
     char ch;
     while (!head.endsWith("\r\n\r\n") && ::recv(FFd, &ch, 1, 0) == 1)
       head.append(ch);
-    const int length = head.mid(head.toLower().indexOf("content-length:") + 15).split('\r').value(0).trimmed().toInt();
+    const int length =
+        head.mid(head.toLower().indexOf("content-length:") + 15).split('\r').value(0).trimmed().toInt();
     QByteArray body(length, Qt::Uninitialized);
     for (int got = 0; got < length;) {
       const ssize_t n = ::recv(FFd, body.data() + got, size_t(length - got), 0);
@@ -215,7 +221,10 @@ public:
     }
     return StatusOf(head);
   }
-  static int StatusOf(const QByteArray &answer) { return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0; }
+  static int StatusOf(const QByteArray &answer)
+  {
+    return answer.startsWith("HTTP/1.1 ") ? answer.mid(9, 3).toInt() : 0;
+  }
 
 private:
   int FFd = -1;
@@ -278,7 +287,8 @@ private slots:
 
 private:
   TAnswer Get(const std::string &resource, const httplib::Params &params, const QString &token);
-  TAnswer Post(const std::string &resource, const QString &database, const QByteArray &body, const QString &token);
+  TAnswer Post(const std::string &resource, const QString &database, const QByteArray &body,
+               const QString &token);
   QString Login(const QString &user, const QString &password = QStringLiteral("demo"));
   QString TokenFor(const QString &user);
   TFDTable LoadTable(const std::string &resource, const httplib::Params &params, const QString &token);
@@ -364,7 +374,8 @@ TAnswer tst_QvxServer::Get(const std::string &resource, const httplib::Params &p
   const httplib::Result r = client.Get(Base + resource, params, headers);
   if (!r)
     return {};
-  return {r->status, QString::fromStdString(r->get_header_value("Content-Type")), QByteArray::fromStdString(r->body)};
+  return {r->status, QString::fromStdString(r->get_header_value("Content-Type")),
+          QByteArray::fromStdString(r->body)};
 }
 
 TAnswer tst_QvxServer::Post(const std::string &resource, const QString &database, const QByteArray &body,
@@ -378,20 +389,22 @@ TAnswer tst_QvxServer::Post(const std::string &resource, const QString &database
   const httplib::Result r = client.Post(path, headers, body.toStdString(), FireDacJson);
   if (!r)
     return {};
-  return {r->status, QString::fromStdString(r->get_header_value("Content-Type")), QByteArray::fromStdString(r->body)};
+  return {r->status, QString::fromStdString(r->get_header_value("Content-Type")),
+          QByteArray::fromStdString(r->body)};
 }
 
 QString tst_QvxServer::Login(const QString &user, const QString &password)
 {
   httplib::Client client("127.0.0.1", FServer->Port());
-  const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("username"), user},
-                                                    {QStringLiteral("password"), password}})
-                              .toJson(QJsonDocument::Compact);
+  const QByteArray body =
+      QJsonDocument(QJsonObject{{QStringLiteral("username"), user}, {QStringLiteral("password"), password}})
+          .toJson(QJsonDocument::Compact);
   const httplib::Result r = client.Post(Base + "users/login", {{"X-Embarcadero-Api-Version", "1"}},
                                         body.toStdString(), "application/json");
   if (!r || r->status != 200)
     return QString();
-  return QJsonDocument::fromJson(QByteArray::fromStdString(r->body))[QStringLiteral("sessionToken")].toString();
+  return QJsonDocument::fromJson(QByteArray::fromStdString(r->body))[QStringLiteral("sessionToken")]
+      .toString();
 }
 
 // A session of `user`; none for an empty name; "-" a session already logged out.
@@ -403,12 +416,13 @@ QString tst_QvxServer::TokenFor(const QString &user)
     return Login(user, user == u"viewer" || user == u"yard" ? QStringLiteral("pw") : QStringLiteral("demo"));
   const QString token = Login(QStringLiteral("clerk"));
   httplib::Client client("127.0.0.1", FServer->Port());
-  const httplib::Result r =
-      client.Post(Base + "users/_logout", {{"X-Embarcadero-Session-Token", token.toStdString()}}, "", "application/json");
+  const httplib::Result r = client.Post(
+      Base + "users/_logout", {{"X-Embarcadero-Session-Token", token.toStdString()}}, "", "application/json");
   return r && r->status == 200 ? token : QString();
 }
 
-TFDTable tst_QvxServer::LoadTable(const std::string &resource, const httplib::Params &params, const QString &token)
+TFDTable tst_QvxServer::LoadTable(const std::string &resource, const httplib::Params &params,
+                                  const QString &token)
 {
   const TAnswer a = Get(resource, params, token);
   if (a.Status != 200)
@@ -447,7 +461,8 @@ void tst_QvxServer::login()
   if (status == 200) {
     QVERIFY(!answer[QStringLiteral("_id")].toString().isEmpty());
     QVERIFY(answer[QStringLiteral("sessionToken")].toString().size() >= 32);
-    QVERIFY(answer[QStringLiteral("username")].toString().compare(QStringLiteral("clerk"), Qt::CaseInsensitive) == 0 ||
+    QVERIFY(answer[QStringLiteral("username")].toString().compare(QStringLiteral("clerk"),
+                                                                  Qt::CaseInsensitive) == 0 ||
             answer[QStringLiteral("username")].toString() == u"admin");
     QVERIFY(answer[QStringLiteral("_meta")][QStringLiteral("created")].toString().endsWith(u'Z'));
     QVERIFY(!r->body.empty() && r->body.find("demo") == std::string::npos);
@@ -470,8 +485,9 @@ void tst_QvxServer::logout()
   const QString token = Login(QStringLiteral("clerk"));
   QCOMPARE(Get("TimeClock/GetShifts", {{"Database", "CV_CORVETH"}}, token).Status, 200);
   httplib::Client client("127.0.0.1", FServer->Port());
-  const httplib::Result r = client.Post(Base + path.toStdString(), {{"X-Embarcadero-Session-Token", token.toStdString()}},
-                                        std::string(), "application/json");
+  const httplib::Result r =
+      client.Post(Base + path.toStdString(), {{"X-Embarcadero-Session-Token", token.toStdString()}},
+                  std::string(), "application/json");
   QVERIFY(r);
   QCOMPARE(r->status, 200);
   QVERIFY(r->body.empty());
@@ -489,35 +505,45 @@ void tst_QvxServer::loads_data()
 
   const QString today = Today();
   QTest::newRow("Security/Login") << QByteArray("Security/Login")
-                                  << QStringList{QStringLiteral("USERNAME=admin"), QStringLiteral("PASSWORD=demo")}
+                                  << QStringList{QStringLiteral("USERNAME=admin"),
+                                                 QStringLiteral("PASSWORD=demo")}
                                   << QStringLiteral("qrySecurity")
-                                  << QStringLiteral("USER_LOGIN_ID:I NAME:T10 USERPASSWORD:T10 DEPARTMENT_ID:I "
-                                                    "FULL_NAME:T20 LATITUDE:F LONGITUDE:F TimeClockAccess:T1 "
-                                                    "TimeClockAdmin:T1 EMS_USER:L MobileDeviceType:I "
-                                                    "MobileDeviceName:T50 MobileDeviceID:T50 EMS_USER_ID:T255 "
-                                                    "AppVersion:T255 CompanyEMSID:T255 CompanyBaseURL:T255")
+                                  << QStringLiteral(
+                                         "USER_LOGIN_ID:I NAME:T10 USERPASSWORD:T10 DEPARTMENT_ID:I "
+                                         "FULL_NAME:T20 LATITUDE:F LONGITUDE:F TimeClockAccess:T1 "
+                                         "TimeClockAdmin:T1 EMS_USER:L MobileDeviceType:I "
+                                         "MobileDeviceName:T50 MobileDeviceID:T50 EMS_USER_ID:T255 "
+                                         "AppVersion:T255 CompanyEMSID:T255 CompanyBaseURL:T255")
                                          .split(u' ')
                                   << 1;
   QTest::newRow("GetTimeClock") << QByteArray("TimeClock/GetTimeClock")
-                                << QStringList{QStringLiteral("DEPARTMENT_ID=10"), QStringLiteral("START_DATE=") + today,
+                                << QStringList{QStringLiteral("DEPARTMENT_ID=10"),
+                                               QStringLiteral("START_DATE=") + today,
                                                QStringLiteral("END_DATE=") + today}
                                 << QStringLiteral("qryTimeClock") << TimeClockFields() << 1;
-  QTest::newRow("GetEmployees") << QByteArray("TimeClock/GetEmployees") << QStringList{QStringLiteral("DEPARTMENT_ID=10")}
+  QTest::newRow("GetEmployees") << QByteArray("TimeClock/GetEmployees")
+                                << QStringList{QStringLiteral("DEPARTMENT_ID=10")}
                                 << QStringLiteral("qryEmpInfo") << EmployeeFields() << 10;
   QTest::newRow("GetCostCenters") << QByteArray("TimeClock/GetCostCenters")
-                                  << QStringList{QStringLiteral("DEPARTMENT_ID=10")} << QStringLiteral("qryCostCenters")
-                                  << QStringList{QStringLiteral("COST_CENTER_ID:I"), QStringLiteral("Description:T50")}
+                                  << QStringList{QStringLiteral("DEPARTMENT_ID=10")}
+                                  << QStringLiteral("qryCostCenters")
+                                  << QStringList{QStringLiteral("COST_CENTER_ID:I"),
+                                                 QStringLiteral("Description:T50")}
                                   << 2;
-  QTest::newRow("GetShifts") << QByteArray("TimeClock/GetShifts") << QStringList() << QStringLiteral("qryShifts")
-                             << QStringList{QStringLiteral("SHIFT_CNTL_ID:I"), QStringLiteral("Description:T50")} << 2;
+  QTest::newRow("GetShifts") << QByteArray("TimeClock/GetShifts") << QStringList()
+                             << QStringLiteral("qryShifts")
+                             << QStringList{QStringLiteral("SHIFT_CNTL_ID:I"),
+                                            QStringLiteral("Description:T50")}
+                             << 2;
   QTest::newRow("GetPayGroups") << QByteArray("TimeClock/GetPayGroups") << QStringList()
                                 << QStringLiteral("qryPayGroups")
-                                << QStringList{QStringLiteral("PAY_GROUP_ID:I"), QStringLiteral("Description:T30")} << 2;
-  QTest::newRow("GetAbsenteeCodes") << QByteArray("TimeClock/GetAbsenteeCodes") << QStringList()
-                                    << QStringLiteral("qryAbsenteeCodes")
-                                    << QStringLiteral("ABS_DESC:T35 ABSENTEE_CODE_ID:I EARN_CODE_ID:I PAID:T1 APPROVED:T1")
-                                           .split(u' ')
-                                    << 3;
+                                << QStringList{QStringLiteral("PAY_GROUP_ID:I"),
+                                               QStringLiteral("Description:T30")}
+                                << 2;
+  QTest::newRow("GetAbsenteeCodes")
+      << QByteArray("TimeClock/GetAbsenteeCodes") << QStringList() << QStringLiteral("qryAbsenteeCodes")
+      << QStringLiteral("ABS_DESC:T35 ABSENTEE_CODE_ID:I EARN_CODE_ID:I PAID:T1 APPROVED:T1").split(u' ')
+      << 3;
   QTest::newRow("GetPayPeriods") << QByteArray("TimeClock/GetPayPeriods")
                                  << QStringList{QStringLiteral("TaxYear=%1").arg(QDate::currentDate().year()),
                                                 QStringLiteral("PayGroupID=1")}
@@ -526,12 +552,12 @@ void tst_QvxServer::loads_data()
                                                 QStringLiteral("PW_END:D")}
                                  << 52;
   // Parameters of earlier loads come along and are ignored.
-  QTest::newRow("Capture/Employee") << QByteArray("Capture/Employee")
-                                    << QStringList{QStringLiteral("EMP_ID=1"), QStringLiteral("SO_NO=12345")}
-                                    << QStringLiteral("qryEmpInfo")
-                                    << QStringLiteral("PICTURE_COUNT:I EMP_NO:I EMP_ID:I EmpName:T50 ATTACHMENT_PATH:T100")
-                                           .split(u' ')
-                                    << 1;
+  QTest::newRow("Capture/Employee")
+      << QByteArray("Capture/Employee")
+      << QStringList{QStringLiteral("EMP_ID=1"), QStringLiteral("SO_NO=12345")}
+      << QStringLiteral("qryEmpInfo")
+      << QStringLiteral("PICTURE_COUNT:I EMP_NO:I EMP_ID:I EmpName:T50 ATTACHMENT_PATH:T100").split(u' ')
+      << 1;
 }
 
 void tst_QvxServer::loads()
@@ -567,9 +593,9 @@ void tst_QvxServer::securityLoginIsTheSessionUsersOwn()
 {
   const QString clerk = Login(QStringLiteral("clerk"));
   // The PASSWORD parameter authenticates nothing: the session does.
-  const TFDTable t = LoadTable("Security/Login",
-                               {{"Database", "CV_CORVETH"}, {"USERNAME", "clerk"}, {"PASSWORD", "not the password"}},
-                               clerk);
+  const TFDTable t =
+      LoadTable("Security/Login",
+                {{"Database", "CV_CORVETH"}, {"USERNAME", "clerk"}, {"PASSWORD", "not the password"}}, clerk);
   QCOMPARE(t.Rows.size(), size_t(1));
   const TFDRow &row = t.Rows.front();
   QCOMPARE(IntOf(t, row, "USER_LOGIN_ID"), 2);
@@ -577,10 +603,13 @@ void tst_QvxServer::securityLoginIsTheSessionUsersOwn()
   QCOMPARE(ValueOf(t, row, "USERPASSWORD"), TFDValue(QString()));
   QCOMPARE(ValueOf(t, row, "TimeClockAdmin"), TFDValue(QStringLiteral("F")));
   // Another user's record, even with that user's password, is not served.
-  QCOMPARE(Get("Security/Login", {{"Database", "CV_CORVETH"}, {"USERNAME", "admin"}, {"PASSWORD", "demo"}}, clerk).Status,
-           403);
+  QCOMPARE(
+      Get("Security/Login", {{"Database", "CV_CORVETH"}, {"USERNAME", "admin"}, {"PASSWORD", "demo"}}, clerk)
+          .Status,
+      403);
   // Each company database has its own record for the same login.
-  const TFDTable other = LoadTable("Security/Login", {{"Database", "CV_DUNMERE"}, {"USERNAME", "clerk"}}, clerk);
+  const TFDTable other =
+      LoadTable("Security/Login", {{"Database", "CV_DUNMERE"}, {"USERNAME", "clerk"}}, clerk);
   QCOMPARE(other.Rows.size(), size_t(1));
   QCOMPARE(ValueOf(other, other.Rows.front(), "CompanyEMSID"), TFDValue(QStringLiteral("DUNMERE")));
 }
@@ -589,7 +618,8 @@ void tst_QvxServer::securityLoginOfAUserWithoutARecordHasNoRows()
 {
   // viewer has a record in the first company only.
   const QString viewer = Login(QStringLiteral("viewer"), QStringLiteral("pw"));
-  const TFDTable t = LoadTable("Security/Login", {{"Database", "CV_DUNMERE"}, {"USERNAME", "viewer"}}, viewer);
+  const TFDTable t =
+      LoadTable("Security/Login", {{"Database", "CV_DUNMERE"}, {"USERNAME", "viewer"}}, viewer);
   QCOMPARE(t.Name, QStringLiteral("qrySecurity"));
   QCOMPARE(t.Rows.size(), size_t(0));
   QVERIFY(t.ColumnIndex(QStringLiteral("USER_LOGIN_ID")) >= 0);
@@ -602,7 +632,9 @@ void tst_QvxServer::olderFilesGainTheCaptureTables()
 {
   QTemporaryDir dir;
   TServerOptions options = DemoOptions(dir);
-  { TQvxServer(options).Start(); }
+  {
+    TQvxServer(options).Start();
+  }
   // The file as a server of schema version 1 left it.
   const QString file = QDir(options.DataDir).filePath(QStringLiteral("CV_DUNMERE.sqlite"));
   auto query = [&](const QString &sql) {
@@ -620,8 +652,8 @@ void tst_QvxServer::olderFilesGainTheCaptureTables()
     return value;
   };
   for (const char *table : {"SALES_ORDERS", "WORK_ORDERS", "PURCHASE_ORDERS", "FIXED_ASSETS", "FA_SERIALIZED",
-                            "FA_ATTACHMENTS", "ENG_JOBS", "QVX_ATTACHMENTS", "SO_SITE_HAZARD_HDR", "SITE_HAZARD_CNTL",
-                            "SITE_HAZARD_ANSWERS", "ATTACHMENTS"})
+                            "FA_ATTACHMENTS", "ENG_JOBS", "QVX_ATTACHMENTS", "SO_SITE_HAZARD_HDR",
+                            "SITE_HAZARD_CNTL", "SITE_HAZARD_ANSWERS", "ATTACHMENTS"})
     query(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
   query(QStringLiteral("PRAGMA user_version = 1"));
   QCOMPARE(query(QStringLiteral("PRAGMA user_version")).toInt(), 1);
@@ -639,7 +671,8 @@ void tst_QvxServer::timeClockRange()
   const QDate today = QDate::currentDate();
   auto load = [&](const QDate &from, const QDate &to) {
     return LoadTable("TimeClock/GetTimeClock",
-                     {{"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"},
+                     {{"Database", "CV_CORVETH"},
+                      {"DEPARTMENT_ID", "10"},
                       {"START_DATE", from.toString(QStringLiteral("MM/dd/yyyy")).toStdString()},
                       {"END_DATE", to.toString(QStringLiteral("MM/dd/yyyy")).toStdString()}},
                      FAdmin);
@@ -661,8 +694,10 @@ void tst_QvxServer::timeClockRange()
 void tst_QvxServer::postTimeClockAppliesDelta()
 {
   const QString today = Today();
-  const httplib::Params params = {{"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"},
-                                  {"START_DATE", today.toStdString()}, {"END_DATE", today.toStdString()}};
+  const httplib::Params params = {{"Database", "CV_CORVETH"},
+                                  {"DEPARTMENT_ID", "10"},
+                                  {"START_DATE", today.toStdString()},
+                                  {"END_DATE", today.toStdString()}};
   const TFDTable loaded = LoadTable("TimeClock/GetTimeClock", params, FAdmin);
   QVERIFY(loaded.Rows.size() >= 3);
   const qint64 modifiedId = IntOf(loaded, loaded.Rows[0], "TIME_CLOCK_ID");
@@ -674,7 +709,7 @@ void tst_QvxServer::postTimeClockAppliesDelta()
   Set(loaded, modified, "REG_HRS", TBcd{72500});
   Set(loaded, modified, "BreakMinsOR", qint64(20));
   Set(loaded, modified, "EmpName", QStringLiteral("Not Stored")); // the employee's, not the record's
-  Set(loaded, modified, "USERNAME", QStringLiteral("x');DROP")); // stored as text, nothing more
+  Set(loaded, modified, "USERNAME", QStringLiteral("x');DROP"));  // stored as text, nothing more
   rows.push_back(modified);
   TFDRow deleted = loaded.Rows[1];
   deleted.RowState = TFDRowState::Deleted;
@@ -737,14 +772,16 @@ void tst_QvxServer::postTimeClockAppliesDelta()
   Set(loaded, again, "Status", QStringLiteral("O"));
   QCOMPARE(Post("TimeClock/PostTimeClock", Corveth, Delta(loaded, {again}), FAdmin).Status, 200);
   QSqlQuery q(Db(Corveth));
-  QVERIFY(q.exec(QStringLiteral("SELECT Status FROM TIME_CLOCK WHERE TIME_CLOCK_ID = %1").arg(newId)) && q.next());
+  QVERIFY(q.exec(QStringLiteral("SELECT Status FROM TIME_CLOCK WHERE TIME_CLOCK_ID = %1").arg(newId)) &&
+          q.next());
   QCOMPARE(q.value(0).toString(), QStringLiteral("O"));
 }
 
 void tst_QvxServer::postLoginChangesOnlyTheDevice()
 {
   const QString clerk = Login(QStringLiteral("clerk"));
-  const TFDTable loaded = LoadTable("Security/Login", {{"Database", "CV_CORVETH"}, {"USERNAME", "clerk"}}, clerk);
+  const TFDTable loaded =
+      LoadTable("Security/Login", {{"Database", "CV_CORVETH"}, {"USERNAME", "clerk"}}, clerk);
   QCOMPARE(loaded.Rows.size(), size_t(1));
   TFDRow row = Modified(loaded.Rows.front());
   Set(loaded, row, "AppVersion", QStringLiteral("1.0.0"));
@@ -766,7 +803,8 @@ void tst_QvxServer::postLoginChangesOnlyTheDevice()
   QCOMPARE(q.value(4).toString(), QStringLiteral("F"));
   QCOMPARE(q.value(5).toInt(), 10);
   // A load after the post sees it.
-  const TFDTable after = LoadTable("Security/Login", {{"Database", "CV_CORVETH"}, {"USERNAME", "clerk"}}, clerk);
+  const TFDTable after =
+      LoadTable("Security/Login", {{"Database", "CV_CORVETH"}, {"USERNAME", "clerk"}}, clerk);
   QCOMPARE(ValueOf(after, after.Rows.front(), "MobileDeviceName"), TFDValue(QStringLiteral("bench-pc")));
 }
 
@@ -780,7 +818,8 @@ void tst_QvxServer::loadRefusals_data()
   const QStringList db = {QStringLiteral("Database=CV_CORVETH")};
   QTest::newRow("no token") << QString() << QByteArray("TimeClock/GetShifts") << db << 401;
   QTest::newRow("logged-out token") << QStringLiteral("-") << QByteArray("TimeClock/GetShifts") << db << 401;
-  QTest::newRow("no time-clock access") << QStringLiteral("viewer") << QByteArray("TimeClock/GetShifts") << db << 403;
+  QTest::newRow("no time-clock access")
+      << QStringLiteral("viewer") << QByteArray("TimeClock/GetShifts") << db << 403;
   QTest::newRow("no access: records") << QStringLiteral("viewer") << QByteArray("TimeClock/GetTimeClock")
                                       << QStringList{db[0], QStringLiteral("DEPARTMENT_ID=10")} << 403;
   QTest::newRow("another department") << QStringLiteral("clerk") << QByteArray("TimeClock/GetEmployees")
@@ -790,7 +829,8 @@ void tst_QvxServer::loadRefusals_data()
       << QStringList{db[0], QStringLiteral("DEPARTMENT_ID=20"), QStringLiteral("START_DATE=01/01/2000"),
                      QStringLiteral("END_DATE=12/31/2099")}
       << 403;
-  QTest::newRow("no database") << QStringLiteral("clerk") << QByteArray("TimeClock/GetShifts") << QStringList() << 400;
+  QTest::newRow("no database") << QStringLiteral("clerk") << QByteArray("TimeClock/GetShifts")
+                               << QStringList() << 400;
   QTest::newRow("unknown database") << QStringLiteral("clerk") << QByteArray("TimeClock/GetShifts")
                                     << QStringList{QStringLiteral("Database=EMS_USERS")} << 404;
   QTest::newRow("path as database") << QStringLiteral("clerk") << QByteArray("TimeClock/GetShifts")
@@ -799,8 +839,10 @@ void tst_QvxServer::loadRefusals_data()
                             << QStringList{db[0], QStringLiteral("START_DATE=2024-01-05"),
                                            QStringLiteral("END_DATE=01/05/2024")}
                             << 400;
-  QTest::newRow("unknown resource") << QStringLiteral("clerk") << QByteArray("TimeClock/GetSecrets") << db << 404;
-  QTest::newRow("resource in other case") << QStringLiteral("clerk") << QByteArray("Timeclock/GetShifts") << db << 404;
+  QTest::newRow("unknown resource") << QStringLiteral("clerk") << QByteArray("TimeClock/GetSecrets") << db
+                                    << 404;
+  QTest::newRow("resource in other case")
+      << QStringLiteral("clerk") << QByteArray("Timeclock/GetShifts") << db << 404;
 }
 
 void tst_QvxServer::loadRefusals()
@@ -832,28 +874,35 @@ void tst_QvxServer::postRefusals_data()
 
   QTest::newRow("no token") << QString() << Corveth << QStringLiteral("modify") << 401;
   QTest::newRow("logged-out token") << QStringLiteral("-") << Corveth << QStringLiteral("modify") << 401;
-  QTest::newRow("no time-clock access") << QStringLiteral("viewer") << Corveth << QStringLiteral("modify") << 403;
-  QTest::newRow("another department's record") << QStringLiteral("yard") << Corveth << QStringLiteral("modify") << 403;
-  QTest::newRow("another department's deletion") << QStringLiteral("yard") << Corveth << QStringLiteral("delete") << 403;
+  QTest::newRow("no time-clock access")
+      << QStringLiteral("viewer") << Corveth << QStringLiteral("modify") << 403;
+  QTest::newRow("another department's record")
+      << QStringLiteral("yard") << Corveth << QStringLiteral("modify") << 403;
+  QTest::newRow("another department's deletion")
+      << QStringLiteral("yard") << Corveth << QStringLiteral("delete") << 403;
   QTest::newRow("new record of another department")
       << QStringLiteral("clerk") << Corveth << QStringLiteral("insert other department") << 403;
   QTest::newRow("moved to another department")
       << QStringLiteral("clerk") << Corveth << QStringLiteral("move employee") << 403;
-  QTest::newRow("good row, then a bad one") << QStringLiteral("clerk") << Corveth << QStringLiteral("good then bad")
-                                            << 403;
-  QTest::newRow("unknown employee") << QStringLiteral("clerk") << Corveth << QStringLiteral("unknown employee") << 400;
-  QTest::newRow("text in an integer") << QStringLiteral("clerk") << Corveth << QStringLiteral("wrong type") << 400;
+  QTest::newRow("good row, then a bad one")
+      << QStringLiteral("clerk") << Corveth << QStringLiteral("good then bad") << 403;
+  QTest::newRow("unknown employee") << QStringLiteral("clerk") << Corveth
+                                    << QStringLiteral("unknown employee") << 400;
+  QTest::newRow("text in an integer")
+      << QStringLiteral("clerk") << Corveth << QStringLiteral("wrong type") << 400;
   QTest::newRow("text too long") << QStringLiteral("clerk") << Corveth << QStringLiteral("too long") << 400;
-  QTest::newRow("unknown record") << QStringLiteral("clerk") << Corveth << QStringLiteral("unknown record") << 404;
-  QTest::newRow("unknown temporary key") << QStringLiteral("clerk") << Corveth << QStringLiteral("temporary key") << 404;
+  QTest::newRow("unknown record") << QStringLiteral("clerk") << Corveth << QStringLiteral("unknown record")
+                                  << 404;
+  QTest::newRow("unknown temporary key")
+      << QStringLiteral("clerk") << Corveth << QStringLiteral("temporary key") << 404;
   QTest::newRow("not a dataset") << QStringLiteral("clerk") << Corveth << QStringLiteral("garbage") << 400;
   QTest::newRow("empty body") << QStringLiteral("clerk") << Corveth << QStringLiteral("empty") << 400;
   QTest::newRow("unknown database") << QStringLiteral("clerk") << QStringLiteral("CV_NOWHERE")
                                     << QStringLiteral("modify") << 404;
   QTest::newRow("another user's security record")
       << QStringLiteral("clerk") << Corveth << QStringLiteral("security of admin") << 403;
-  QTest::newRow("a new security record") << QStringLiteral("clerk") << Corveth << QStringLiteral("security insert")
-                                         << 403;
+  QTest::newRow("a new security record")
+      << QStringLiteral("clerk") << Corveth << QStringLiteral("security insert") << 403;
 }
 
 void tst_QvxServer::postRefusals()
@@ -863,11 +912,12 @@ void tst_QvxServer::postRefusals()
   QFETCH(QString, change);
   QFETCH(int, status);
 
-  const TFDTable records =
-      LoadTable("TimeClock/GetTimeClock",
-                {{"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"}, {"START_DATE", "01/01/2000"},
-                 {"END_DATE", "12/31/2099"}},
-                FAdmin);
+  const TFDTable records = LoadTable("TimeClock/GetTimeClock",
+                                     {{"Database", "CV_CORVETH"},
+                                      {"DEPARTMENT_ID", "10"},
+                                      {"START_DATE", "01/01/2000"},
+                                      {"END_DATE", "12/31/2099"}},
+                                     FAdmin);
   QVERIFY(records.Rows.size() >= 2);
   const QString timeClockBefore = Dump(QStringLiteral("TIME_CLOCK"));
   const QString securityBefore = Dump(QStringLiteral("SECURITY"));
@@ -942,8 +992,8 @@ void tst_QvxServer::sqlTextInParameters_data()
   QTest::addColumn<QByteArray>("parameter");
   QTest::addColumn<QByteArray>("text");
 
-  const QByteArray texts[] = {"1; DROP TABLE TIME_CLOCK; --", "10 OR 1=1", "' OR ''='", "0) UNION SELECT * FROM SECURITY --",
-                              "01/01/2000' OR '1'='1"};
+  const QByteArray texts[] = {"1; DROP TABLE TIME_CLOCK; --", "10 OR 1=1", "' OR ''='",
+                              "0) UNION SELECT * FROM SECURITY --", "01/01/2000' OR '1'='1"};
   const std::pair<const char *, std::vector<const char *>> resources[] = {
       {"Security/Login", {"Database", "USERNAME", "PASSWORD"}},
       {"TimeClock/GetTimeClock", {"Database", "DEPARTMENT_ID", "START_DATE", "END_DATE"}},
@@ -958,7 +1008,8 @@ void tst_QvxServer::sqlTextInParameters_data()
   for (const auto &[resource, parameters] : resources)
     for (const char *parameter : parameters)
       for (int i = 0; i < int(std::size(texts)); ++i)
-        QTest::addRow("%s %s %d", resource, parameter, i) << QByteArray(resource) << QByteArray(parameter) << texts[i];
+        QTest::addRow("%s %s %d", resource, parameter, i)
+            << QByteArray(resource) << QByteArray(parameter) << texts[i];
 }
 
 void tst_QvxServer::sqlTextInParameters()
@@ -970,10 +1021,14 @@ void tst_QvxServer::sqlTextInParameters()
   static const QString before = Dump(QStringLiteral("TIME_CLOCK")) + Dump(QStringLiteral("SECURITY")) +
                                 Dump(QStringLiteral("EMPLOYEES"));
   const QString today = Today();
-  std::map<std::string, std::string> values = {{"Database", "CV_CORVETH"},       {"USERNAME", "admin"},
-                                               {"PASSWORD", "demo"},            {"DEPARTMENT_ID", "10"},
-                                               {"START_DATE", today.toStdString()}, {"END_DATE", today.toStdString()},
-                                               {"TaxYear", "2026"},             {"PayGroupID", "1"},
+  std::map<std::string, std::string> values = {{"Database", "CV_CORVETH"},
+                                               {"USERNAME", "admin"},
+                                               {"PASSWORD", "demo"},
+                                               {"DEPARTMENT_ID", "10"},
+                                               {"START_DATE", today.toStdString()},
+                                               {"END_DATE", today.toStdString()},
+                                               {"TaxYear", "2026"},
+                                               {"PayGroupID", "1"},
                                                {"EMP_ID", "1"}};
   values[parameter.toStdString()] = text.toStdString();
   httplib::Params query(values.begin(), values.end());
@@ -989,7 +1044,8 @@ void tst_QvxServer::sqlTextInParameters()
       QCOMPARE(IntOf(t, t.Rows.front(), "USER_LOGIN_ID"), 1);
     }
   }
-  QCOMPARE(Dump(QStringLiteral("TIME_CLOCK")) + Dump(QStringLiteral("SECURITY")) + Dump(QStringLiteral("EMPLOYEES")),
+  QCOMPARE(Dump(QStringLiteral("TIME_CLOCK")) + Dump(QStringLiteral("SECURITY")) +
+               Dump(QStringLiteral("EMPLOYEES")),
            before);
 }
 
@@ -1008,13 +1064,14 @@ void tst_QvxServer::concurrentLoads()
       const httplib::Headers headers = {{"X-Embarcadero-Session-Token", token}};
       for (int i = 0; i < 40; ++i) {
         const httplib::Result r =
-            (i + t) % 2 == 0
-                ? client.Get(Base + "TimeClock/GetTimeClock",
-                             {{"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"}, {"START_DATE", today},
-                              {"END_DATE", today}},
-                             headers)
-                : client.Get(Base + "TimeClock/GetEmployees", {{"Database", "CV_DUNMERE"}, {"DEPARTMENT_ID", "10"}},
-                             headers);
+            (i + t) % 2 == 0 ? client.Get(Base + "TimeClock/GetTimeClock",
+                                          {{"Database", "CV_CORVETH"},
+                                           {"DEPARTMENT_ID", "10"},
+                                           {"START_DATE", today},
+                                           {"END_DATE", today}},
+                                          headers)
+                             : client.Get(Base + "TimeClock/GetEmployees",
+                                          {{"Database", "CV_DUNMERE"}, {"DEPARTMENT_ID", "10"}}, headers);
         (r && r->status == 200 && !r->body.empty() ? good : bad)++;
       }
     });
@@ -1030,8 +1087,9 @@ void tst_QvxServer::requestLimits_data()
   QTest::addColumn<QByteArray>("request");
   QTest::addColumn<int>("status");
 
-  const QByteArray login = "POST /RADServer11/EMSServer.dll/users/login HTTP/1.1\r\nHost: a\r\nConnection: close\r\n"
-                           "Content-Type: application/json\r\n";
+  const QByteArray login =
+      "POST /RADServer11/EMSServer.dll/users/login HTTP/1.1\r\nHost: a\r\nConnection: close\r\n"
+      "Content-Type: application/json\r\n";
   const QByteArray shifts = "GET /RADServer11/EMSServer.dll/TimeClock/GetShifts?Database=";
   const QByteArray credentials = R"({"username":"admin","password":"demo"})";
   auto withBody = [&](const QByteArray &headers, const QByteArray &body) {
@@ -1043,20 +1101,23 @@ void tst_QvxServer::requestLimits_data()
   QTest::newRow("damaged gzip") << withBody("Content-Encoding: gzip\r\n", "not gzip at all") << 400;
   QTest::newRow("unknown content coding") << withBody("Content-Encoding: br\r\n", credentials) << 415;
   QTest::newRow("gzip body") << withBody("Content-Encoding: gzip\r\n", Gzip(credentials)) << 200;
-  QTest::newRow("chunked body") << login + "Transfer-Encoding: chunked\r\n\r\n5\r\n" + credentials.left(5) + "\r\n" +
-                                       QByteArray::number(credentials.size() - 5, 16) + "\r\n" + credentials.mid(5) +
-                                       "\r\n0\r\n\r\n"
+  QTest::newRow("chunked body") << login + "Transfer-Encoding: chunked\r\n\r\n5\r\n" + credentials.left(5) +
+                                       "\r\n" + QByteArray::number(credentials.size() - 5, 16) + "\r\n" +
+                                       credentials.mid(5) + "\r\n0\r\n\r\n"
                                 << 200;
-  QTest::newRow("length and chunked") << login + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"
-                                      << 400;
+  QTest::newRow("length and chunked")
+      << login + "Content-Length: 3\r\nTransfer-Encoding: chunked\r\n\r\n0\r\n\r\n"
+      << 400;
   QByteArray manyHeaders;
   for (int i = 0; i < 500; ++i)
     manyHeaders += "X-H" + QByteArray::number(i) + ": 1\r\n";
   QTest::newRow("too many headers") << shifts + "CV_CORVETH HTTP/1.1\r\n" + manyHeaders + "\r\n" << 431;
-  QTest::newRow("header too long") << shifts + "CV_CORVETH HTTP/1.1\r\nX-Long: " + QByteArray(40000, 'a') + "\r\n\r\n"
+  QTest::newRow("header too long") << shifts + "CV_CORVETH HTTP/1.1\r\nX-Long: " + QByteArray(40000, 'a') +
+                                          "\r\n\r\n"
                                    << 431;
   QTest::newRow("request line too long") << shifts + QByteArray(40000, 'a') + " HTTP/1.1\r\n\r\n" << 414;
-  QTest::newRow("NUL in a parameter") << shifts + "CV_CORVETH%00x HTTP/1.1\r\nConnection: close\r\n\r\n" << 400;
+  QTest::newRow("NUL in a parameter") << shifts + "CV_CORVETH%00x HTTP/1.1\r\nConnection: close\r\n\r\n"
+                                      << 400;
   QTest::newRow("malformed escape") << shifts + "CV_%G1 HTTP/1.1\r\nConnection: close\r\n\r\n" << 400;
   QTest::newRow("not HTTP") << QByteArray("HELLO\r\n\r\n") << 400;
   QTest::newRow("other version") << shifts + "CV_CORVETH HTTP/2.0\r\n\r\n" << 505;
@@ -1098,8 +1159,10 @@ void tst_QvxServer::strictInput()
     before += Dump(t);
 
   const TFDTable records = LoadTable("TimeClock/GetTimeClock",
-                                     {{"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"},
-                                      {"START_DATE", Today().toStdString()}, {"END_DATE", Today().toStdString()}},
+                                     {{"Database", "CV_CORVETH"},
+                                      {"DEPARTMENT_ID", "10"},
+                                      {"START_DATE", Today().toStdString()},
+                                      {"END_DATE", Today().toStdString()}},
                                      FAdmin);
   QVERIFY(!records.Rows.empty());
   TFDRow row = Modified(records.Rows[0]);
@@ -1137,15 +1200,18 @@ void tst_QvxServer::strictInput()
     Set(records, row, "USERNAME", QStringLiteral("MARK"));
     body = Delta(records, {row}).replace("\"MARK\"", "\"a\\uD800\"");
   } else if (kind == u"unknown columns") {
-    body = newRow(QStringLiteral("qryTimeClock"), {{column("X", "Int32"), qint64(1)}, {column("Y", "Int32"), qint64(2)}});
+    body = newRow(QStringLiteral("qryTimeClock"),
+                  {{column("X", "Int32"), qint64(1)}, {column("Y", "Int32"), qint64(2)}});
   } else if (kind == u"memo") {
     resource = "Capture/PostHazards";
-    body = newRow(QStringLiteral("qrySiteHazards"), {{column("SITE_HAZARD_CNTL_ID", "Int32"), qint64(1)},
-                                                     {column("COMMENT", "WideMemo"), QString(1100000, u'x')}});
+    body =
+        newRow(QStringLiteral("qrySiteHazards"), {{column("SITE_HAZARD_CNTL_ID", "Int32"), qint64(1)},
+                                                  {column("COMMENT", "WideMemo"), QString(1100000, u'x')}});
   } else if (kind == u"blob") {
     resource = "Capture/PostAttachments";
-    body = newRow(QStringLiteral("FDMTAttachments"), {{column("ATTACHMENT_ID", "Int32"), qint64(-1)},
-                                                      {column("BITMAP", "Blob"), QByteArray(13 * 1024 * 1024, 'b')}});
+    body = newRow(QStringLiteral("FDMTAttachments"),
+                  {{column("ATTACHMENT_ID", "Int32"), qint64(-1)},
+                   {column("BITMAP", "Blob"), QByteArray(13 * 1024 * 1024, 'b')}});
   }
   httplib::Client client("127.0.0.1", FServer->Port());
   const std::string path = Base + resource + (resource == "users/login" ? "" : "?Database=CV_CORVETH");
@@ -1170,13 +1236,16 @@ void tst_QvxServer::lostUpdates_data()
   QTest::addColumn<QString>("myChanges");    // columns of the first record, "second:" of the second record
   QTest::addColumn<int>("status");
   QTest::newRow("same column") << QStringLiteral("REG_HRS") << QStringLiteral("REG_HRS") << 409;
-  QTest::newRow("a column I change too") << QStringLiteral("BreakMinsOR") << QStringLiteral("REG_HRS BreakMinsOR") << 409;
+  QTest::newRow("a column I change too")
+      << QStringLiteral("BreakMinsOR") << QStringLiteral("REG_HRS BreakMinsOR") << 409;
   QTest::newRow("date-time") << QStringLiteral("StartTime") << QStringLiteral("StartTime") << 409;
   QTest::newRow("text") << QStringLiteral("USERNAME") << QStringLiteral("USERNAME") << 409;
-  QTest::newRow("from empty") << QStringLiteral("ABSENTEE_CODE_ID") << QStringLiteral("ABSENTEE_CODE_ID") << 409;
+  QTest::newRow("from empty") << QStringLiteral("ABSENTEE_CODE_ID") << QStringLiteral("ABSENTEE_CODE_ID")
+                              << 409;
   QTest::newRow("another column") << QStringLiteral("BreakMinsOR") << QStringLiteral("REG_HRS") << 200;
   QTest::newRow("another record") << QStringLiteral("REG_HRS") << QStringLiteral("second:REG_HRS") << 200;
-  QTest::newRow("a good record first") << QStringLiteral("REG_HRS") << QStringLiteral("second:REG_HRS REG_HRS") << 409;
+  QTest::newRow("a good record first")
+      << QStringLiteral("REG_HRS") << QStringLiteral("second:REG_HRS REG_HRS") << 409;
 }
 
 void tst_QvxServer::lostUpdates()
@@ -1185,7 +1254,8 @@ void tst_QvxServer::lostUpdates()
   QFETCH(QString, myChanges);
   QFETCH(int, status);
 
-  const std::string day = QDate::currentDate().addDays(-1).toString(QStringLiteral("MM/dd/yyyy")).toStdString();
+  const std::string day =
+      QDate::currentDate().addDays(-1).toString(QStringLiteral("MM/dd/yyyy")).toStdString();
   const httplib::Params params = {
       {"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"}, {"START_DATE", day}, {"END_DATE", day}};
   const TFDTable read = LoadTable("TimeClock/GetTimeClock", params, FAdmin);
@@ -1294,7 +1364,8 @@ void tst_QvxServer::portInUseChangesNothing()
     second.Start();
     QFAIL("a second server started on a port in use");
   } catch (const Exception &e) {
-    QVERIFY2(e.Message().contains(QString::fromLocal8Bit(std::strerror(EADDRINUSE))), qPrintable(e.Message()));
+    QVERIFY2(e.Message().contains(QString::fromLocal8Bit(std::strerror(EADDRINUSE))),
+             qPrintable(e.Message()));
   }
   QVERIFY(!QFileInfo::exists(options.DataDir));
   QCOMPARE(Get("TimeClock/GetShifts", {{"Database", "CV_CORVETH"}}, FAdmin).Status, 200);
@@ -1317,7 +1388,8 @@ void tst_QvxServer::sessionsEndWhenIdle()
     httplib::Client client("127.0.0.1", server->Port());
     const httplib::Result r =
         client.Post(Base + "users/login", R"({"username":"admin","password":"demo"})", "application/json");
-    return r ? QJsonDocument::fromJson(QByteArray::fromStdString(r->body))[QStringLiteral("sessionToken")].toString()
+    return r ? QJsonDocument::fromJson(QByteArray::fromStdString(r->body))[QStringLiteral("sessionToken")]
+                   .toString()
              : QString();
   };
   const QString used = login();
@@ -1326,10 +1398,12 @@ void tst_QvxServer::sessionsEndWhenIdle()
   {
     // The file holds sessions, but no token in the clear.
     QSqlDatabase users = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("sessions"));
-    users.setDatabaseName(QDir(options.DataDir).filePath(TServerDatabases::UsersDatabase + QStringLiteral(".sqlite")));
+    users.setDatabaseName(
+        QDir(options.DataDir).filePath(TServerDatabases::UsersDatabase + QStringLiteral(".sqlite")));
     QVERIFY(users.open());
     QSqlQuery q(users);
-    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*), SUM(TOKEN_HASH IN ('%1', '%2')) FROM SESSIONS").arg(used, unused)));
+    QVERIFY(q.exec(
+        QStringLiteral("SELECT COUNT(*), SUM(TOKEN_HASH IN ('%1', '%2')) FROM SESSIONS").arg(used, unused)));
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 2);
     QCOMPARE(q.value(1).toInt(), 0);
@@ -1360,7 +1434,7 @@ void tst_QvxServer::failedLoginsSlowDown()
   for (int i = 0; i < 5; ++i)
     QCOMPARE(attempt("guess").first, 401);
   QCOMPARE(attempt("guess").first, 401); // the sixth sets the first wait
-  const auto refused = attempt("pw");   // even the right password waits
+  const auto refused = attempt("pw");    // even the right password waits
   QCOMPARE(refused.first, 429);
   QCOMPARE(refused.second, std::string("1"));
   QCOMPARE(Login(QStringLiteral("clerk")).isEmpty(), false); // other users are not held

@@ -27,7 +27,8 @@ QString Login(const TTestServer &server, const char *user)
   const httplib::Result r = client.Post(Base + "users/login", body, "application/json");
   if (!r || r->status != 200)
     return QString();
-  return QJsonDocument::fromJson(QByteArray::fromStdString(r->body))[QStringLiteral("sessionToken")].toString();
+  return QJsonDocument::fromJson(QByteArray::fromStdString(r->body))[QStringLiteral("sessionToken")]
+      .toString();
 }
 
 int CountShifts(const TTestServer &server, const QString &token)
@@ -80,8 +81,9 @@ void tst_QvxServerProcess::keepsItsDataAcrossRestarts()
   const QString open = Login(server, "admin");
   {
     httplib::Client client(server.Host().toStdString(), server.Port());
-    const httplib::Result r = client.Post(Base + "users/logout", {{"X-Embarcadero-Session-Token", token.toStdString()}},
-                                          "", "application/json");
+    const httplib::Result r =
+        client.Post(Base + "users/logout", {{"X-Embarcadero-Session-Token", token.toStdString()}}, "",
+                    "application/json");
     QVERIFY(r && r->status == 200);
   }
   server.Stop();
@@ -128,8 +130,8 @@ void tst_QvxServerProcess::stopsWithoutWaitingForIdleClients()
   QVERIFY2(server.Start(), qPrintable(server.ErrorString()));
   httplib::Client client(server.Host().toStdString(), server.Port());
   client.set_keep_alive(true);
-  const httplib::Result r = client.Post(Base + "users/login", R"({"username":"admin","password":"demo"})",
-                                        "application/json");
+  const httplib::Result r =
+      client.Post(Base + "users/login", R"({"username":"admin","password":"demo"})", "application/json");
   QVERIFY(r && r->status == 200); // the connection stays open, idle
   QElapsedTimer timer;
   timer.start();
@@ -150,7 +152,8 @@ void tst_QvxServerProcess::aReadOnlyDataFolderSaysSo()
   server.Stop();
   QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner);
   QProcess again;
-  again.start(TTestServer::Executable(), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data});
+  again.start(TTestServer::Executable(),
+              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data});
   QVERIFY(again.waitForFinished(20000));
   QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   QCOMPARE(again.exitCode(), 1);

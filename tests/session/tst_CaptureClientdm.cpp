@@ -38,10 +38,7 @@ private slots:
     FProxy->Clear();
   }
   void cleanup() { FCapture.reset(); }
-  void cleanupTestCase()
-  {
-    FSession.Stop();
-  }
+  void cleanupTestCase() { FSession.Stop(); }
 
   void lookupByKey_data()
   {

@@ -56,10 +56,14 @@ private slots:
   {
     QTest::addColumn<QString>("screen");
     QTest::addColumn<QString>("message");
-    QTest::newRow("login screen") << "login" << "** Username is Required!";
-    QTest::newRow("punch list") << "punch list" << "An Error Occurred Processing Time Record!";
-    QTest::newRow("configuration screen") << "configuration" << "Host IP Address is Required!";
-    QTest::newRow("configuration over login") << "configuration over login" << "Host IP Address is Required!";
+    QTest::newRow("login screen") << "login"
+                                  << "** Username is Required!";
+    QTest::newRow("punch list") << "punch list"
+                                << "An Error Occurred Processing Time Record!";
+    QTest::newRow("configuration screen") << "configuration"
+                                          << "Host IP Address is Required!";
+    QTest::newRow("configuration over login") << "configuration over login"
+                                              << "Host IP Address is Required!";
   }
   void messageIsOnTop()
   {
@@ -126,8 +130,9 @@ private slots:
     TapWindowAt(login->btnConfig);
     QVERIFY(form.FConfigFrame && form.FConfigFrame->Visible());
     TConfigFrame *config = form.FConfigFrame->Frame();
-    for (QWidget *w : {static_cast<QWidget *>(config->lbMessageConfig), static_cast<QWidget *>(config->edIPAddress),
-                       static_cast<QWidget *>(config->btnTabConfigurationPrev)})
+    for (QWidget *w :
+         {static_cast<QWidget *>(config->lbMessageConfig), static_cast<QWidget *>(config->edIPAddress),
+          static_cast<QWidget *>(config->btnTabConfigurationPrev)})
       QVERIFY2(IsOnTop(w), qPrintable(w->objectName()));
     // The title bar's Cancel goes back to the login screen.
     TapWindowAt(config->btnTabConfigurationPrev);

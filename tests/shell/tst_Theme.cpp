@@ -22,7 +22,8 @@ private slots:
     QFETCH(QColor, a);
     QFETCH(QColor, b);
     QFETCH(double, ratio);
-    QVERIFY2(qAbs(Theme::ContrastRatio(a, b) - ratio) < 0.01, qPrintable(QString::number(Theme::ContrastRatio(a, b))));
+    QVERIFY2(qAbs(Theme::ContrastRatio(a, b) - ratio) < 0.01,
+             qPrintable(QString::number(Theme::ContrastRatio(a, b))));
     QVERIFY(qAbs(Theme::ContrastRatio(b, a) - ratio) < 0.01);
   }
 

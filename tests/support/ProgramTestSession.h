@@ -50,7 +50,10 @@ inline TWaitFrame *OverlayDialog(const TfrmKestrowClient *form)
 {
   return form->FWaitFrame ? form->FWaitFrame->Frame() : nullptr;
 }
-inline bool OverlayShown(const TfrmKestrowClient *form) { return form->FWaitFrame && form->FWaitFrame->Visible(); }
+inline bool OverlayShown(const TfrmKestrowClient *form)
+{
+  return form->FWaitFrame && form->FWaitFrame->Visible();
+}
 inline void CloseOverlays(const TfrmKestrowClient *form)
 {
   for (int i = 0; i < 10 && OverlayShown(form); ++i) {

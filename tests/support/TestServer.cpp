@@ -40,7 +40,7 @@ bool TTestServer::Start(bool demo, const QString &dataDir, int timeoutMs)
   }
   FDataDir = dataDir.isEmpty() ? FDir.filePath(QStringLiteral("data")) : dataDir;
   QStringList args = {QStringLiteral("--host"), QStringLiteral("127.0.0.1"), QStringLiteral("--port"),
-                      QStringLiteral("0"), QStringLiteral("--data"), FDataDir};
+                      QStringLiteral("0"),      QStringLiteral("--data"),    FDataDir};
   if (demo)
     args << QStringLiteral("--demo");
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -127,8 +127,7 @@ QString TTestServer::Log() const
 namespace {
 
 // Runs `sql` on its own connection to the file, which is closed again before it returns.
-template <typename TRead>
-void WithDatabase(const QString &path, const QString &sql, TRead read)
+template <typename TRead> void WithDatabase(const QString &path, const QString &sql, TRead read)
 {
   const QString connection = QStringLiteral("qvx-test-server-file");
   {

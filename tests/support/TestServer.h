@@ -31,8 +31,8 @@ public:
 
   QString Host() const { return FHost; }
   int Port() const { return FPort; }
-  QString RootUrl() const;  // http://host:port
-  QString BaseUrl() const;  // RootUrl() + "/RADServer11/EMSServer.dll"
+  QString RootUrl() const; // http://host:port
+  QString BaseUrl() const; // RootUrl() + "/RADServer11/EMSServer.dll"
   QString DataDir() const { return FDataDir; }
   QString LogPath() const;
   QString Log() const; // what the server wrote to standard error so far

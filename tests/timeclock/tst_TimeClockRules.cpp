@@ -146,8 +146,9 @@ QList<TTestRow> ScanRecords(const QStringList &records)
     const QStringList parts = record.split(QLatin1Char(' '));
     const qint64 id = rows.size() + 1;
     const QDate date = parts.size() > 2 ? Monday.addDays(1) : Monday;
-    rows << Completed(int(id), date, 7, 0, 11, 0,
-                      {{"EMP_ID", qint64(parts[0].toInt())}, {"Status", TFDValue(parts[1])}, {"EMP_TIME_ID", id}});
+    rows << Completed(
+        int(id), date, 7, 0, 11, 0,
+        {{"EMP_ID", qint64(parts[0].toInt())}, {"Status", TFDValue(parts[1])}, {"EMP_TIME_ID", id}});
   }
   return rows;
 }
@@ -404,7 +405,8 @@ private slots:
       // Reset: no hours, no breaks, no override, no absence.
       for (const char *name : {"REG_HRS", "OT_HRS", "DT_HRS", "ABSENTEE_HRS"})
         QCOMPARE(m.Float(name), 0.0);
-      for (const char *name : {"BreakMins", "BreakMinsOR", "CalcBreakMins", "EMP_TIME_ID", "ABSENTEE_CODE_ID"})
+      for (const char *name :
+           {"BreakMins", "BreakMinsOR", "CalcBreakMins", "EMP_TIME_ID", "ABSENTEE_CODE_ID"})
         QCOMPARE(m.Int(name), 0);
       QVERIFY(!m.Bool("BreakOverride"));
     }
@@ -735,14 +737,15 @@ private slots:
     const TTestRow obrien = MergeRows(noBreaks, {{"EmpName", Text("Pat O'Brien")}});
     QTest::newRow("overtime on the last record")
         << QList<TTestRow>{Completed(1, Monday, 6, 0, 10, 0, lunchOnly),
-                           Completed(2, Monday, 10, 30, 16, 15, MergeRows(lunchOnly, {{"CalcBreakMins", qint64(30)}}))}
+                           Completed(2, Monday, 10, 30, 16, 15,
+                                     MergeRows(lunchOnly, {{"CalcBreakMins", qint64(30)}}))}
         << QList<double>{4, 4} << QList<double>{0, 1.25} << 0.0;
     QTest::newRow("short day") << QList<TTestRow>{Completed(1, Monday, 7, 0, 11, 0, noBreaks),
                                                   Completed(2, Monday, 11, 30, 14, 30, noBreaks)}
                                << QList<double>{4, 3} << QList<double>{0, 0} << 1.0;
-    QTest::newRow("apostrophe in the name")
-        << QList<TTestRow>{Completed(1, Monday, 7, 0, 11, 0, obrien), Completed(2, Monday, 11, 30, 14, 30, obrien)}
-        << QList<double>{4, 3} << QList<double>{0, 0} << 1.0;
+    QTest::newRow("apostrophe in the name") << QList<TTestRow>{Completed(1, Monday, 7, 0, 11, 0, obrien),
+                                                               Completed(2, Monday, 11, 30, 14, 30, obrien)}
+                                            << QList<double>{4, 3} << QList<double>{0, 0} << 1.0;
     // The single completed record carries the day's break as it would alone: 4 - 0.25 hours.
     QTest::newRow("completed and absent: one record")
         << QList<TTestRow>{Completed(1, Monday, 7, 0, 11, 0),
@@ -895,15 +898,15 @@ private slots:
                                  << QList<double>{0, 0} << 45 << 0.25;
     QTest::newRow("three records") << QStringList{"07:00-10:00", "10:30-13:00", "13:30-16:30"}
                                    << QList<double>{3, 2.5, 2.25} << QList<double>{0, 0, 0} << 45 << 0.25;
-    QTest::newRow("one record, overtime") << QStringList{"06:00-17:00"} << QList<double>{8} << QList<double>{2.25}
-                                          << 45 << 0.0;
+    QTest::newRow("one record, overtime")
+        << QStringList{"06:00-17:00"} << QList<double>{8} << QList<double>{2.25} << 45 << 0.0;
     QTest::newRow("two records, overtime") << QStringList{"06:00-10:00", "10:30-17:30"} << QList<double>{4, 4}
                                            << QList<double>{0, 2.25} << 45 << 0.0;
     QTest::newRow("three records, overtime")
         << QStringList{"06:00-09:00", "09:30-13:00", "13:30-18:00"} << QList<double>{3, 3.5, 1.5}
         << QList<double>{0, 0, 2.25} << 45 << 0.0;
-    QTest::newRow("one record, short") << QStringList{"08:00-12:00"} << QList<double>{3.75} << QList<double>{0}
-                                       << 15 << 4.25;
+    QTest::newRow("one record, short")
+        << QStringList{"08:00-12:00"} << QList<double>{3.75} << QList<double>{0} << 15 << 4.25;
     QTest::newRow("two records, short") << QStringList{"08:00-10:00", "10:30-12:30"} << QList<double>{2, 1.75}
                                         << QList<double>{0, 0} << 15 << 4.25;
   }
@@ -974,9 +977,12 @@ private slots:
     const TTestRow afternoon =
         action == QLatin1String("clock out")
             ? TTestRow{{"COST_CENTER_ID", qint64(6)}, {"Status", Text("I")}, {"EndTime", At(Monday)},
-                       {"CalcEndTime", At(Monday)}, {"RawHrs", -11.5}, {"REG_HRS", 0.0}}
-            : TTestRow{{"COST_CENTER_ID", qint64(6)}, {"REG_HRS", 4.25}, {"BreakMins", qint64(15)},
-                       {"CalcBreakMins", qint64(15)}, {"ABSENTEE_HRS", 3.75}};
+                       {"CalcEndTime", At(Monday)},   {"RawHrs", -11.5},     {"REG_HRS", 0.0}}
+            : TTestRow{{"COST_CENTER_ID", qint64(6)},
+                       {"REG_HRS", 4.25},
+                       {"BreakMins", qint64(15)},
+                       {"CalcBreakMins", qint64(15)},
+                       {"ABSENTEE_HRS", 3.75}};
     m.Load({Completed(1, Monday, 7, 0, 11, 0, morning), Completed(2, Monday, 11, 30, 16, 0, afternoon)});
     if (action != QLatin1String("clock out")) {
       // The day as the afternoon's clock-out left it.
@@ -1217,10 +1223,14 @@ private slots:
     QTest::addColumn<bool>("editorOpen");
     QTest::addColumn<QString>("expected");
     QTest::addColumn<QString>("stamped"); // the field given the clock time; empty: none
-    QTest::newRow("clock out") << "I" << false << "O" << "CalcEndTime";
-    QTest::newRow("clock in") << "N" << false << "I" << "CalcStartTime";
-    QTest::newRow("back in") << "O" << false << "I" << "CalcStartTime";
-    QTest::newRow("editor open") << "I" << true << "I" << "";
+    QTest::newRow("clock out") << "I" << false << "O"
+                               << "CalcEndTime";
+    QTest::newRow("clock in") << "N" << false << "I"
+                              << "CalcStartTime";
+    QTest::newRow("back in") << "O" << false << "I"
+                             << "CalcStartTime";
+    QTest::newRow("editor open") << "I" << true << "I"
+                                 << "";
   }
   void clockCurrentRecord()
   {
@@ -1305,7 +1315,8 @@ private slots:
     m.SetTimes(At(Monday, 22, 0), At(Monday, 6, 0));
     const QString status = m.Str("Status");
     QVERIFY_THROWS_EXCEPTION(EAbort, m.dm.DeleteCurrentRecord(42));
-    QCOMPARE(dialogs->Messages(), QStringList{QStringLiteral("** Start Time Cannot Be > EndTime - ** Update Rejected **")});
+    QCOMPARE(dialogs->Messages(),
+             QStringList{QStringLiteral("** Start Time Cannot Be > EndTime - ** Update Rejected **")});
     // The edit stands as it was, so that a later save cannot post the deletion.
     QCOMPARE(m.t->State(), dsEdit);
     QCOMPARE(m.Str("Status"), status);

@@ -56,8 +56,8 @@ struct THours {
 THours HoursOf(TMemTable *t)
 {
   auto f = [t](const char *name) { return t->FieldByName(QLatin1String(name)); };
-  return {f("Status")->AsString(),    f("REG_HRS")->AsFloat(),      f("OT_HRS")->AsFloat(),
-          f("DT_HRS")->AsFloat(),     f("ABSENTEE_HRS")->AsFloat(), f("RawHrs")->AsFloat(),
+  return {f("Status")->AsString(),     f("REG_HRS")->AsFloat(),        f("OT_HRS")->AsFloat(),
+          f("DT_HRS")->AsFloat(),      f("ABSENTEE_HRS")->AsFloat(),   f("RawHrs")->AsFloat(),
           f("BreakMins")->AsInteger(), f("CalcBreakMins")->AsInteger()};
 }
 
@@ -195,7 +195,8 @@ private slots:
     dm.FDMTTimeClock->Post();
     ClockOut(dm, At(FDay, 10, 30), At(FDay, 16, 15));
     QCOMPARE(dm.FDMTTimeClock->ChangeCount(), 0);
-    QCOMPARE(dm.EMSFDClientTimeClock->Resource(), QStringLiteral("TimeClock/PostTimeClock?Database=CV_CORVETH"));
+    QCOMPARE(dm.EMSFDClientTimeClock->Resource(),
+             QStringLiteral("TimeClock/PostTimeClock?Database=CV_CORVETH"));
     QVERIFY(dm.EMSFDClientTimeClock->Parameters().isEmpty());
     const QMap<qint64, THours> local = Day(dm);
     QCOMPARE(local.size(), 2);
@@ -223,8 +224,9 @@ private slots:
     dm.LoadEmployees(FDepartment);
     const QDate day = FDay.addDays(override ? -2 : -1);
     const QString error = FServer.DatabaseExec(
-        QStringLiteral("INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, TIME_CLOCK_DATE, BreakMins, "
-                       "BreakMinsOR, BreakOverride, CalcBreakMins) VALUES (%1, 'O', %2, %3, %4, 45, 20, %5, 0)")
+        QStringLiteral(
+            "INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, TIME_CLOCK_DATE, BreakMins, "
+            "BreakMinsOR, BreakOverride, CalcBreakMins) VALUES (%1, 'O', %2, %3, %4, 45, 20, %5, 0)")
             .arg(dm.FDMTEmployee->FieldByName(QStringLiteral("EMP_ID"))->AsInteger())
             .arg(At(day, 7).Ms())
             .arg(At(day, 16).Ms())

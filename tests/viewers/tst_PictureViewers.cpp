@@ -15,7 +15,8 @@
 namespace {
 
 // A gesture as a list of zoom distances: the first is the beginning, the last the end.
-void Pinch(const std::function<void(const TGestureEventInfo &)> &feed, const QPointF &at, const QList<int> &distances)
+void Pinch(const std::function<void(const TGestureEventInfo &)> &feed, const QPointF &at,
+           const QList<int> &distances)
 {
   for (int i = 0; i < distances.size(); ++i) {
     const int flags = i == 0 ? gfBegin : i == distances.size() - 1 ? gfEnd : 0;
@@ -141,12 +142,17 @@ void tst_PictureViewers::everyViewerZooms_data()
   QTest::addColumn<int>("member");
   QTest::addColumn<QList<int>>("distances");
   QTest::addColumn<QSizeF>("expected");
-  const QList<std::pair<const char *, TMember>> members = {
-      {"zoom form", mZoomForm}, {"main form", mLayout}, {"picture frame", mPictureFrame}, {"bitmap frame", mBitmapFrame}};
+  const QList<std::pair<const char *, TMember>> members = {{"zoom form", mZoomForm},
+                                                           {"main form", mLayout},
+                                                           {"picture frame", mPictureFrame},
+                                                           {"bitmap frame", mBitmapFrame}};
   for (const auto &[name, member] : members) {
-    QTest::addRow("%s: 200x100 to 230x130", name) << int(member) << QList<int>{100, 110, 130, 130} << QSizeF(230, 130);
-    QTest::addRow("%s: smaller distance shrinks", name) << int(member) << QList<int>{100, 90, 90} << QSizeF(190, 90);
-    QTest::addRow("%s: never below 16", name) << int(member) << QList<int>{300, 100, 20, 20} << QSizeF(16, 16);
+    QTest::addRow("%s: 200x100 to 230x130", name)
+        << int(member) << QList<int>{100, 110, 130, 130} << QSizeF(230, 130);
+    QTest::addRow("%s: smaller distance shrinks", name)
+        << int(member) << QList<int>{100, 90, 90} << QSizeF(190, 90);
+    QTest::addRow("%s: never below 16", name)
+        << int(member) << QList<int>{300, 100, 20, 20} << QSizeF(16, 16);
     QTest::addRow("%s: each gesture from its own start", name)
         << int(member) << QList<int>{100, 105, 105, 400, 410, 410} << QSizeF(215, 115);
   }
@@ -182,13 +188,15 @@ void tst_PictureViewers::labelLeftAlone()
   image->SetBoundsRect(QRectF(10, 150, 200, 100));
   ImageZoomLastDistance() = 77;
 
-  Pinch([&](const TGestureEventInfo &e) { Layout1Gesture(&layout, e, nullptr); }, QPointF(50, 50), {100, 150, 150});
+  Pinch([&](const TGestureEventInfo &e) { Layout1Gesture(&layout, e, nullptr); }, QPointF(50, 50),
+        {100, 150, 150});
   QCOMPARE(label->geometry(), QRect(10, 10, 200, 100));
   QCOMPARE(image->BoundsRect(), QRectF(10, 150, 200, 100));
   QCOMPARE(ImageZoomLastDistance(), 77);
 
   // Outside every control, too.
-  Pinch([&](const TGestureEventInfo &e) { Layout1Gesture(&layout, e, nullptr); }, QPointF(390, 290), {100, 150, 150});
+  Pinch([&](const TGestureEventInfo &e) { Layout1Gesture(&layout, e, nullptr); }, QPointF(390, 290),
+        {100, 150, 150});
   QCOMPARE(ImageZoomLastDistance(), 77);
 }
 
@@ -239,7 +247,8 @@ void tst_PictureViewers::tapDispatch_data()
   QTest::newRow("long tap on lstHistory") << "lstHistory" << int(igiLongTap) << false << history;
   QTest::newRow("double tap on dbgImage") << "dbgImage" << int(igiDoubleTap) << false << grid;
   QTest::newRow("long tap on dbgImage") << "dbgImage" << int(igiLongTap) << false << grid;
-  QTest::newRow("the list's viewport stands for the list") << "lstHistory" << int(igiDoubleTap) << true << history;
+  QTest::newRow("the list's viewport stands for the list")
+      << "lstHistory" << int(igiDoubleTap) << true << history;
   QTest::newRow("names compare exactly") << "lstHistory1" << int(igiDoubleTap) << false << QStringList();
   QTest::newRow("letter case counts") << "dbgimage" << int(igiDoubleTap) << false << QStringList();
   QTest::newRow("another control") << "lbMessage" << int(igiDoubleTap) << false << QStringList();

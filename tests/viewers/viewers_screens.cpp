@@ -50,8 +50,9 @@ int main(int argc, char **argv)
     ShowPictureActionExecute(&main);
     PinchZoom->setGeometry(0, 0, width, height);
   } else if (view == QLatin1String("picture") || view == QLatin1String("bitmap")) {
-    TImageViewer *frame = view == QLatin1String("picture") ? static_cast<TImageViewer *>(new TPictureFrame(&main))
-                                                           : new TBitmapFrame(&main);
+    TImageViewer *frame = view == QLatin1String("picture")
+                              ? static_cast<TImageViewer *>(new TPictureFrame(&main))
+                              : new TBitmapFrame(&main);
     frame->Image1->SetBitmap(SamplePicture());
     frame->setGeometry(0, 0, width, height);
     main.show();

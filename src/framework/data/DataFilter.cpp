@@ -77,10 +77,9 @@ public:
                                               : TokKind::Name;
       return t;
     }
-    if (c.isDigit() || ((c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('.')) && FPos + 1 < n &&
-                        (FText[FPos + 1].isDigit() || FText[FPos + 1] == QLatin1Char('.')))) {
-      static const QRegularExpression number(
-          QStringLiteral("[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
+    if (c.isDigit() || ((c == QLatin1Char('-') || c == QLatin1Char('+') || c == QLatin1Char('.')) &&
+                        FPos + 1 < n && (FText[FPos + 1].isDigit() || FText[FPos + 1] == QLatin1Char('.')))) {
+      static const QRegularExpression number(QStringLiteral("[-+]?(\\d+\\.?\\d*|\\.\\d+)([eE][-+]?\\d+)?"));
       const auto m = number.match(FText, FPos, QRegularExpression::NormalMatch,
                                   QRegularExpression::AnchorAtOffsetMatchOption);
       if (!m.hasMatch())
@@ -126,12 +125,18 @@ TFilterOp OpOf(const QString &op)
 QString OpText(TFilterOp op)
 {
   switch (op) {
-  case TFilterOp::Equal: return QStringLiteral("=");
-  case TFilterOp::NotEqual: return QStringLiteral("<>");
-  case TFilterOp::Less: return QStringLiteral("<");
-  case TFilterOp::LessEqual: return QStringLiteral("<=");
-  case TFilterOp::Greater: return QStringLiteral(">");
-  case TFilterOp::GreaterEqual: return QStringLiteral(">=");
+  case TFilterOp::Equal:
+    return QStringLiteral("=");
+  case TFilterOp::NotEqual:
+    return QStringLiteral("<>");
+  case TFilterOp::Less:
+    return QStringLiteral("<");
+  case TFilterOp::LessEqual:
+    return QStringLiteral("<=");
+  case TFilterOp::Greater:
+    return QStringLiteral(">");
+  case TFilterOp::GreaterEqual:
+    return QStringLiteral(">=");
   }
   return QString();
 }
@@ -155,7 +160,10 @@ TFDValue NumberValue(const QString &text)
   return text.toDouble();
 }
 
-bool IsNumericType(TFieldType t) { return t == ftInteger || t == ftLargeint || t == ftFloat || t == ftBCD; }
+bool IsNumericType(TFieldType t)
+{
+  return t == ftInteger || t == ftLargeint || t == ftFloat || t == ftBCD;
+}
 
 TDateTime ParseDateLiteral(const QString &s, bool &ok)
 {
@@ -236,7 +244,8 @@ TDataFilter::TBoundTerm TDataFilter::Bind(const QString &name, TFilterOp op, con
                           .arg(s, name));
     return term;
   }
-  if (IsNumericType(type) && !std::holds_alternative<QString>(literal) && !std::holds_alternative<bool>(literal)) {
+  if (IsNumericType(type) && !std::holds_alternative<QString>(literal) &&
+      !std::holds_alternative<bool>(literal)) {
     term.Value = literal; // compared by value, whatever its numeric kind
     return term;
   }
@@ -266,12 +275,22 @@ TDataFilter TDataFilter::Parse(const QString &text, const TFieldResolver &resolv
     const Token lit = lexer.Next();
     TFDValue value;
     switch (lit.Kind) {
-    case TokKind::Text: value = lit.Text; break;
-    case TokKind::Number: value = NumberValue(lit.Text); break;
-    case TokKind::True: value = true; break;
-    case TokKind::False: value = false; break;
-    case TokKind::Null: break;
-    default: FilterError(text, lit.Pos, QStringLiteral("value expected"));
+    case TokKind::Text:
+      value = lit.Text;
+      break;
+    case TokKind::Number:
+      value = NumberValue(lit.Text);
+      break;
+    case TokKind::True:
+      value = true;
+      break;
+    case TokKind::False:
+      value = false;
+      break;
+    case TokKind::Null:
+      break;
+    default:
+      FilterError(text, lit.Pos, QStringLiteral("value expected"));
     }
     filter.FTerms.push_back(Bind(name, OpOf(op.Text), value, lit.Kind == TokKind::Text, resolve));
     t = lexer.Next();
@@ -294,7 +313,8 @@ TDataFilter TDataFilter::FromTerms(const std::vector<TFilterTerm> &terms, const 
     if (!resolve(t.FieldName, term.FieldIndex, type))
       throw Exception(QStringLiteral("Filter expression: field '%1' not found").arg(t.FieldName));
     // the same binding as the text gives, so that the text restores this very filter
-    const bool quoted = std::holds_alternative<QString>(t.Value) || std::holds_alternative<TDateTime>(t.Value);
+    const bool quoted =
+        std::holds_alternative<QString>(t.Value) || std::holds_alternative<TDateTime>(t.Value);
     TFDValue literal = t.Value;
     if (const auto *d = std::get_if<TDateTime>(&t.Value))
       literal = ValueAsString(*d);
@@ -320,12 +340,24 @@ bool TDataFilter::Matches(const std::vector<TFDValue> &values) const
     const int c = CompareFieldValues(v, t.Value);
     bool ok = false;
     switch (t.Op) {
-    case TFilterOp::Equal: ok = c == 0; break;
-    case TFilterOp::NotEqual: ok = c != 0; break;
-    case TFilterOp::Less: ok = c < 0; break;
-    case TFilterOp::LessEqual: ok = c <= 0; break;
-    case TFilterOp::Greater: ok = c > 0; break;
-    case TFilterOp::GreaterEqual: ok = c >= 0; break;
+    case TFilterOp::Equal:
+      ok = c == 0;
+      break;
+    case TFilterOp::NotEqual:
+      ok = c != 0;
+      break;
+    case TFilterOp::Less:
+      ok = c < 0;
+      break;
+    case TFilterOp::LessEqual:
+      ok = c <= 0;
+      break;
+    case TFilterOp::Greater:
+      ok = c > 0;
+      break;
+    case TFilterOp::GreaterEqual:
+      ok = c >= 0;
+      break;
     }
     if (!ok)
       return false;

@@ -38,9 +38,15 @@ public:
       RowChanged(t->RecNo() - 1);
   }
   void CurrentChanged() override { FModel->EmitCurrent(); }
-  void RowsAboutToBeInserted(int first, int last) override { FModel->beginInsertRows(QModelIndex(), first, last); }
+  void RowsAboutToBeInserted(int first, int last) override
+  {
+    FModel->beginInsertRows(QModelIndex(), first, last);
+  }
   void RowsInserted(int, int) override { FModel->endInsertRows(); }
-  void RowsAboutToBeRemoved(int first, int last) override { FModel->beginRemoveRows(QModelIndex(), first, last); }
+  void RowsAboutToBeRemoved(int first, int last) override
+  {
+    FModel->beginRemoveRows(QModelIndex(), first, last);
+  }
   void RowsRemoved(int, int) override { FModel->endRemoveRows(); }
   void RowAboutToBeMoved(int from, int to) override
   {

@@ -18,17 +18,35 @@ TDateTime TDateTime::FromQDate(const QDate &date, const QTime &time)
   return FromMs(days * MsPerDay + ms);
 }
 
-TDateTime TDateTime::FromQDateTime(const QDateTime &dt) { return FromQDate(dt.date(), dt.time()); }
+TDateTime TDateTime::FromQDateTime(const QDateTime &dt)
+{
+  return FromQDate(dt.date(), dt.time());
+}
 
-TDateTime TDateTime::FromDouble(double days) { return FromMs(std::llround(days * double(MsPerDay))); }
+TDateTime TDateTime::FromDouble(double days)
+{
+  return FromMs(std::llround(days * double(MsPerDay)));
+}
 
-double TDateTime::ToDouble() const { return double(FMs) / double(MsPerDay); }
+double TDateTime::ToDouble() const
+{
+  return double(FMs) / double(MsPerDay);
+}
 
-QDate TDateTime::ToQDate() const { return Epoch.addDays(FloorDiv(FMs, MsPerDay)); }
+QDate TDateTime::ToQDate() const
+{
+  return Epoch.addDays(FloorDiv(FMs, MsPerDay));
+}
 
-QTime TDateTime::ToQTime() const { return QTime::fromMSecsSinceStartOfDay(int(TimeOfDayMs())); }
+QTime TDateTime::ToQTime() const
+{
+  return QTime::fromMSecsSinceStartOfDay(int(TimeOfDayMs()));
+}
 
-QDateTime TDateTime::ToQDateTime() const { return QDateTime(ToQDate(), ToQTime()); }
+QDateTime TDateTime::ToQDateTime() const
+{
+  return QDateTime(ToQDate(), ToQTime());
+}
 
 QString TDateTime::ToIsoString() const
 {

@@ -113,4 +113,7 @@ private:
 };
 
 // Milliseconds between two date-times (a - b).
-constexpr qint64 MsBetween(TDateTime a, TDateTime b) { return a.Ms() - b.Ms(); }
+constexpr qint64 MsBetween(TDateTime a, TDateTime b)
+{
+  return a.Ms() - b.Ms();
+}

@@ -32,12 +32,30 @@ TFDValueKind FDValueKindOf(QStringView dataType);
 
 // Column flags, in the order the writer emits them.
 enum TFDColumnFlag : std::uint32_t {
-  cfSearchable = 1u << 0, cfAllowNull = 1u << 1, cfFixedLen = 1u << 2, cfBlobData = 1u << 3,
-  cfReadOnly = 1u << 4, cfAutoInc = 1u << 5, cfROWID = 1u << 6, cfDefault = 1u << 7,
-  cfRowVersion = 1u << 8, cfInternal = 1u << 9, cfCalculated = 1u << 10, cfVolatile = 1u << 11,
-  cfUnnamed = 1u << 12, cfVirtual = 1u << 13, cfBase = 1u << 14, cfExpr = 1u << 15,
-  cfOAllowNull = 1u << 16, cfOUnique = 1u << 17, cfOReadOnly = 1u << 18, cfOInUpdate = 1u << 19,
-  cfOInWhere = 1u << 20, cfOInKey = 1u << 21, cfOAfterInsChanged = 1u << 22, cfOAfterUpdChanged = 1u << 23,
+  cfSearchable = 1u << 0,
+  cfAllowNull = 1u << 1,
+  cfFixedLen = 1u << 2,
+  cfBlobData = 1u << 3,
+  cfReadOnly = 1u << 4,
+  cfAutoInc = 1u << 5,
+  cfROWID = 1u << 6,
+  cfDefault = 1u << 7,
+  cfRowVersion = 1u << 8,
+  cfInternal = 1u << 9,
+  cfCalculated = 1u << 10,
+  cfVolatile = 1u << 11,
+  cfUnnamed = 1u << 12,
+  cfVirtual = 1u << 13,
+  cfBase = 1u << 14,
+  cfExpr = 1u << 15,
+  cfOAllowNull = 1u << 16,
+  cfOUnique = 1u << 17,
+  cfOReadOnly = 1u << 18,
+  cfOInUpdate = 1u << 19,
+  cfOInWhere = 1u << 20,
+  cfOInKey = 1u << 21,
+  cfOAfterInsChanged = 1u << 22,
+  cfOAfterUpdChanged = 1u << 23,
 };
 
 struct TFDColumn {

@@ -12,9 +12,15 @@ enum ValueIndex { viNull, viBool, viInt, viFloat, viBcd, viDateTime, viString, v
 
 constexpr qint64 BcdScale = 10000;
 
-[[noreturn]] void ConvertFail(const QString &text) { throw EConvertError(text); }
+[[noreturn]] void ConvertFail(const QString &text)
+{
+  throw EConvertError(text);
+}
 
-QString Quote(const QString &s) { return QLatin1Char('\'') + s + QLatin1Char('\''); }
+QString Quote(const QString &s)
+{
+  return QLatin1Char('\'') + s + QLatin1Char('\'');
+}
 
 // Doubles of the integer range round half to even, as the platform's Round does.
 qint64 RoundToInt64(double v, const QString &what)
@@ -223,15 +229,24 @@ QString RoundedDecimal(double v, int decimals)
 QString FieldTypeName(TFieldType type)
 {
   switch (type) {
-  case ftInteger: return QStringLiteral("Integer");
-  case ftLargeint: return QStringLiteral("Largeint");
-  case ftFloat: return QStringLiteral("Float");
-  case ftBCD: return QStringLiteral("BCD");
-  case ftBoolean: return QStringLiteral("Boolean");
-  case ftString: return QStringLiteral("String");
-  case ftMemo: return QStringLiteral("Memo");
-  case ftDateTime: return QStringLiteral("DateTime");
-  case ftBlob: return QStringLiteral("Blob");
+  case ftInteger:
+    return QStringLiteral("Integer");
+  case ftLargeint:
+    return QStringLiteral("Largeint");
+  case ftFloat:
+    return QStringLiteral("Float");
+  case ftBCD:
+    return QStringLiteral("BCD");
+  case ftBoolean:
+    return QStringLiteral("Boolean");
+  case ftString:
+    return QStringLiteral("String");
+  case ftMemo:
+    return QStringLiteral("Memo");
+  case ftDateTime:
+    return QStringLiteral("DateTime");
+  case ftBlob:
+    return QStringLiteral("Blob");
   }
   return QString();
 }
@@ -248,10 +263,14 @@ TFDValue ConvertFieldValue(const TFDValue &value, TFieldType type, int size)
   case ftInteger:
   case ftLargeint:
     switch (idx) {
-    case viBool: return qint64(std::get<bool>(value) ? 1 : 0);
-    case viInt: return CheckInt32(std::get<qint64>(value), type);
-    case viFloat: return CheckInt32(RoundToInt64(std::get<double>(value), FloatText(std::get<double>(value))), type);
-    case viBcd: return CheckInt32(BcdRoundDiv(std::get<TBcd>(value).Scaled), type);
+    case viBool:
+      return qint64(std::get<bool>(value) ? 1 : 0);
+    case viInt:
+      return CheckInt32(std::get<qint64>(value), type);
+    case viFloat:
+      return CheckInt32(RoundToInt64(std::get<double>(value), FloatText(std::get<double>(value))), type);
+    case viBcd:
+      return CheckInt32(BcdRoundDiv(std::get<TBcd>(value).Scaled), type);
     case viString: {
       bool ok = false;
       const QString s = std::get<QString>(value).trimmed();
@@ -260,15 +279,20 @@ TFDValue ConvertFieldValue(const TFDValue &value, TFieldType type, int size)
         ConvertFail(QStringLiteral("%1 is not a valid integer value").arg(Quote(s)));
       return CheckInt32(v, type);
     }
-    default: break;
+    default:
+      break;
     }
     break;
   case ftFloat:
     switch (idx) {
-    case viInt: return double(std::get<qint64>(value));
-    case viFloat: return value;
-    case viBcd: return BcdToDouble(std::get<TBcd>(value));
-    case viDateTime: return std::get<TDateTime>(value).ToDouble();
+    case viInt:
+      return double(std::get<qint64>(value));
+    case viFloat:
+      return value;
+    case viBcd:
+      return BcdToDouble(std::get<TBcd>(value));
+    case viDateTime:
+      return std::get<TDateTime>(value).ToDouble();
     case viString: {
       bool ok = false;
       const QString s = std::get<QString>(value).trimmed();
@@ -277,14 +301,16 @@ TFDValue ConvertFieldValue(const TFDValue &value, TFieldType type, int size)
         ConvertFail(QStringLiteral("%1 is not a valid floating point value").arg(Quote(s)));
       return v;
     }
-    default: break;
+    default:
+      break;
     }
     break;
   case ftBCD:
     switch (idx) {
     case viInt: {
       const qint64 v = std::get<qint64>(value);
-      if (v > std::numeric_limits<qint64>::max() / BcdScale || v < std::numeric_limits<qint64>::min() / BcdScale)
+      if (v > std::numeric_limits<qint64>::max() / BcdScale ||
+          v < std::numeric_limits<qint64>::min() / BcdScale)
         ConvertFail(QStringLiteral("%1 is out of the BCD range").arg(v));
       return TBcd{v * BcdScale};
     }
@@ -294,7 +320,8 @@ TFDValue ConvertFieldValue(const TFDValue &value, TFieldType type, int size)
         ConvertFail(QStringLiteral("%1 is out of the BCD range").arg(FloatText(v)));
       return BcdFromDouble(v);
     }
-    case viBcd: return value;
+    case viBcd:
+      return value;
     case viString: {
       TBcd b;
       const QString s = std::get<QString>(value);
@@ -302,15 +329,20 @@ TFDValue ConvertFieldValue(const TFDValue &value, TFieldType type, int size)
         ConvertFail(QStringLiteral("%1 is not a valid BCD value").arg(Quote(s.trimmed())));
       return b;
     }
-    default: break;
+    default:
+      break;
     }
     break;
   case ftBoolean:
     switch (idx) {
-    case viBool: return value;
-    case viInt: return std::get<qint64>(value) != 0;
-    case viFloat: return std::get<double>(value) != 0;
-    case viBcd: return std::get<TBcd>(value).Scaled != 0;
+    case viBool:
+      return value;
+    case viInt:
+      return std::get<qint64>(value) != 0;
+    case viFloat:
+      return std::get<double>(value) != 0;
+    case viBcd:
+      return std::get<TBcd>(value).Scaled != 0;
     case viString: {
       bool b = false;
       const QString s = std::get<QString>(value);
@@ -318,7 +350,8 @@ TFDValue ConvertFieldValue(const TFDValue &value, TFieldType type, int size)
         ConvertFail(QStringLiteral("%1 is not a valid boolean value").arg(Quote(s)));
       return b;
     }
-    default: break;
+    default:
+      break;
     }
     break;
   case ftString:
@@ -336,7 +369,8 @@ TFDValue ConvertFieldValue(const TFDValue &value, TFieldType type, int size)
   }
   case ftDateTime:
     switch (idx) {
-    case viDateTime: return value;
+    case viDateTime:
+      return value;
     case viFloat: {
       const double v = std::get<double>(value);
       if (!std::isfinite(v) || std::fabs(v) > 3.0e6)
@@ -356,7 +390,8 @@ TFDValue ConvertFieldValue(const TFDValue &value, TFieldType type, int size)
         ConvertFail(QStringLiteral("%1 is not a valid date and time").arg(Quote(s.trimmed())));
       return d;
     }
-    default: break;
+    default:
+      break;
     }
     break;
   case ftBlob:
@@ -366,7 +401,8 @@ TFDValue ConvertFieldValue(const TFDValue &value, TFieldType type, int size)
       return std::get<QString>(value).toUtf8();
     break;
   }
-  static const char *const kinds[] = {"NULL", "Boolean", "Integer", "Float", "BCD", "DateTime", "String", "Blob"};
+  static const char *const kinds[] = {"NULL", "Boolean",  "Integer", "Float",
+                                      "BCD",  "DateTime", "String",  "Blob"};
   ConvertFail(QStringLiteral("A %1 value cannot be converted to a %2 field")
                   .arg(QLatin1String(kinds[idx]), FieldTypeName(type)));
 }
@@ -383,18 +419,25 @@ int CompareFieldValues(const TFDValue &a, const TFDValue &b)
     if (ia == viFloat || ib == viFloat)
       return sign(ValueAsFloat(a), ValueAsFloat(b));
     // integer against BCD, exactly
-    const __int128 x = ia == viInt ? __int128(std::get<qint64>(a)) * BcdScale : __int128(std::get<TBcd>(a).Scaled);
-    const __int128 y = ib == viInt ? __int128(std::get<qint64>(b)) * BcdScale : __int128(std::get<TBcd>(b).Scaled);
+    const __int128 x =
+        ia == viInt ? __int128(std::get<qint64>(a)) * BcdScale : __int128(std::get<TBcd>(a).Scaled);
+    const __int128 y =
+        ib == viInt ? __int128(std::get<qint64>(b)) * BcdScale : __int128(std::get<TBcd>(b).Scaled);
     return sign(x, y);
   }
   if (ia != ib)
     return sign(int(ia), int(ib));
   switch (ia) {
-  case viBool: return sign(int(std::get<bool>(a)), int(std::get<bool>(b)));
-  case viInt: return sign(std::get<qint64>(a), std::get<qint64>(b));
-  case viFloat: return sign(std::get<double>(a), std::get<double>(b));
-  case viBcd: return sign(std::get<TBcd>(a).Scaled, std::get<TBcd>(b).Scaled);
-  case viDateTime: return sign(std::get<TDateTime>(a).Ms(), std::get<TDateTime>(b).Ms());
+  case viBool:
+    return sign(int(std::get<bool>(a)), int(std::get<bool>(b)));
+  case viInt:
+    return sign(std::get<qint64>(a), std::get<qint64>(b));
+  case viFloat:
+    return sign(std::get<double>(a), std::get<double>(b));
+  case viBcd:
+    return sign(std::get<TBcd>(a).Scaled, std::get<TBcd>(b).Scaled);
+  case viDateTime:
+    return sign(std::get<TDateTime>(a).Ms(), std::get<TDateTime>(b).Ms());
   case viString: {
     const int c = QStringView(std::get<QString>(a)).compare(std::get<QString>(b), Qt::CaseSensitive);
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
@@ -403,7 +446,8 @@ int CompareFieldValues(const TFDValue &a, const TFDValue &b)
     const int c = std::get<QByteArray>(a).compare(std::get<QByteArray>(b));
     return c < 0 ? -1 : (c > 0 ? 1 : 0);
   }
-  default: return 0;
+  default:
+    return 0;
   }
 }
 
@@ -411,18 +455,32 @@ std::size_t HashFieldValue(const TFDValue &value, std::size_t seed)
 {
   std::size_t h = 0;
   switch (ValueIndex(value.index())) {
-  case viNull: h = 0x9e3779b9u; break;
-  case viBool: h = std::get<bool>(value) ? 1 : 2; break;
-  case viInt: h = std::hash<qint64>()(std::get<qint64>(value)); break;
+  case viNull:
+    h = 0x9e3779b9u;
+    break;
+  case viBool:
+    h = std::get<bool>(value) ? 1 : 2;
+    break;
+  case viInt:
+    h = std::hash<qint64>()(std::get<qint64>(value));
+    break;
   case viFloat: {
     const double d = std::get<double>(value);
     h = std::hash<double>()(d == 0 ? 0.0 : d);
     break;
   }
-  case viBcd: h = std::hash<qint64>()(std::get<TBcd>(value).Scaled); break;
-  case viDateTime: h = std::hash<qint64>()(std::get<TDateTime>(value).Ms()); break;
-  case viString: h = qHash(std::get<QString>(value)); break;
-  case viBytes: h = qHash(std::get<QByteArray>(value)); break;
+  case viBcd:
+    h = std::hash<qint64>()(std::get<TBcd>(value).Scaled);
+    break;
+  case viDateTime:
+    h = std::hash<qint64>()(std::get<TDateTime>(value).Ms());
+    break;
+  case viString:
+    h = qHash(std::get<QString>(value));
+    break;
+  case viBytes:
+    h = qHash(std::get<QByteArray>(value));
+    break;
   }
   return seed ^ (h + 0x9e3779b97f4a7c15ull + (seed << 6) + (seed >> 2));
 }
@@ -430,28 +488,40 @@ std::size_t HashFieldValue(const TFDValue &value, std::size_t seed)
 qint64 ValueAsLargeInt(const TFDValue &value)
 {
   switch (ValueIndex(value.index())) {
-  case viBool: return std::get<bool>(value) ? 1 : 0;
-  case viInt: return std::get<qint64>(value);
+  case viBool:
+    return std::get<bool>(value) ? 1 : 0;
+  case viInt:
+    return std::get<qint64>(value);
   case viFloat: {
     const double d = std::get<double>(value);
     return std::isfinite(d) && std::fabs(d) < 9.2e18 ? qint64(std::nearbyint(d)) : 0;
   }
-  case viBcd: return BcdRoundDiv(std::get<TBcd>(value).Scaled);
-  case viString: return std::get<QString>(value).trimmed().toLongLong();
-  default: return 0;
+  case viBcd:
+    return BcdRoundDiv(std::get<TBcd>(value).Scaled);
+  case viString:
+    return std::get<QString>(value).trimmed().toLongLong();
+  default:
+    return 0;
   }
 }
 
 double ValueAsFloat(const TFDValue &value)
 {
   switch (ValueIndex(value.index())) {
-  case viBool: return std::get<bool>(value) ? 1 : 0;
-  case viInt: return double(std::get<qint64>(value));
-  case viFloat: return std::get<double>(value);
-  case viBcd: return BcdToDouble(std::get<TBcd>(value));
-  case viDateTime: return std::get<TDateTime>(value).ToDouble();
-  case viString: return std::get<QString>(value).trimmed().toDouble();
-  default: return 0;
+  case viBool:
+    return std::get<bool>(value) ? 1 : 0;
+  case viInt:
+    return double(std::get<qint64>(value));
+  case viFloat:
+    return std::get<double>(value);
+  case viBcd:
+    return BcdToDouble(std::get<TBcd>(value));
+  case viDateTime:
+    return std::get<TDateTime>(value).ToDouble();
+  case viString:
+    return std::get<QString>(value).trimmed().toDouble();
+  default:
+    return 0;
   }
 }
 
@@ -468,22 +538,28 @@ TBcd ValueAsBcd(const TFDValue &value)
 bool ValueAsBoolean(const TFDValue &value)
 {
   switch (ValueIndex(value.index())) {
-  case viBool: return std::get<bool>(value);
-  case viInt: return std::get<qint64>(value) != 0;
-  case viFloat: return std::get<double>(value) != 0;
-  case viBcd: return std::get<TBcd>(value).Scaled != 0;
+  case viBool:
+    return std::get<bool>(value);
+  case viInt:
+    return std::get<qint64>(value) != 0;
+  case viFloat:
+    return std::get<double>(value) != 0;
+  case viBcd:
+    return std::get<TBcd>(value).Scaled != 0;
   case viString: {
     bool b = false;
     return ParseBooleanText(std::get<QString>(value), b) && b;
   }
-  default: return false;
+  default:
+    return false;
   }
 }
 
 TDateTime ValueAsDateTime(const TFDValue &value)
 {
   switch (ValueIndex(value.index())) {
-  case viDateTime: return std::get<TDateTime>(value);
+  case viDateTime:
+    return std::get<TDateTime>(value);
   case viFloat: {
     const double d = std::get<double>(value);
     return std::isfinite(d) && std::fabs(d) < 3.0e6 ? TDateTime::FromDouble(d) : TDateTime();
@@ -492,35 +568,46 @@ TDateTime ValueAsDateTime(const TFDValue &value)
     TDateTime d;
     return ParseDateTimeText(std::get<QString>(value), d) ? d : TDateTime();
   }
-  default: return TDateTime();
+  default:
+    return TDateTime();
   }
 }
 
 QByteArray ValueAsBytes(const TFDValue &value)
 {
   switch (ValueIndex(value.index())) {
-  case viBytes: return std::get<QByteArray>(value);
-  case viNull: return QByteArray();
-  default: return ValueAsString(value).toUtf8();
+  case viBytes:
+    return std::get<QByteArray>(value);
+  case viNull:
+    return QByteArray();
+  default:
+    return ValueAsString(value).toUtf8();
   }
 }
 
 QString ValueAsString(const TFDValue &value)
 {
   switch (ValueIndex(value.index())) {
-  case viNull: return QString();
-  case viBool: return std::get<bool>(value) ? QStringLiteral("True") : QStringLiteral("False");
-  case viInt: return QString::number(std::get<qint64>(value));
-  case viFloat: return FloatText(std::get<double>(value));
-  case viBcd: return BcdToString(std::get<TBcd>(value));
+  case viNull:
+    return QString();
+  case viBool:
+    return std::get<bool>(value) ? QStringLiteral("True") : QStringLiteral("False");
+  case viInt:
+    return QString::number(std::get<qint64>(value));
+  case viFloat:
+    return FloatText(std::get<double>(value));
+  case viBcd:
+    return BcdToString(std::get<TBcd>(value));
   case viDateTime: {
     const TDateTime d = std::get<TDateTime>(value);
     if (d.TimeOfDayMs() == 0)
       return d.ToQDate().toString(QStringLiteral("yyyy-MM-dd"));
     return d.ToIsoString();
   }
-  case viString: return std::get<QString>(value);
-  case viBytes: return QString::fromUtf8(std::get<QByteArray>(value));
+  case viString:
+    return std::get<QString>(value);
+  case viBytes:
+    return QString::fromUtf8(std::get<QByteArray>(value));
   }
   return QString();
 }
@@ -534,7 +621,10 @@ TBcd BcdFromDouble(double value)
   return TBcd{qint64(std::llround(value * double(BcdScale)))};
 }
 
-double BcdToDouble(TBcd value) { return double(value.Scaled) / double(BcdScale); }
+double BcdToDouble(TBcd value)
+{
+  return double(value.Scaled) / double(BcdScale);
+}
 
 QString BcdToString(TBcd value)
 {

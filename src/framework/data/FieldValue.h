@@ -24,7 +24,10 @@ TFDValue ConvertFieldValue(const TFDValue &value, TFieldType type, int size = 0)
 // (integers and BCD exactly); text ordinal and case-sensitive; date-times to the millisecond.
 // Values of unrelated kinds order by kind.
 int CompareFieldValues(const TFDValue &a, const TFDValue &b);
-inline bool FieldValuesEqual(const TFDValue &a, const TFDValue &b) { return CompareFieldValues(a, b) == 0; }
+inline bool FieldValuesEqual(const TFDValue &a, const TFDValue &b)
+{
+  return CompareFieldValues(a, b) == 0;
+}
 // Consistent with FieldValuesEqual for values of one field (one kind).
 std::size_t HashFieldValue(const TFDValue &value, std::size_t seed = 0);
 

@@ -17,13 +17,13 @@
 
 struct TMemTable::TRecord {
   TRowId Id = 0;
-  int RowID = 0; // the wire's RowID
+  int RowID = 0;                // the wire's RowID
   std::vector<TFDValue> Values; // stored values, one per field (calculated and lookup slots stay NULL)
-  std::vector<TFDValue> Extra; // received columns without a design field
+  std::vector<TFDValue> Extra;  // received columns without a design field
   TFDRowState LogState = TFDRowState::Unchanged;
   std::vector<TFDValue> Original; // values at the last commit (modified and deleted rows)
-  qint64 ChangeNumber = 0; // key in FChangeLog while logged
-  size_t Slot = 0; // position in FRecords
+  qint64 ChangeNumber = 0;        // key in FChangeLog while logged
+  size_t Slot = 0;                // position in FRecords
 };
 
 namespace {
@@ -150,15 +150,29 @@ bool WireFieldType(const QString &dataType, TFieldType &type)
 {
   try {
     switch (FDValueKindOf(dataType)) {
-    case TFDValueKind::Boolean: type = ftBoolean; break;
-    case TFDValueKind::Integer: type = ftLargeint; break;
-    case TFDValueKind::Float: type = ftFloat; break;
-    case TFDValueKind::Bcd: type = ftBCD; break;
+    case TFDValueKind::Boolean:
+      type = ftBoolean;
+      break;
+    case TFDValueKind::Integer:
+      type = ftLargeint;
+      break;
+    case TFDValueKind::Float:
+      type = ftFloat;
+      break;
+    case TFDValueKind::Bcd:
+      type = ftBCD;
+      break;
     case TFDValueKind::DateTime:
     case TFDValueKind::Date:
-    case TFDValueKind::Time: type = ftDateTime; break;
-    case TFDValueKind::String: type = ftMemo; break;
-    case TFDValueKind::Blob: type = ftBlob; break;
+    case TFDValueKind::Time:
+      type = ftDateTime;
+      break;
+    case TFDValueKind::String:
+      type = ftMemo;
+      break;
+    case TFDValueKind::Blob:
+      type = ftBlob;
+      break;
     }
     return true;
   } catch (const EFDJsonError &) {
@@ -264,9 +278,12 @@ QString FieldDisplayText(const TField *f, const TFDValue &v)
     case ftInteger:
     case ftLargeint:
     case ftFloat:
-    case ftBCD: return FormatFloatPattern(f->DisplayFormat(), ValueAsFloat(v));
-    case ftDateTime: return FormatDateTimePattern(f->DisplayFormat(), ValueAsDateTime(v));
-    default: break;
+    case ftBCD:
+      return FormatFloatPattern(f->DisplayFormat(), ValueAsFloat(v));
+    case ftDateTime:
+      return FormatDateTimePattern(f->DisplayFormat(), ValueAsDateTime(v));
+    default:
+      break;
     }
   }
   return FieldText(f, v);
@@ -287,14 +304,15 @@ TFDValue ReadAs(const TField *f, TFieldType type)
 // TField
 
 TField::TField(TMemTable *dataSet, QString name, TFieldType type, int size, TFieldKind kind, int index)
-    : FDataSet(dataSet), FFieldName(std::move(name)), FDataType(type), FSize(size), FFieldKind(kind), FIndex(index)
+    : FDataSet(dataSet), FFieldName(std::move(name)), FDataType(type), FSize(size), FFieldKind(kind),
+      FIndex(index)
 {
 }
 
 TField::~TField() = default;
 
-void TField::SetLookup(TMemTable *lookupDataSet, const QString &lookupKeyFields, const QString &lookupResultField,
-                       const QString &keyFields)
+void TField::SetLookup(TMemTable *lookupDataSet, const QString &lookupKeyFields,
+                       const QString &lookupResultField, const QString &keyFields)
 {
   FLookupDataSet = lookupDataSet;
   FLookupKeyFields = SplitFieldList(lookupKeyFields);
@@ -303,9 +321,18 @@ void TField::SetLookup(TMemTable *lookupDataSet, const QString &lookupKeyFields,
   FLookupCache.reset();
 }
 
-bool TField::IsNull() const { return std::holds_alternative<std::monostate>(Value()); }
-TFDValue TField::Value() const { return FDataSet->ReadField(this); }
-TFDValue TField::OldValue() const { return FDataSet->ReadOldValue(this); }
+bool TField::IsNull() const
+{
+  return std::holds_alternative<std::monostate>(Value());
+}
+TFDValue TField::Value() const
+{
+  return FDataSet->ReadField(this);
+}
+TFDValue TField::OldValue() const
+{
+  return FDataSet->ReadOldValue(this);
+}
 
 int TField::AsInteger() const
 {
@@ -339,7 +366,10 @@ bool TField::AsBoolean() const
   return ValueAsBoolean(v);
 }
 
-QString TField::AsString() const { return FieldText(this, Value()); }
+QString TField::AsString() const
+{
+  return FieldText(this, Value());
+}
 
 TDateTime TField::AsDateTime() const
 {
@@ -347,19 +377,55 @@ TDateTime TField::AsDateTime() const
   return std::holds_alternative<TDateTime>(v) ? std::get<TDateTime>(v) : TDateTime();
 }
 
-QByteArray TField::AsBytes() const { return ValueAsBytes(Value()); }
-QString TField::DisplayText() const { return FieldDisplayText(this, Value()); }
+QByteArray TField::AsBytes() const
+{
+  return ValueAsBytes(Value());
+}
+QString TField::DisplayText() const
+{
+  return FieldDisplayText(this, Value());
+}
 
-void TField::SetAsInteger(int value) { FDataSet->WriteField(this, qint64(value)); }
-void TField::SetAsLargeInt(qint64 value) { FDataSet->WriteField(this, value); }
-void TField::SetAsFloat(double value) { FDataSet->WriteField(this, value); }
-void TField::SetAsBcd(TBcd value) { FDataSet->WriteField(this, value); }
-void TField::SetAsBoolean(bool value) { FDataSet->WriteField(this, value); }
-void TField::SetAsString(const QString &value) { FDataSet->WriteField(this, value); }
-void TField::SetAsDateTime(TDateTime value) { FDataSet->WriteField(this, value); }
-void TField::SetAsBytes(const QByteArray &value) { FDataSet->WriteField(this, value); }
-void TField::SetValue(const TFDValue &value) { FDataSet->WriteField(this, value); }
-void TField::Clear() { FDataSet->WriteField(this, TFDValue()); }
+void TField::SetAsInteger(int value)
+{
+  FDataSet->WriteField(this, qint64(value));
+}
+void TField::SetAsLargeInt(qint64 value)
+{
+  FDataSet->WriteField(this, value);
+}
+void TField::SetAsFloat(double value)
+{
+  FDataSet->WriteField(this, value);
+}
+void TField::SetAsBcd(TBcd value)
+{
+  FDataSet->WriteField(this, value);
+}
+void TField::SetAsBoolean(bool value)
+{
+  FDataSet->WriteField(this, value);
+}
+void TField::SetAsString(const QString &value)
+{
+  FDataSet->WriteField(this, value);
+}
+void TField::SetAsDateTime(TDateTime value)
+{
+  FDataSet->WriteField(this, value);
+}
+void TField::SetAsBytes(const QByteArray &value)
+{
+  FDataSet->WriteField(this, value);
+}
+void TField::SetValue(const TFDValue &value)
+{
+  FDataSet->WriteField(this, value);
+}
+void TField::Clear()
+{
+  FDataSet->WriteField(this, TFDValue());
+}
 
 // ---------------------------------------------------------------------------------------------
 // TRowValues
@@ -368,14 +434,38 @@ const TFDValue &TRowValues::Value(const QString &fieldName) const
 {
   return FValues[size_t(FTable.FieldByName(fieldName)->Index())];
 }
-bool TRowValues::IsNull(const TField *field) const { return std::holds_alternative<std::monostate>(Value(field)); }
-int TRowValues::AsInteger(const TField *field) const { return int(ValueAsLargeInt(Value(field))); }
-qint64 TRowValues::AsLargeInt(const TField *field) const { return ValueAsLargeInt(Value(field)); }
-double TRowValues::AsFloat(const TField *field) const { return ValueAsFloat(Value(field)); }
-TBcd TRowValues::AsBcd(const TField *field) const { return ValueAsBcd(Value(field)); }
-bool TRowValues::AsBoolean(const TField *field) const { return ValueAsBoolean(Value(field)); }
-QString TRowValues::AsString(const TField *field) const { return ValueAsString(Value(field)); }
-TDateTime TRowValues::AsDateTime(const TField *field) const { return ValueAsDateTime(Value(field)); }
+bool TRowValues::IsNull(const TField *field) const
+{
+  return std::holds_alternative<std::monostate>(Value(field));
+}
+int TRowValues::AsInteger(const TField *field) const
+{
+  return int(ValueAsLargeInt(Value(field)));
+}
+qint64 TRowValues::AsLargeInt(const TField *field) const
+{
+  return ValueAsLargeInt(Value(field));
+}
+double TRowValues::AsFloat(const TField *field) const
+{
+  return ValueAsFloat(Value(field));
+}
+TBcd TRowValues::AsBcd(const TField *field) const
+{
+  return ValueAsBcd(Value(field));
+}
+bool TRowValues::AsBoolean(const TField *field) const
+{
+  return ValueAsBoolean(Value(field));
+}
+QString TRowValues::AsString(const TField *field) const
+{
+  return ValueAsString(Value(field));
+}
+TDateTime TRowValues::AsDateTime(const TField *field) const
+{
+  return ValueAsDateTime(Value(field));
+}
 
 // ---------------------------------------------------------------------------------------------
 // TAggregate
@@ -389,10 +479,22 @@ TAggregate::TAggregate(TMemTable *table, QString name, TAggregateKind kind, QStr
 
 TAggregate::~TAggregate() = default;
 
-TFDValue TAggregate::Value() const { return FTable->AggregateValue(this); }
-bool TAggregate::IsNull() const { return std::holds_alternative<std::monostate>(Value()); }
-double TAggregate::AsFloat() const { return ValueAsFloat(Value()); }
-int TAggregate::AsInteger() const { return int(ValueAsLargeInt(Value())); }
+TFDValue TAggregate::Value() const
+{
+  return FTable->AggregateValue(this);
+}
+bool TAggregate::IsNull() const
+{
+  return std::holds_alternative<std::monostate>(Value());
+}
+double TAggregate::AsFloat() const
+{
+  return ValueAsFloat(Value());
+}
+int TAggregate::AsInteger() const
+{
+  return int(ValueAsLargeInt(Value()));
+}
 
 // ---------------------------------------------------------------------------------------------
 // TMemTableListener
@@ -449,13 +551,17 @@ void TMemTableListener::Reset()
   if (OnDataChanged)
     OnDataChanged();
 }
-void TMemTableListener::TableDestroyed() { FTable = nullptr; }
+void TMemTableListener::TableDestroyed()
+{
+  FTable = nullptr;
+}
 
 // ---------------------------------------------------------------------------------------------
 // TMemTable: design
 
 TMemTable::TMemTable(QString name)
-    : FName(std::move(name)), FThread(QThread::currentThreadId()), FHashIndexes(std::make_unique<THashIndexes>())
+    : FName(std::move(name)), FThread(QThread::currentThreadId()),
+      FHashIndexes(std::make_unique<THashIndexes>())
 {
 }
 
@@ -468,7 +574,10 @@ TMemTable::~TMemTable()
     o->TableDestroyed();
 }
 
-QString TMemTable::DisplayName() const { return FName.isEmpty() ? QStringLiteral("Table") : FName; }
+QString TMemTable::DisplayName() const
+{
+  return FName.isEmpty() ? QStringLiteral("Table") : FName;
+}
 
 TField *TMemTable::AddField(const QString &name, TFieldType type, int size, TFieldKind kind)
 {
@@ -555,7 +664,10 @@ void TMemTable::SetIndexName(const QString &name)
   throw Exception(QStringLiteral("%1: Index '%2' not found").arg(DisplayName(), name));
 }
 
-void TMemTable::SetIndexFieldNames(const QString &fields) { ApplyIndex(QString(), fields); }
+void TMemTable::SetIndexFieldNames(const QString &fields)
+{
+  ApplyIndex(QString(), fields);
+}
 
 QString TMemTable::IndexFieldNames() const
 {
@@ -592,7 +704,8 @@ TAggregate *TMemTable::AddAggregate(const QString &name, TAggregateKind kind, co
     throw Exception(QStringLiteral("%1: Duplicate aggregate '%2'").arg(DisplayName(), name));
   if (kind == TAggregateKind::Sum && !value)
     throw Exception(QStringLiteral("%1: Aggregate '%2' has no value").arg(DisplayName(), name));
-  std::unique_ptr<TAggregate> a(new TAggregate(this, name, kind, SplitFieldList(groupFields), std::move(value)));
+  std::unique_ptr<TAggregate> a(
+      new TAggregate(this, name, kind, SplitFieldList(groupFields), std::move(value)));
   a->FGroupFields = ResolveFields(groupFields);
   FAggregates.push_back(std::move(a));
   return FAggregates.back().get();
@@ -640,14 +753,17 @@ template <typename F> void TMemTable::Notify(F &&f)
 const std::vector<TFDValue> *TMemTable::ActiveValues() const
 {
   switch (FState) {
-  case dsCalcFields: return FCalcSource;
+  case dsCalcFields:
+    return FCalcSource;
   case dsEdit:
-  case dsInsert: return &FBuffer;
+  case dsInsert:
+    return &FBuffer;
   case dsBrowse: {
     const TRecord *r = CurrentRecord();
     return r ? &r->Values : nullptr;
   }
-  default: return nullptr;
+  default:
+    return nullptr;
   }
 }
 
@@ -677,9 +793,12 @@ TFDValue TMemTable::ReadOldValue(const TField *field) const
 TFDValue TMemTable::FieldValueOf(const TField *field, const std::vector<TFDValue> &values)
 {
   switch (field->FieldKind()) {
-  case fkData: return values[size_t(field->Index())];
-  case fkCalculated: return CalcFieldValue(field, values);
-  case fkLookup: return LookupValue(field, values);
+  case fkData:
+    return values[size_t(field->Index())];
+  case fkCalculated:
+    return CalcFieldValue(field, values);
+  case fkLookup:
+    return LookupValue(field, values);
   }
   return TFDValue();
 }
@@ -746,12 +865,14 @@ void TMemTable::WriteField(TField *field, const TFDValue &value)
   const size_t index = size_t(field->Index());
   if (field->FieldKind() == fkCalculated) {
     if (FState != dsCalcFields)
-      throw Exception(QStringLiteral("%1: Field '%2' cannot be modified").arg(DisplayName(), field->FieldName()));
+      throw Exception(
+          QStringLiteral("%1: Field '%2' cannot be modified").arg(DisplayName(), field->FieldName()));
     FCalcBuffer[index] = ConvertFieldValue(value, field->DataType(), field->Size());
     return;
   }
   if (field->FieldKind() == fkLookup || FState == dsCalcFields)
-    throw Exception(QStringLiteral("%1: Field '%2' cannot be modified").arg(DisplayName(), field->FieldName()));
+    throw Exception(
+        QStringLiteral("%1: Field '%2' cannot be modified").arg(DisplayName(), field->FieldName()));
   if (!Editing())
     throw Exception(QStringLiteral("%1: Dataset not in edit or insert mode").arg(DisplayName()));
   TFDValue converted = ConvertFieldValue(value, field->DataType(), field->Size());
@@ -826,7 +947,8 @@ void TMemTable::RebuildOrder()
   FOrdered.reserve(FRecords.size());
   for (const auto &r : FRecords)
     FOrdered.push_back(r.get());
-  std::sort(FOrdered.begin(), FOrdered.end(), [this](const TRecord *a, const TRecord *b) { return IndexLess(a, b); });
+  std::sort(FOrdered.begin(), FOrdered.end(),
+            [this](const TRecord *a, const TRecord *b) { return IndexLess(a, b); });
 }
 
 void TMemTable::RebuildView(bool keepCachedViews)
@@ -839,7 +961,8 @@ void TMemTable::RebuildView(bool keepCachedViews)
     for (TRecord *r : *range)
       if (PassesFilter(r))
         FView.push_back(r);
-    std::sort(FView.begin(), FView.end(), [this](const TRecord *x, const TRecord *y) { return IndexLess(x, y); });
+    std::sort(FView.begin(), FView.end(),
+              [this](const TRecord *x, const TRecord *y) { return IndexLess(x, y); });
   } else if (FFilter.IsEmpty()) {
     FView = FOrdered;
   } else if (const std::vector<TRecord *> *bucket = SmallestBucket()) {
@@ -847,7 +970,8 @@ void TMemTable::RebuildView(bool keepCachedViews)
     for (TRecord *r : *bucket)
       if (PassesFilter(r))
         FView.push_back(r);
-    std::sort(FView.begin(), FView.end(), [this](const TRecord *x, const TRecord *y) { return IndexLess(x, y); });
+    std::sort(FView.begin(), FView.end(),
+              [this](const TRecord *x, const TRecord *y) { return IndexLess(x, y); });
   } else {
     for (TRecord *r : FOrdered)
       if (PassesFilter(r))
@@ -856,7 +980,10 @@ void TMemTable::RebuildView(bool keepCachedViews)
   ++FGeneration;
 }
 
-void TMemTable::SetFilter(const QString &text) { ApplyFilter(TDataFilter::Parse(text, Resolver())); }
+void TMemTable::SetFilter(const QString &text)
+{
+  ApplyFilter(TDataFilter::Parse(text, Resolver()));
+}
 
 void TMemTable::SetFilter(const std::vector<TFilterTerm> &terms)
 {
@@ -879,8 +1006,9 @@ void TMemTable::ApplyFilter(TDataFilter filter)
   // Code that narrows the filter for its own work and puts the text back gets the earlier view back
   // from the cache, kept up to date by every stored change, instead of filtering every row again.
   std::vector<TRecord *> previousView = std::move(FView);
-  const auto cached = std::find_if(FCachedViews.begin(), FCachedViews.end(),
-                                   [this](const TCachedView &c) { return c.Filter.Text() == FFilter.Text(); });
+  const auto cached = std::find_if(FCachedViews.begin(), FCachedViews.end(), [this](const TCachedView &c) {
+    return c.Filter.Text() == FFilter.Text();
+  });
   if (cached != FCachedViews.end()) {
     FView = std::move(cached->View);
     FCachedViews.erase(cached);
@@ -1026,9 +1154,9 @@ void TMemTable::LoadFromFDTable(const TFDTable &table)
           continue;
         const TField *field = FFields[size_t(f)].get();
         try {
-          record->Values[size_t(f)] =
-              table.Columns[j].Inferred ? ConvertInferredValue(source[j], field->DataType(), field->Size())
-                                        : ConvertFieldValue(source[j], field->DataType(), field->Size());
+          record->Values[size_t(f)] = table.Columns[j].Inferred
+                                          ? ConvertInferredValue(source[j], field->DataType(), field->Size())
+                                          : ConvertFieldValue(source[j], field->DataType(), field->Size());
         } catch (const Exception &e) {
           throw Exception(QStringLiteral("Table '%1', row %2, column '%3': %4")
                               .arg(table.Name)
@@ -1191,7 +1319,8 @@ void TMemTable::CheckActive() const
 {
   Q_ASSERT(QThread::currentThreadId() == FThread);
   if (FState == dsInactive)
-    throw Exception(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(DisplayName()));
+    throw Exception(
+        QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(DisplayName()));
   CheckNotCalculating();
 }
 
@@ -1226,8 +1355,14 @@ void TMemTable::MoveTo(const TRecord *target)
     AfterScroll(this);
 }
 
-void TMemTable::First() { MoveToEnd(false); }
-void TMemTable::Last() { MoveToEnd(true); }
+void TMemTable::First()
+{
+  MoveToEnd(false);
+}
+void TMemTable::Last()
+{
+  MoveToEnd(true);
+}
 
 void TMemTable::MoveToEnd(bool last)
 {
@@ -1268,9 +1403,18 @@ void TMemTable::Prior()
   }
 }
 
-bool TMemTable::Eof() const { return !Active() || FEof; }
-bool TMemTable::Bof() const { return !Active() || FBof; }
-int TMemTable::RecordCount() const { return Active() ? int(FView.size()) : 0; }
+bool TMemTable::Eof() const
+{
+  return !Active() || FEof;
+}
+bool TMemTable::Bof() const
+{
+  return !Active() || FBof;
+}
+int TMemTable::RecordCount() const
+{
+  return Active() ? int(FView.size()) : 0;
+}
 
 int TMemTable::RecNo() const
 {
@@ -1353,14 +1497,16 @@ void TMemTable::Edit()
   if (Editing())
     return;
   if (!CurrentRecord())
-    throw Exception(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(DisplayName()));
+    throw Exception(
+        QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(DisplayName()));
   if (BeforeEdit)
     BeforeEdit(this);
   if (FState != dsBrowse)
     return;
   TRecord *r = CurrentRecord();
   if (!r)
-    throw Exception(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(DisplayName()));
+    throw Exception(
+        QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(DisplayName()));
   FEditRecord = r;
   FBuffer = r->Values;
   FModified = false;
@@ -1369,8 +1515,14 @@ void TMemTable::Edit()
     AfterEdit(this);
 }
 
-void TMemTable::Insert() { BeginInsert(); }
-void TMemTable::Append() { BeginInsert(); }
+void TMemTable::Insert()
+{
+  BeginInsert();
+}
+void TMemTable::Append()
+{
+  BeginInsert();
+}
 
 void TMemTable::BeginInsert()
 {
@@ -1383,8 +1535,8 @@ void TMemTable::BeginInsert()
   Settle(); // a handler may have started an edit, or closed the table
   FBuffer.assign(FFields.size(), TFDValue());
   for (const auto &f : FFields)
-    if (f->FieldKind() == fkData &&
-        (f->AutoIncrement() || (size_t(f->Index()) < FWireAutoInc.size() && FWireAutoInc[size_t(f->Index())])))
+    if (f->FieldKind() == fkData && (f->AutoIncrement() || (size_t(f->Index()) < FWireAutoInc.size() &&
+                                                            FWireAutoInc[size_t(f->Index())])))
       FBuffer[size_t(f->Index())] = ConvertFieldValue(qint64(FNextAutoInc--), f->DataType());
   FEditRecord = nullptr;
   FModified = false;
@@ -1567,7 +1719,8 @@ void TMemTable::Delete()
     return;
   }
   if (!CurrentRecord())
-    throw Exception(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(DisplayName()));
+    throw Exception(
+        QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(DisplayName()));
   if (BeforeDelete)
     BeforeDelete(this);
   if (BeforeScroll)
@@ -1578,7 +1731,8 @@ void TMemTable::Delete()
   }
   TRecord *record = FState == dsEdit && FEditRecord ? FEditRecord : CurrentRecord();
   if (!record)
-    throw Exception(QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(DisplayName()));
+    throw Exception(
+        QStringLiteral("%1: Cannot perform this operation on an empty dataset").arg(DisplayName()));
   const bool wasEdit = FState == dsEdit;
   FBuffer.clear();
   FEditRecord = nullptr;
@@ -1657,7 +1811,10 @@ void TMemTable::SetMasterSource(TMemTable *master, const QString &masterFields, 
   MasterChanged(true);
 }
 
-TMemTable *TMemTable::MasterSource() const { return FMasterLink ? FMasterLink->Master : nullptr; }
+TMemTable *TMemTable::MasterSource() const
+{
+  return FMasterLink ? FMasterLink->Master : nullptr;
+}
 
 // The master's key in the detail fields' types; false when there is none to follow.
 bool TMemTable::MasterKey(std::vector<TFDValue> &key) const
@@ -1688,8 +1845,9 @@ void TMemTable::MasterChanged(bool force)
   if (FMasterLink) {
     std::vector<TFDValue> key;
     const bool hasKey = MasterKey(key);
-    const bool same = hasKey == FMasterLink->HasKey &&
-                      (!hasKey || std::equal(key.begin(), key.end(), FMasterLink->Key.begin(), FieldValuesEqual));
+    const bool same =
+        hasKey == FMasterLink->HasKey &&
+        (!hasKey || std::equal(key.begin(), key.end(), FMasterLink->Key.begin(), FieldValuesEqual));
     if (same && !force)
       return;
     if (Active() && Editing()) {
@@ -1720,7 +1878,10 @@ void TMemTable::LogChange(TRecord *record)
   FChangeLog.emplace(record->ChangeNumber, record);
 }
 
-int TMemTable::ChangeCount() const { return int(FChangeLog.size()); }
+int TMemTable::ChangeCount() const
+{
+  return int(FChangeLog.size());
+}
 
 void TMemTable::CommitUpdates()
 {
@@ -1953,12 +2114,16 @@ void TMemTable::HashIndexesAttach(TRecord *record, const std::vector<size_t> &in
   }
 }
 
-void TMemTable::HashIndexesClear() { FHashIndexes->Indexes.clear(); }
+void TMemTable::HashIndexesClear()
+{
+  FHashIndexes->Indexes.clear();
+}
 
 // ---------------------------------------------------------------------------------------------
 // Views of earlier filters, kept like FView itself
 
-int TMemTable::PlaceIn(const TDataFilter &filter, const std::vector<TRecord *> &view, const TRecord *record) const
+int TMemTable::PlaceIn(const TDataFilter &filter, const std::vector<TRecord *> &view,
+                       const TRecord *record) const
 {
   if (!filter.Matches(record->Values) || !InRange(record->Values))
     return -1;
@@ -2016,7 +2181,10 @@ TFDValue TMemTable::ViewValue(int row, const TField *field)
   return FieldValueOf(field, values);
 }
 
-QString TMemTable::ViewDisplayText(int row, const TField *field) { return FieldDisplayText(field, ViewValue(row, field)); }
+QString TMemTable::ViewDisplayText(int row, const TField *field)
+{
+  return FieldDisplayText(field, ViewValue(row, field));
+}
 
 TRowId TMemTable::ViewRowId(int row) const
 {

@@ -60,7 +60,7 @@ public:
   const QString &FieldName() const { return FFieldName; }
   TFieldType DataType() const { return FDataType; }
   TFieldKind FieldKind() const { return FFieldKind; }
-  int Size() const { return FSize; } // text length limit (0: none)
+  int Size() const { return FSize; }   // text length limit (0: none)
   int Index() const { return FIndex; } // position in the table's field list
   TMemTable *DataSet() const { return FDataSet; }
 
@@ -207,7 +207,7 @@ public:
   virtual void RowAboutToBeMoved(int from, int to) {}
   virtual void RowMoved(int from, int to) {}
   virtual void RowChanged(int row) {} // stored values of a view row changed
-  virtual void AboutToReset() {} // the whole view changes: open, close, load, filter, index...
+  virtual void AboutToReset() {}      // the whole view changes: open, close, load, filter, index...
   virtual void Reset() {}
   virtual void TableDestroyed() {}
 };
@@ -256,7 +256,7 @@ public:
   void AddFields(std::initializer_list<TFieldDef> defs) { AddFields(std::span(defs.begin(), defs.size())); }
   int FieldCount() const { return int(FFields.size()); }
   TField *Fields(int index) const { return FFields[size_t(index)].get(); }
-  TField *FindField(const QString &name) const; // without regard to case; nullptr when absent
+  TField *FindField(const QString &name) const;   // without regard to case; nullptr when absent
   TField *FieldByName(const QString &name) const; // throws Exception "Field 'X' not found"
 
   // Named index definitions ("EmpName;TIME_CLOCK_DATE;StartTime"), ascending, NULL first, stable.
@@ -269,7 +269,7 @@ public:
   // A grouped aggregate (see TAggregate). `value` is the per-row term of a Sum; Count ignores it.
   TAggregate *AddAggregate(const QString &name, TAggregateKind kind, const QString &groupFields,
                            TAggregateValueFunc value = {});
-  TAggregate *FindAggregate(const QString &name) const; // without regard to case
+  TAggregate *FindAggregate(const QString &name) const;   // without regard to case
   TAggregate *AggregateByName(const QString &name) const; // throws when absent
 
   // --- Events (plain callbacks; exceptions pass through to the caller of the operation). ---
@@ -278,9 +278,9 @@ public:
   TDataSetNotifyEvent OnNewRecord; // runs in insert state: field change events fire inside it
   TDataSetNotifyEvent AfterInsert;
   TDataSetNotifyEvent BeforeEdit;
-  TDataSetNotifyEvent AfterEdit; // after a stored row enters edit state; never for an insert
+  TDataSetNotifyEvent AfterEdit;  // after a stored row enters edit state; never for an insert
   TDataSetNotifyEvent BeforePost; // may refuse the post by throwing (EAbort silently)
-  TAfterPostEvent AfterPost; // out of edit state, bookkeeping done; may edit and post other rows
+  TAfterPostEvent AfterPost;      // out of edit state, bookkeeping done; may edit and post other rows
   TDataSetNotifyEvent BeforeCancel;
   TDataSetNotifyEvent AfterCancel;
   TDataSetNotifyEvent BeforeDelete;
@@ -294,7 +294,7 @@ public:
   void RemoveObserver(TMemTableObserver *observer);
 
   // --- Open, close, state ---
-  void Open(); // a closed table becomes open and empty; fetches nothing
+  void Open();  // a closed table becomes open and empty; fetches nothing
   void Close(); // drops rows, any edit or insert (no events) and the change log
   bool Active() const { return FState != dsInactive; }
   TDataSetState State() const { return FState; }
@@ -318,14 +318,14 @@ public:
   // --- Navigation over the filtered, ordered view. Each first settles a pending edit or insert:
   //     posts it when modified, else cancels it. ---
   void First();
-  void Next(); // on the last row sets Eof and stays
+  void Next();  // on the last row sets Eof and stays
   void Prior(); // on the first row sets Bof and stays
   void Last();
   bool Eof() const;
   bool Bof() const;
   bool IsEmpty() const { return RecordCount() == 0; }
-  int RecordCount() const; // rows of the view; 0 when closed
-  int RecNo() const; // 1-based position of the current row in the view; 0 when none (or inserting)
+  int RecordCount() const;  // rows of the view; 0 when closed
+  int RecNo() const;        // 1-based position of the current row in the view; 0 when none (or inserting)
   void SetRecNo(int recNo); // moves to that row (settles first); out of range does nothing
   // Exact match on one or more fields ("EMP_ID;StartTime"), searched in the view in index order; the
   // first match becomes current (true), else the current row stays (false). Text is case-sensitive,
@@ -333,12 +333,12 @@ public:
   bool Locate(const QString &keyFields, const std::vector<TFDValue> &keyValues);
   bool Locate(const QString &keyField, const TFDValue &keyValue);
   TRowId CurrentRowId() const; // -1 when there is no current row
-  bool GotoRow(TRowId row); // makes that row current when the view shows it (settles first)
+  bool GotoRow(TRowId row);    // makes that row current when the view shows it (settles first)
 
   // --- Editing ---
   // In one of the edit modes (edit, insert, set-key): the row has a pending buffer.
   bool Editing() const { return FState == dsEdit || FState == dsInsert || FState == dsSetKey; }
-  void Edit(); // browse with a current row -> edit, then AfterEdit; while editing: nothing; empty: error
+  void Edit();   // browse with a current row -> edit, then AfterEdit; while editing: nothing; empty: error
   void Insert(); // settles, then a new row in insert state: BeforeInsert, OnNewRecord, AfterInsert
   void Append(); // as Insert
   // Browse: nothing. Else BeforePost (when it throws, the state and the buffer stay, nothing is stored,
@@ -362,7 +362,8 @@ public:
   //     becomes current, as after a filter change. The range applies with the filter to the view,
   //     Locate, the models and the aggregates. No current master row, a closed master or a NULL in
   //     the key shows no rows. An insert starts with the master's key. nullptr ends the link. ---
-  void SetMasterSource(TMemTable *master, const QString &masterFields, const QString &detailFields = QString());
+  void SetMasterSource(TMemTable *master, const QString &masterFields,
+                       const QString &detailFields = QString());
   TMemTable *MasterSource() const;
 
   // --- Change log (whole table, whatever the filter) ---
@@ -475,12 +476,12 @@ private:
   bool FBof = true;
 
   std::vector<std::unique_ptr<TRecord>> FRecords; // live rows, any order (TRecord::Slot)
-  std::vector<TRecord *> FOrdered; // all live rows in index order (ties by row id)
-  std::vector<TRecord *> FView; // FOrdered filtered
+  std::vector<TRecord *> FOrdered;                // all live rows in index order (ties by row id)
+  std::vector<TRecord *> FView;                   // FOrdered filtered
   std::unordered_map<TRowId, TRecord *> FById;
   std::vector<std::unique_ptr<TRecord>> FDeleted; // deleted rows still in the change log
-  std::map<qint64, TRecord *> FChangeLog; // change number -> row, in change order
-  int FCurrent = -1; // position in FView
+  std::map<qint64, TRecord *> FChangeLog;         // change number -> row, in change order
+  int FCurrent = -1;                              // position in FView
   TRowId FNextRowId = 1;
   qint64 FNextChange = 1;
   int FNextRowID = 0; // the wire's RowID for new rows
@@ -507,8 +508,8 @@ private:
 
   // the wire shape as received
   bool FLoaded = false;
-  TFDTable FWireShape; // Name, SourceName, SourceID, TabID, Columns (no rows)
-  std::vector<int> FColumnField; // column -> field index or -1
+  TFDTable FWireShape;            // Name, SourceName, SourceID, TabID, Columns (no rows)
+  std::vector<int> FColumnField;  // column -> field index or -1
   std::vector<int> FExtraColumns; // columns without a design field
   std::vector<bool> FWireAutoInc; // field -> received as an auto-increment column
 };

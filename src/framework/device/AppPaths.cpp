@@ -26,8 +26,14 @@ QString DataDir()
   return dir;
 }
 
-void SetDataDir(const QString &dir) { OverrideDir() = dir; }
+void SetDataDir(const QString &dir)
+{
+  OverrideDir() = dir;
+}
 
-QString DataFile(const QString &name) { return QDir(DataDir()).filePath(name); }
+QString DataFile(const QString &name)
+{
+  return QDir(DataDir()).filePath(name);
+}
 
 } // namespace AppPaths

@@ -34,15 +34,17 @@ void ChoosePhotoFile(const QString &title, const QString &folder, const QString 
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->setFileMode(QFileDialog::ExistingFile);
   dialog->setLabelText(QFileDialog::Accept, accept);
-  QObject::connect(dialog, &QFileDialog::fileSelected, dialog, [onTaken = std::move(onTaken)](const QString &file) {
-    QImageReader reader(file);
-    reader.setAutoTransform(true);
-    const QImage image = reader.read();
-    if (image.isNull())
-      ShowMessage(QStringLiteral("%1 is not a picture: %2").arg(QFileInfo(file).fileName(), reader.errorString()));
-    else if (onTaken)
-      onTaken(image);
-  });
+  QObject::connect(dialog, &QFileDialog::fileSelected, dialog,
+                   [onTaken = std::move(onTaken)](const QString &file) {
+                     QImageReader reader(file);
+                     reader.setAutoTransform(true);
+                     const QImage image = reader.read();
+                     if (image.isNull())
+                       ShowMessage(QStringLiteral("%1 is not a picture: %2")
+                                       .arg(QFileInfo(file).fileName(), reader.errorString()));
+                     else if (onTaken)
+                       onTaken(image);
+                   });
   dialog->open();
 }
 
@@ -52,8 +54,8 @@ public:
   void TakePhoto(TPhotoTaken onTaken) override
   {
     ChoosePhotoFile(QStringLiteral("Camera (stand-in): choose a photo file"),
-                    QStandardPaths::writableLocation(QStandardPaths::PicturesLocation), QStringLiteral("Take"),
-                    std::move(onTaken));
+                    QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
+                    QStringLiteral("Take"), std::move(onTaken));
   }
 };
 

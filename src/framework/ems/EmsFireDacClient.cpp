@@ -77,7 +77,8 @@ void TEmsFireDacClient::PostUpdates(TMemTable &table, const TRunner &run)
   const TFDDocument document = table.BuildDelta();
   THttpResponse response;
   const auto post = [&] {
-    response = FProvider->Execute("POST", FResource, FParams, FAuth, FireDacHeaders(true), FDJsonWrite(document));
+    response =
+        FProvider->Execute("POST", FResource, FParams, FAuth, FireDacHeaders(true), FDJsonWrite(document));
   };
   if (run)
     run(post);

@@ -95,7 +95,8 @@ void NoDelayOnConnectionsTo(const QUrl &url)
     }
     int type = 0;
     socklen_t typeLength = sizeof type;
-    if (peerPort != port || getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 || type != SOCK_STREAM)
+    if (peerPort != port || getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &typeLength) != 0 ||
+        type != SOCK_STREAM)
       continue;
     if (!host.isNull() && !address.isEqual(host, QHostAddress::ConvertV4MappedToIPv4))
       continue;

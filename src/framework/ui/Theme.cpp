@@ -105,7 +105,8 @@ void SetFontPixels(QWidget *widget, int pixels, bool bold)
 
 double Luminance(const QColor &colour)
 {
-  return 0.2126 * Channel(colour.redF()) + 0.7152 * Channel(colour.greenF()) + 0.0722 * Channel(colour.blueF());
+  return 0.2126 * Channel(colour.redF()) + 0.7152 * Channel(colour.greenF()) +
+         0.0722 * Channel(colour.blueF());
 }
 
 double ContrastRatio(const QColor &a, const QColor &b)
@@ -119,7 +120,8 @@ QColor Over(const QColor &top, const QColor &bottom)
 {
   const int a = top.alpha();
   auto mix = [a](int t, int b) { return (t * a + b * (255 - a) + 127) / 255; };
-  return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()), mix(top.blue(), bottom.blue()));
+  return QColor(mix(top.red(), bottom.red()), mix(top.green(), bottom.green()),
+                mix(top.blue(), bottom.blue()));
 }
 
 QColor ReadableOn(const QColor &colour, const QColor &background, double ratio)
@@ -150,7 +152,8 @@ void MakeTouchFriendly(QWidget *root)
   const QList<QWidget *> widgets = root->findChildren<QWidget *>();
   for (QWidget *w : widgets) {
     // Text boxes too; a spin box's or combo box's own line edit follows its box.
-    const bool inner = qobject_cast<QAbstractSpinBox *>(w->parentWidget()) || qobject_cast<QComboBox *>(w->parentWidget());
+    const bool inner =
+        qobject_cast<QAbstractSpinBox *>(w->parentWidget()) || qobject_cast<QComboBox *>(w->parentWidget());
     if ((qobject_cast<QLineEdit *>(w) && !inner) || qobject_cast<QAbstractSpinBox *>(w))
       w->setMinimumHeight(std::max(w->minimumHeight(), TouchSize));
     if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w)) {

@@ -13,7 +13,7 @@ namespace Theme {
 inline constexpr int TouchSize = 44;
 inline constexpr int MinTextPixels = 14;
 inline constexpr int TextPixels = 16;
-inline constexpr double TextContrast = 4.5;  // WCAG AA, normal text
+inline constexpr double TextContrast = 4.5; // WCAG AA, normal text
 inline constexpr double LargeTextContrast = 3.0;
 
 // The program's one sans-serif family at the given pixel size.
@@ -41,7 +41,8 @@ QColor FillForWhiteText(const QColor &colour, double ratio = TextContrast);
 void KeepInsideWindow(QWidget *popup, QWidget *anchor);
 
 // Every button, check box, radio button and selection list under `root` becomes at least TouchSize
-// high and wide, every text and spin box TouchSize high, and a check box or radio button takes a tap anywhere on its area, not only on its label.
+// high and wide, every text and spin box TouchSize high, and a check box or radio button takes a tap anywhere
+// on its area, not only on its label.
 void MakeTouchFriendly(QWidget *root);
 
 } // namespace Theme

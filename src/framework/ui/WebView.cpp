@@ -18,8 +18,8 @@ using TNewWebView = TWebView *(*)(QWidget *parent);
 TNewWebView LoadEngine(QString &error)
 {
   const QString name = QStringLiteral("libqvx_webengine.so");
-  for (const QString &path : {QDir(QCoreApplication::applicationDirPath()).filePath(name),
-                              QStringLiteral(QVX_WEBENGINE_PLUGIN)}) {
+  for (const QString &path :
+       {QDir(QCoreApplication::applicationDirPath()).filePath(name), QStringLiteral(QVX_WEBENGINE_PLUGIN)}) {
     if (path.isEmpty() || !QFile::exists(path))
       continue;
     QLibrary library(path);
