@@ -141,6 +141,9 @@ struct TdmTimeClockClient::TTimeClockFields {
     TFDValue EmpId, EmpName, Date;
     QString Status;
     bool Approved = false;
+    // The post ticks the break override with no minutes: the user waives the record's break.
+    bool WaivesBreak = false;
+    TRowId Row = -1;
   } Posted;
 };
 
@@ -874,8 +877,13 @@ void TdmTimeClockClient::FDMTTimeClockBeforePost(TMemTable *)
     }
   }
 
-  F->Posted = {F->EMP_ID->Value(), F->EmpName->Value(), F->TIME_CLOCK_DATE->Value(), F->Status->AsString(),
-               F->TimeRecApproved->AsBoolean()};
+  F->Posted = {F->EMP_ID->Value(),
+               F->EmpName->Value(),
+               F->TIME_CLOCK_DATE->Value(),
+               F->Status->AsString(),
+               F->TimeRecApproved->AsBoolean(),
+               F->BreakOverride->AsBoolean() && F->CalcBreakMins->AsInteger() == 0 &&
+                   !ValueAsBoolean(F->BreakOverride->OldValue())};
 }
 
 // --- After post: send, then redistribute the employee's day ---
@@ -892,6 +900,7 @@ void TdmTimeClockClient::FDMTTimeClockAfterPost(TMemTable *, TRowId PostedRow)
   const bool insideRedistribution = FRedistributing;
   if (!insideRedistribution)
     FLastPostError.clear();
+  F->Posted.Row = PostedRow;
   try {
     if (FSendChanges)
       FSendChanges(FDMTTimeClock);
@@ -1046,58 +1055,73 @@ void TdmTimeClockClient::RedistributeDay()
     const double hoursPerDay = F->HOURS_PER_DAY->AsFloat();
 
     std::vector<TRowId> rows;
-    for (int row = 0; row < t->RecordCount(); ++row)
+    std::vector<double> hours;
+    for (int row = 0; row < t->RecordCount(); ++row) {
       rows.push_back(t->ViewRowId(row));
+      hours.push_back(ValueAsFloat(t->ViewValue(row, F->RawHrs)));
+    }
 
     // The day's breaks are taken once, by the last record, as from one record of the day's hours.
-    // Minutes an earlier record got while it stood alone do not count; an override with minutes on
-    // the last record stands for the day, the zero override an earlier run left on it does not.
+    // Minutes an earlier record got while it stood alone do not count. An override with minutes on
+    // the last record stands for the day, and so does one of no minutes that the user set: ticked
+    // in this post, or kept with the break it waives. The zero override an earlier run left on a
+    // record (no break of its own) is not a waiver, also once that record has become the last.
     if (!rows.empty() && !t->GotoRow(rows.back()))
       throw Exception(QStringLiteral("A record of the day left the selection during the recalculation"));
-    const bool breakOverride = F->BreakOverride->AsBoolean() && F->CalcBreakMins->AsInteger() != 0;
+    const bool lastPosted = t->CurrentRowId() == posted.Row;
+    const bool breakOverride = F->BreakOverride->AsBoolean() &&
+                               (F->CalcBreakMins->AsInteger() != 0 || F->BreakMins->AsInteger() != 0 ||
+                                (lastPosted && posted.WaivesBreak));
     const int dayBreakMins =
         breakOverride ? F->CalcBreakMins->AsInteger() : CalcBreakMinutes(QuarterHours(rawHours));
     const double worked = rawHours - dayBreakMins / 60.0;
     double remaining = olot != 0 && HoursGreater(worked, olot) ? olot : worked;
     if (HoursAtLeast(worked, hoursPerDay))
       code = 0;
+    // The break comes off the last record; what does not fit there comes off the records before
+    // it, latest first, so that no break is ever paid as work.
+    double breakLeft = dayBreakMins / 60.0;
+    for (size_t i = hours.size(); i-- > 0 && HoursGreater(breakLeft, 0);) {
+      const double taken = std::min(breakLeft, std::max(hours[i], 0.0));
+      hours[i] -= taken;
+      breakLeft -= taken;
+    }
     for (size_t i = 0; i < rows.size(); ++i) {
       if (!t->GotoRow(rows[i]))
         throw Exception(QStringLiteral("A record of the day left the selection during the recalculation"));
       const bool last = i + 1 == rows.size();
       double reg = 0, ot = 0;
       t->Edit();
-      double hours;
       if (!last) {
         F->CalcBreakMins->SetAsInteger(0);
         F->BreakMinsOR->SetAsInteger(0);
         F->BreakOverride->SetAsBoolean(true);
         F->CalcBreakMins->SetAsInteger(0);
+        // The day's break is the last record's; this one's own is none, which tells its zero
+        // override from a waiver.
+        F->BreakMins->SetAsInteger(0);
         F->ABSENTEE_HRS->SetAsFloat(0);
         F->OT_HRS->SetAsFloat(0);
         F->DT_HRS->SetAsFloat(0);
-        hours = F->RawHrs->AsFloat();
-      } else {
-        if (!breakOverride) {
-          F->BreakOverride->SetAsBoolean(false);
-          if (F->BreakMinsOR->AsInteger() != 0)
-            F->BreakMinsOR->SetAsInteger(0);
-          F->BreakMins->SetAsInteger(dayBreakMins);
-          F->CalcBreakMins->SetAsInteger(dayBreakMins);
-        }
-        hours = F->RawHrs->AsFloat() - dayBreakMins / 60.0;
+      } else if (!breakOverride) {
+        F->BreakOverride->SetAsBoolean(false);
+        if (F->BreakMinsOR->AsInteger() != 0)
+          F->BreakMinsOR->SetAsInteger(0);
+        F->BreakMins->SetAsInteger(dayBreakMins);
+        F->CalcBreakMins->SetAsInteger(dayBreakMins);
       }
+      const double h = std::max(hours[i], 0.0);
       if (HoursGreater(remaining, 0)) {
-        if (HoursGreater(hours, remaining)) {
+        if (HoursGreater(h, remaining)) {
           reg = remaining;
-          ot = hours - remaining;
+          ot = h - remaining;
           remaining = 0;
         } else {
-          reg = hours;
-          remaining -= hours;
+          reg = h;
+          remaining -= h;
         }
       } else {
-        ot = hours;
+        ot = h;
         remaining = 0;
       }
       F->REG_HRS->SetAsFloat(std::max(QuarterHours(reg), 0.0));

@@ -153,6 +153,28 @@ QList<TTestRow> ScanRecords(const QStringList &records)
   return rows;
 }
 
+// A time "HH:mm" of the reference Monday.
+TDateTime SpanTime(const QString &time)
+{
+  return TDateTime::FromQDate(Monday, QTime::fromString(time, QStringLiteral("HH:mm")));
+}
+
+// Clocks the example employee in and out for each span "HH:mm-HH:mm" of Monday, as badge scans do:
+// each record is posted clocked in, then clocked out.
+void ClockDay(TModule &m, const QStringList &spans)
+{
+  for (const QString &span : spans) {
+    const TDateTime start = SpanTime(span.section(QLatin1Char('-'), 0, 0));
+    m.InsertRecord(Monday);
+    m.SetTimes(start, At(Monday));
+    m.t->Post();
+    QVERIFY(m.t->Locate(QStringLiteral("StartTime"), start));
+    m.t->Edit();
+    m["EndTime"]->SetAsDateTime(SpanTime(span.section(QLatin1Char('-'), 1, 1)));
+    m.t->Post();
+  }
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(TTestRow)
@@ -909,6 +931,21 @@ private slots:
         << QStringList{"08:00-12:00"} << QList<double>{3.75} << QList<double>{0} << 15 << 4.25;
     QTest::newRow("two records, short") << QStringList{"08:00-10:00", "10:30-12:30"} << QList<double>{2, 1.75}
                                         << QList<double>{0, 0} << 15 << 4.25;
+    // A last record shorter than the day's break: the rest of the break comes off the record
+    // before it, never paid as overtime.
+    QTest::newRow("one record, eight hours")
+        << QStringList{"07:00-15:00"} << QList<double>{7.25} << QList<double>{0} << 45 << 0.75;
+    QTest::newRow("eight hours, then a double scan")
+        << QStringList{"07:00-15:00", "15:00-15:00"} << QList<double>{7.25, 0} << QList<double>{0, 0} << 45
+        << 0.75;
+    QTest::newRow("one record, eight and a quarter hours")
+        << QStringList{"07:00-15:15"} << QList<double>{7.5} << QList<double>{0} << 45 << 0.5;
+    QTest::newRow("eight hours, then a quarter hour")
+        << QStringList{"07:00-15:00", "15:30-15:45"} << QList<double>{7.5, 0} << QList<double>{0, 0} << 45
+        << 0.5;
+    QTest::newRow("three records, the last two shorter than the break")
+        << QStringList{"07:00-15:00", "15:00-15:15", "15:30-15:30"} << QList<double>{7.5, 0, 0}
+        << QList<double>{0, 0, 0} << 45 << 0.5;
   }
   void splitDay()
   {
@@ -917,22 +954,10 @@ private slots:
     QFETCH(QList<double>, ot);
     QFETCH(int, breakMins);
     QFETCH(double, absentee);
-    const auto at = [](const QString &time) {
-      return TDateTime::FromQDate(Monday, QTime::fromString(time, QStringLiteral("HH:mm")));
-    };
     TModule m;
-    for (const QString &span : spans) {
-      const TDateTime start = at(span.section(QLatin1Char('-'), 0, 0));
-      m.InsertRecord(Monday);
-      m.SetTimes(start, At(Monday));
-      m.t->Post();
-      QVERIFY(m.t->Locate(QStringLiteral("StartTime"), start));
-      m.t->Edit();
-      m["EndTime"]->SetAsDateTime(at(span.section(QLatin1Char('-'), 1, 1)));
-      m.t->Post();
-    }
+    ClockDay(m, spans);
     for (qsizetype i = 0; i < spans.size(); ++i) {
-      QVERIFY(m.t->Locate(QStringLiteral("StartTime"), at(spans[i].left(5))));
+      QVERIFY(m.t->Locate(QStringLiteral("StartTime"), SpanTime(spans[i].left(5))));
       const bool last = i + 1 == spans.size();
       QCOMPARE(m.Str("Status"), QStringLiteral("O"));
       QVERIFY2(Exactly(m.Float("REG_HRS"), reg[i]), qPrintable(QString::number(m.Float("REG_HRS"))));
@@ -940,6 +965,72 @@ private slots:
       QCOMPARE(m.Int("CalcBreakMins"), last ? breakMins : 0);
       QCOMPARE(m.Float("ABSENTEE_HRS") + 1, (last ? absentee : 0) + 1);
     }
+    QCOMPARE(m.dm.LastPostError(), QString());
+  }
+
+  // An override of no minutes that the user ticks on the day's last record waives the day's break,
+  // as it does on one record of the same hours, and stays through later posts of the day. The zero
+  // override the redistribution leaves on an earlier record waives nothing, also once a deletion
+  // has made that record the last.
+  void waivedBreak_data()
+  {
+    QTest::addColumn<QStringList>("spans");
+    QTest::addColumn<QString>("action"); // on the last record
+    QTest::addColumn<QList<double>>("reg");
+    QTest::addColumn<QList<double>>("ot");
+    QTest::addColumn<double>("absentee");
+    QTest::addColumn<bool>("override"); // of the last record left
+    QTest::newRow("one record, waived")
+        << QStringList{"07:00-15:30"} << "waive" << QList<double>{8} << QList<double>{0.5} << 0.0 << true;
+    QTest::newRow("two records, the last waived")
+        << QStringList{"07:00-11:00", "11:30-16:00"} << "waive" << QList<double>{4, 4}
+        << QList<double>{0, 0.5} << 0.0 << true;
+    QTest::newRow("the first record left by a deletion")
+        << QStringList{"07:00-11:00", "11:30-16:00"} << "delete" << QList<double>{3.75} << QList<double>{0}
+        << 4.25 << false;
+  }
+  void waivedBreak()
+  {
+    QFETCH(QStringList, spans);
+    QFETCH(QString, action);
+    QFETCH(QList<double>, reg);
+    QFETCH(QList<double>, ot);
+    QFETCH(double, absentee);
+    QFETCH(bool, override);
+    TModule m;
+    ClockDay(m, spans);
+    QVERIFY(m.t->Locate(QStringLiteral("StartTime"), SpanTime(spans.last().left(5))));
+    m.t->Edit();
+    if (action == QLatin1String("waive")) {
+      // As the grid does when O/R is ticked: the override's minutes are in effect.
+      m["BreakOverride"]->SetAsBoolean(true);
+      m["CalcBreakMins"]->SetAsInteger(m.Int("BreakMinsOR"));
+      m.dm.CalcTimeRecValues(true);
+    } else {
+      m["Status"]->SetAsString(QStringLiteral("D"));
+    }
+    m.t->Post();
+    const auto check = [&](const char *when) {
+      for (qsizetype i = 0; i < reg.size(); ++i) {
+        QVERIFY(m.t->Locate(QStringLiteral("StartTime"), SpanTime(spans[i].left(5))));
+        const QString what = QStringLiteral("%1, record %2: %3 + %4")
+                                 .arg(QLatin1String(when))
+                                 .arg(i + 1)
+                                 .arg(m.Float("REG_HRS"))
+                                 .arg(m.Float("OT_HRS"));
+        QVERIFY2(Exactly(m.Float("REG_HRS"), reg[i]) && Exactly(m.Float("OT_HRS"), ot[i]), qPrintable(what));
+      }
+      QCOMPARE(m.Float("ABSENTEE_HRS"), absentee);
+      QCOMPARE(m.Bool("BreakOverride"), override);
+      QCOMPARE(m.Int("CalcBreakMins"), override ? 0 : 15);
+    };
+    check("posted");
+    // Approving the first record posts the day again.
+    QVERIFY(m.t->Locate(QStringLiteral("StartTime"), SpanTime(spans[0].left(5))));
+    m.t->Edit();
+    m["TimeRecApproved"]->SetAsBoolean(true);
+    m.t->Post();
+    check("posted again");
     QCOMPARE(m.dm.LastPostError(), QString());
   }
 
