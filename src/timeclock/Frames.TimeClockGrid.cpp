@@ -978,7 +978,8 @@ void TTimeClockGridFrame::gridTimeClockEditUpdateColumnControl()
 void TTimeClockGridFrame::bsTimeClockSubDataSourceDataChange(TField *Field)
 {
   // The rules below assign fields themselves; those assignments are theirs, not the user's.
-  if (!Field || FInFieldChange || !isVisible())
+  // The day's redistribution sets the fields of its records itself.
+  if (!Field || FInFieldChange || !isVisible() || dmTimeClockClient->DayRecalcInProgress())
     return;
   FInFieldChange = true;
   try {

@@ -425,6 +425,7 @@ void TdmTimeClockClient::FDMTPayPeriodsCalcFields(TMemTable *DataSet)
 
 void TdmTimeClockClient::FDMTTimeClockNewRecord(TMemTable *)
 {
+  FHoursComputed = false;
   F->EMP_ID->SetAsInteger(0);
   F->EMP_NO->SetAsInteger(0);
   F->REG_HRS->SetAsFloat(0);
@@ -448,6 +449,7 @@ void TdmTimeClockClient::FDMTTimeClockAfterInsert(TMemTable *) {}
 
 void TdmTimeClockClient::FDMTTimeClockAfterEdit(TMemTable *)
 {
+  FHoursComputed = false;
   TakeStoredHoursSnapshot();
 }
 
@@ -570,6 +572,7 @@ void TdmTimeClockClient::CalcTimeRecValues(bool ReCalcBreakMins)
   F->ABSENTEE_HRS->SetAsFloat(HoursLess(t, hoursPerDay) && RegularWorkDay() ? hoursPerDay - t : 0.0);
   if (F->ABSENTEE_HRS->AsFloat() == 0)
     F->ABSENTEE_CODE_ID->SetAsInteger(0);
+  FHoursComputed = true;
 }
 
 void TdmTimeClockClient::AssignEmployee(qint32 empId)
@@ -901,19 +904,41 @@ void TdmTimeClockClient::FDMTTimeClockAfterPost(TMemTable *, TRowId PostedRow)
   if (!insideRedistribution)
     FLastPostError.clear();
   F->Posted.Row = PostedRow;
+  const bool hoursComputed = std::exchange(FHoursComputed, false);
+  TMemTable *t = FDMTTimeClock;
   try {
-    if (FSendChanges)
-      FSendChanges(FDMTTimeClock);
-    else
+    if (FDayRecalcInProgress) {
       SendTimeClockChanges();
-    FDMTTimeClock->CommitUpdates();
-
-    if (FDayRecalcInProgress || PostedRowDayCount(PostedRow) < 2) {
-      if (F->Posted.Status == TimeRecStatus::Deleted && FDMTTimeClock->GotoRow(PostedRow))
+      if (F->Posted.Status == TimeRecStatus::Deleted && t->GotoRow(PostedRow))
         CalcTimeRecValues(true);
       return;
     }
-    RedistributeDay();
+    const QString filter = t->Filter();
+    if (filter.isEmpty()) {
+      WorkOnPostedDay(false);
+      return;
+    }
+    // The day is worked on whole, whatever the caller's filter lists; the caller gets its filter and
+    // record back. Hours the rules computed while the filter hid some of the day are computed again.
+    const int listed = PostedRowDayCount(PostedRow);
+    t->SetFilter(
+        std::vector<TFilterTerm>{{QStringLiteral("EMP_ID"), TFilterOp::Equal, F->Posted.EmpId},
+                                 {QStringLiteral("EmpName"), TFilterOp::Equal, F->Posted.EmpName},
+                                 {QStringLiteral("TIME_CLOCK_DATE"), TFilterOp::Equal, F->Posted.Date}});
+    const auto restore = [&] {
+      if (t->Editing())
+        t->Cancel();
+      t->SetFilter(filter);
+      t->GotoRow(PostedRow);
+    };
+    try {
+      const bool partial = t->GotoRow(PostedRow) && F->RecCount->AsInteger() != listed;
+      WorkOnPostedDay(partial && hoursComputed && F->Posted.Status == TimeRecStatus::Out);
+    } catch (...) {
+      restore();
+      throw;
+    }
+    restore();
   } catch (const std::exception &e) {
     if (insideRedistribution)
       throw;
@@ -923,6 +948,43 @@ void TdmTimeClockClient::FDMTTimeClockAfterPost(TMemTable *, TRowId PostedRow)
       throw;
     RecordPostFailure(QStringLiteral("Unknown error posting the time record"));
   }
+}
+
+void TdmTimeClockClient::WorkOnPostedDay(bool recompute)
+{
+  TMemTable *t = FDMTTimeClock;
+  const TTimeClockFields::TPostedRow posted = F->Posted;
+  if (recompute && t->GotoRow(posted.Row)) {
+    // Posted again inside the day's work: its send takes the first post's change along.
+    FDayRecalcInProgress = true;
+    FRedistributing = true;
+    try {
+      t->Edit();
+      CalcTimeRecValues(true);
+      t->Post();
+    } catch (...) {
+      if (t->Editing())
+        t->Cancel();
+      FRedistributing = false;
+      FDayRecalcInProgress = false;
+      F->Posted = posted;
+      throw;
+    }
+    FRedistributing = false;
+    FDayRecalcInProgress = false;
+    F->Posted = posted;
+  } else {
+    SendTimeClockChanges();
+  }
+  if (!t->GotoRow(posted.Row))
+    return;
+  if (F->RecCount->AsInteger() < 2) {
+    if (posted.Status == TimeRecStatus::Deleted)
+      CalcTimeRecValues(true);
+    return;
+  }
+  RedistributeDay();
+  t->GotoRow(posted.Row);
 }
 
 // --- Server: loads and the send of the time records ---
@@ -1002,6 +1064,15 @@ void TdmTimeClockClient::LoadPayPeriods(qint32 taxYear, qint32 payGroupId)
 }
 
 void TdmTimeClockClient::SendTimeClockChanges()
+{
+  if (FSendChanges)
+    FSendChanges(FDMTTimeClock);
+  else
+    PostTimeClockChanges();
+  FDMTTimeClock->CommitUpdates();
+}
+
+void TdmTimeClockClient::PostTimeClockChanges()
 {
   EMSFDClientTimeClock->SetResource(QStringLiteral("TimeClock/PostTimeClock?Database=") + Global::Database);
   EMSFDClientTimeClock->ClearParameters();

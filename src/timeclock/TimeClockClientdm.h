@@ -211,8 +211,13 @@ private:
   void RejectPost(const QString &message);
   void Load(TEmsFireDacClient *client, TMemTable *table, const QString &resource,
             const QList<QPair<QString, QString>> &params);
+  // Sends the change log and commits it; throws on a failure.
   void SendTimeClockChanges();
+  void PostTimeClockChanges();
   int PostedRowDayCount(TRowId postedRow);
+  // Sends the posted record (computing its hours again first when asked) and redistributes its day,
+  // over the rows the filter shows; the posted record is current again afterwards.
+  void WorkOnPostedDay(bool recompute);
   void RedistributeDay();
   void RecordPostFailure(const QString &message);
 
@@ -222,6 +227,8 @@ private:
   bool FEdittingTimeRec = false;
   bool FDayRecalcInProgress = false;
   bool FRedistributing = false;
+  // The hour rules computed the record being edited: its hours count what the filter showed of the day.
+  bool FHoursComputed = false;
   QString FUsername;
   qint32 FUserLoginID = 0;
   QString FLastPostError;

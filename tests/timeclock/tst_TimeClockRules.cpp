@@ -1084,20 +1084,24 @@ private slots:
     }
     m.t->SetFilter(filter);
     m.Go(2);
-    m.dm.OnCurrentRecordDay([&] {
-      m.t->Edit();
-      if (action == QLatin1String("clock out")) {
-        m.dm.ClockCurrentRecord(At(Monday, 16));
-        m["EndTime"]->SetAsDateTime(At(Monday, 16)); // as the punch list's clock-time bridge does
-      } else if (action == QLatin1String("approve")) {
-        m["TimeRecApproved"]->SetAsBoolean(true);
-      } else {
-        m["Status"]->SetAsString(QStringLiteral("D"));
-      }
-      m.t->Post();
-    });
+    // Posted under the filter itself: the post counts the whole day, whatever the screen lists.
+    m.t->Edit();
+    if (action == QLatin1String("clock out")) {
+      m.dm.ClockCurrentRecord(At(Monday, 16));
+    } else if (action == QLatin1String("approve")) {
+      m["TimeRecApproved"]->SetAsBoolean(true);
+    } else {
+      m["Status"]->SetAsString(QStringLiteral("D"));
+    }
+    m.t->Post();
     QCOMPARE(m.t->Filter(), filter);
     QCOMPARE(m.t->State(), dsBrowse);
+    // The posted record stays current where the filter still lists it.
+    bool listed = false;
+    for (int row = 0; row < m.t->RecordCount(); ++row)
+      listed = listed || ValueAsLargeInt(m.t->ViewValue(row, m["TIME_CLOCK_ID"])) == 2;
+    if (listed)
+      QCOMPARE(m.Int("TIME_CLOCK_ID"), 2);
     QCOMPARE(m.dm.LastPostError(), QString());
     m.t->SetFilter(QString());
     m.Go(1);
