@@ -36,7 +36,6 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 const QString ScanFailure = QStringLiteral("An Error Occurred Processing Time Record!");
-const QString UpdateFailure = QStringLiteral("An Error Occured Updating the Time Record - ");
 const QString TargetGone = QStringLiteral(
     "The time record this question was about has changed or is no longer listed. Nothing was changed.");
 

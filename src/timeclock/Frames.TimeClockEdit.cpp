@@ -493,34 +493,57 @@ QString TTimeClockEditFrame::VerifyTimeRecFields()
   entry.NextDay = chkNextDay->isChecked();
   entry.Approved = chkApproved->isChecked();
   entry.AbsenteeCodeChosen = !cbAbsenteeCode->currentText().isEmpty();
-  switch (dmTimeClockClient->CheckEntry(entry)) {
+  const TCheck check = dmTimeClockClient->CheckEntry(entry);
+  switch (check) {
   case TCheck::Passed:
     break;
   case TCheck::EmployeeRequired:
     cbEmployees->setFocus();
-    return QStringLiteral("** Employee is Required!") + Rejected;
+    break;
   case TCheck::EndsNextDay:
     chkNextDay->setFocus();
+    break;
+  case TCheck::StartAfterEnd:
+  case TCheck::EndRequired:
+    teEndTime->setFocus();
+    break;
+  case TCheck::AbsenteeCodeRequired:
+    cbAbsenteeCode->setFocus();
+    break;
+  }
+  if (check != TCheck::Passed)
+    return CheckMessage(check);
+  if (FAddTimeRec)
+    Field("EMP_ID")->SetAsInteger(cbEmployees->currentData().toInt());
+  return QString();
+}
+
+QString TTimeClockEditFrame::CheckMessage(TdmTimeClockClient::TEntryCheck check)
+{
+  using TCheck = TdmTimeClockClient::TEntryCheck;
+  TMemTable *t = TimeTable();
+  const auto field = [t](const char *name) { return t->FieldByName(QLatin1String(name)); };
+  switch (check) {
+  case TCheck::Passed:
+    break;
+  case TCheck::EmployeeRequired:
+    return QStringLiteral("** Employee is Required!") + Rejected;
+  case TCheck::EndsNextDay:
     return QStringLiteral("** A Time Record Cannot End On The Next Day! Enter The Hours After Midnight As A "
                           "Record Of The Next Day") +
            Rejected;
   case TCheck::StartAfterEnd:
-    teEndTime->setFocus();
     return QStringLiteral("** Start Time Cannot Be > End Time!") + Rejected;
   case TCheck::EndRequired:
-    teEndTime->setFocus();
     return QStringLiteral("** End Time is Required!") + Rejected;
   case TCheck::AbsenteeCodeRequired:
-    cbAbsenteeCode->setFocus();
     return QStringLiteral(
                "** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of ") +
-           FormatFloatPattern(QStringLiteral("0.00"), Field("HOURS_PER_DAY")->AsFloat()) +
-           QStringLiteral(" ** ") + CrLf + QStringLiteral("Employee: ") + Field("EmpName")->AsString() +
-           QStringLiteral("; Date ") + DateTimeDefaultText(Field("TIME_CLOCK_DATE")->AsDateTime()) +
+           FormatFloatPattern(QStringLiteral("0.00"), field("HOURS_PER_DAY")->AsFloat()) +
+           QStringLiteral(" ** ") + CrLf + QStringLiteral("Employee: ") + field("EmpName")->AsString() +
+           QStringLiteral("; Date ") + DateTimeDefaultText(field("TIME_CLOCK_DATE")->AsDateTime()) +
            QStringLiteral(" - Retry **");
   }
-  if (FAddTimeRec)
-    Field("EMP_ID")->SetAsInteger(cbEmployees->currentData().toInt());
   return QString();
 }
 

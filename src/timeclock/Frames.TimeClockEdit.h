@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QWidget>
 
+#include "TimeClockClientdm.h"
+
 #include <functional>
 #include <memory>
 
@@ -77,6 +79,8 @@ public:
 
   // The message of the first failed check (focus moved to its control), or empty when all pass.
   QString VerifyTimeRecFields();
+  // The refusal of a failed check, for the current time record.
+  static QString CheckMessage(TdmTimeClockClient::TEntryCheck check);
   static void StyleComboBoxItems(QComboBox *ComboBox, int Size);
 
   // --- Event handlers ---

@@ -1,5 +1,6 @@
 #include "Frames.TimeClockGrid.h"
 
+#include "Frames.TimeClockEdit.h"
 #include "TimeClockClientdm.h"
 #include "TimeClockModule.h"
 #include "framework/SysUtils.h"
@@ -406,6 +407,16 @@ void TTimeClockGridView::keyPressEvent(QKeyEvent *event)
   QTableView::keyPressEvent(event);
 }
 
+void TTimeClockGridView::CommitOpenEditor()
+{
+  if (state() != QAbstractItemView::EditingState)
+    return;
+  if (QWidget *editor = indexWidget(currentIndex())) {
+    commitData(editor);
+    closeEditor(editor, QAbstractItemDelegate::NoHint);
+  }
+}
+
 // ---- Delegates
 
 QWidget *TTimeClockGridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option,
@@ -592,14 +603,15 @@ void TTimeClockGridFrame::BuildControls()
   rgSelByCostCenter->setChecked(true);
   rgGroupByEmployee->setChecked(true);
   rgStatusAll->setChecked(true);
+  FAppliedStatus = rgStatusAll;
   for (QRadioButton *r : {rgSelByDate, rgSelByPayPeriod, rgSelByCostCenter, rgSelByShift})
     connect(r, &QRadioButton::toggled, this, [this](bool on) {
       if (on)
         SetTimeClockGridControlsAction->trigger();
     });
-  // Grouping reads the Date radio before the click ticks the clicked one.
+  // Grouping follows the radio clicked, ticked already or not.
   for (QRadioButton *r : {rgGroupByDate, rgGroupByEmployee})
-    connect(r, &QRadioButton::pressed, this,
+    connect(r, &QRadioButton::clicked, this,
             [this, r] { Guarded([this, r] { TimeClockGridGroupByActionExecute(r); }); });
   for (QRadioButton *r : {rgStatusAll, rgStatusIN, rgStatusOut, rgStatusClockedOut})
     connect(r, &QRadioButton::toggled, this, [this](bool on) {
@@ -718,8 +730,20 @@ void TTimeClockGridFrame::BuildGrid()
   // The grid's current cell follows the table's current row, and the other way round.
   connect(gridTimeClockEdit->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
           [this](const QModelIndex &current) {
-            if (current.isValid() && current.row() != FModel->CurrentRow())
-              Guarded([this, row = current.row()] { FModel->SetCurrentRow(row); });
+            if (!current.isValid() || current.row() == FModel->CurrentRow())
+              return;
+            Guarded([this, current] {
+              // Leaving a record posts it first; the post may move the rows, the target keeps its identity.
+              TMemTable *t = TimeTable();
+              const TRowId target = t->ViewRowId(current.row());
+              if (!PostEdit()) {
+                gridTimeClockEdit->setCurrentIndex(FModel->index(FModel->CurrentRow(), current.column()));
+                return;
+              }
+              const int row = t->ViewRowOf(target);
+              if (row >= 0)
+                FModel->SetCurrentRow(row);
+            });
           });
   connect(FModel, &TDataSetModel::currentRowChanged, this, [this](int row) {
     if (row >= 0 && gridTimeClockEdit->currentIndex().row() != row)
@@ -809,12 +833,39 @@ void TTimeClockGridFrame::TimeClockGridFilterActionExecute()
   append(cbPayGroup, " PAY_GROUP_ID = ");
   if (!append(cbTimeClockCostCenter, " COST_CENTER_ID = "))
     append(cbTimeClockShift, " SHIFT_CNTL_ID = ");
-  TMemTable *t = TimeTable();
-  if (t->Editing())
-    t->Cancel();
-  t->SetFilter(text);
+  // A record being edited is posted under the filter it was edited in; one that cannot be keeps
+  // its edit and the filter stays as it was.
+  if (!PostEdit()) {
+    ShowAppliedFilter();
+    return;
+  }
+  TimeTable()->SetFilter(text);
+  KeepAppliedFilter();
   if (FOnRefreshDataClick)
     FOnRefreshDataClick();
+}
+
+void TTimeClockGridFrame::KeepAppliedFilter()
+{
+  for (QRadioButton *r : {rgStatusAll, rgStatusIN, rgStatusOut, rgStatusClockedOut})
+    if (r->isChecked())
+      FAppliedStatus = r;
+  FAppliedBoxes = {cbTimeClockEmployee->currentIndex(), cbPayGroup->currentIndex(),
+                   cbTimeClockCostCenter->currentIndex(), cbTimeClockShift->currentIndex()};
+}
+
+void TTimeClockGridFrame::ShowAppliedFilter()
+{
+  {
+    const QSignalBlocker a(rgStatusAll), b(rgStatusIN), c(rgStatusOut), d(rgStatusClockedOut);
+    FAppliedStatus->setChecked(true);
+  }
+  const QComboBox *boxes[] = {cbTimeClockEmployee, cbPayGroup, cbTimeClockCostCenter, cbTimeClockShift};
+  for (size_t i = 0; i < FAppliedBoxes.size(); ++i) {
+    auto *box = const_cast<QComboBox *>(boxes[i]);
+    const QSignalBlocker blocker(box);
+    box->setCurrentIndex(std::min(FAppliedBoxes[i], box->count() - 1));
+  }
 }
 
 void TTimeClockGridFrame::TimeClockGridClearFilterActionExecute()
@@ -827,10 +878,17 @@ void TTimeClockGridFrame::TimeClockGridClearFilterActionExecute()
   TimeClockGridFilterActionExecute();
 }
 
-void TTimeClockGridFrame::TimeClockGridGroupByActionExecute(QRadioButton *)
+void TTimeClockGridFrame::TimeClockGridGroupByActionExecute(QRadioButton *clicked)
 {
-  TimeTable()->SetIndexName(rgGroupByDate->isChecked() ? QStringLiteral("idxNameDateTime")
-                                                       : QStringLiteral("idxDateNameTime"));
+  const bool byDate = clicked == rgGroupByDate;
+  if (!PostEdit()) {
+    // The grouping stays as it was, and so does its radio.
+    const QSignalBlocker a(rgGroupByDate), b(rgGroupByEmployee);
+    (TimeTable()->IndexName() == QLatin1String("idxDateNameTime") ? rgGroupByDate : rgGroupByEmployee)
+        ->setChecked(true);
+    return;
+  }
+  TimeTable()->SetIndexName(byDate ? QStringLiteral("idxDateNameTime") : QStringLiteral("idxNameDateTime"));
   TimeClockGridRefreshActionExecute();
 }
 
@@ -1002,6 +1060,33 @@ void TTimeClockGridFrame::bsTimeClockSubDataSourceDataChange(TField *Field)
   FInFieldChange = false;
 }
 
+bool TTimeClockGridFrame::PostEdit()
+{
+  gridTimeClockEdit->CommitOpenEditor();
+  TMemTable *t = TimeTable();
+  if (!t->Active() || !t->Editing())
+    return true;
+  // Only the times are checked here: an end before the start, or on the next day.
+  TdmTimeClockClient::TEntry entry;
+  entry.Date = TimeField("TIME_CLOCK_DATE")->AsDateTime().DateOf();
+  entry.StartMs = TimeField("StartTime")->AsDateTime().TimeOfDayMs();
+  entry.EndMs = TimeField("EndTime")->AsDateTime().TimeOfDayMs();
+  entry.NextDay = TimeField("NEXT_DAY")->AsBoolean();
+  entry.AbsenteeCodeChosen = true;
+  const TdmTimeClockClient::TEntryCheck check = dmTimeClockClient->CheckEntry(entry);
+  if (check != TdmTimeClockClient::TEntryCheck::Passed) {
+    ShowShellMessage(TTimeClockEditFrame::CheckMessage(check));
+    return false;
+  }
+  t->Post();
+  const QString failure = dmTimeClockClient->LastPostError();
+  if (!failure.isEmpty()) {
+    ShowShellMessage(UpdateFailure + failure);
+    return false;
+  }
+  return true;
+}
+
 std::pair<QColor, QColor> TTimeClockGridFrame::StatusColours(const QString &statusDesc)
 {
   // Darker than pure red so that the text keeps a 4.5:1 contrast on white (and white on it).
@@ -1025,11 +1110,13 @@ void TTimeClockGridFrame::BindNavigator1BeforeAction(TNavigateButton Button, boo
   switch (Button) {
   case TNavigateButton::Post: {
     cancel = true;
+    gridTimeClockEdit->CommitOpenEditor();
     if (!t->Editing())
       return;
-    gridTimeClockEdit->setFocus(); // commits the cell being edited
-    t->Post();
     const qint64 id = TimeField("TIME_CLOCK_ID")->AsInteger();
+    // Refused or not taken by the server: the change stays on screen, not reloaded over.
+    if (!PostEdit())
+      return;
     TimeClockGridRefreshActionExecute();
     t->Locate(QStringLiteral("TIME_CLOCK_ID"), id);
     return;

@@ -70,6 +70,8 @@ class TTimeClockGridView : public QTableView {
   Q_OBJECT
 public:
   using QTableView::QTableView;
+  // Puts what is typed in the open cell editor into the record and closes the editor.
+  void CommitOpenEditor();
 
 protected:
   void keyPressEvent(QKeyEvent *event) override;
@@ -175,6 +177,10 @@ public:
   void gridTimeClockEditUpdateColumnControl();
   void bsTimeClockSubDataSourceDataChange(TField *Field);
   void BindNavigator1BeforeAction(TNavigateButton Button, bool &cancel);
+  // Posts the record being edited, with what is typed in its open cell: impossible times are refused
+  // with the record editor's messages and a change the server did not take is said and kept. True
+  // when nothing is left unposted.
+  bool PostEdit();
 
   TDateTime RangeStart() const;
   TDateTime RangeEnd() const;
@@ -184,6 +190,10 @@ private:
   void BuildGrid();
   void LayOutSelection();
   void SetRange(TDateTime start, TDateTime end);
+  // The status and the boxes of the filter the table has, put back when a change of them could not
+  // post the record being edited.
+  void KeepAppliedFilter();
+  void ShowAppliedFilter();
 
   THook FOnAddClick;
   THook FOnApprovalClick;
@@ -195,4 +205,6 @@ private:
   TTimeClockGridModel *FModel = nullptr;
   std::unique_ptr<TMemTableListener> FBindSource;
   bool FInFieldChange = false;
+  QRadioButton *FAppliedStatus = nullptr;
+  std::array<int, 4> FAppliedBoxes{}; // employee, pay group, cost centre, shift
 };

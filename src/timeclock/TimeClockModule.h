@@ -6,6 +6,9 @@
 
 class QWidget;
 
+// The start of the message of a time-record change the server did not take.
+inline const QString UpdateFailure = QStringLiteral("An Error Occured Updating the Time Record - ");
+
 // The time clock's message types: the punch list's questions, answered through the overlay dialog.
 enum TTimeClockMsgType : int {
   msgUpdateTimeClockRec = 4,   // clock the employee in or out

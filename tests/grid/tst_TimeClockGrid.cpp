@@ -16,12 +16,16 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSqlQuery>
+#include <QTimeEdit>
 #include <QtTest>
 
 namespace {
 
-constexpr int Abbott = 1;
+constexpr int Abbott = 1; // the employee of the hour rules' worked examples
 constexpr int Brennan = 2;
+constexpr int AbbottsCostCentre = 101;
+
+const QString Rejected = QStringLiteral(" *** - Update Rejected!");
 
 TDateTime At(TDateTime day, int h, int m)
 {
@@ -78,6 +82,53 @@ class TestTimeClockGrid : public QObject, public TPunchListSession {
                                "PAY_GROUP_ID, 0, 0, 0, 0, 0, 0, 0, 0, "
                                "30, 30, 45, 0 FROM EMPLOYEES WHERE EMP_ID = ?"),
                 {empID, status, start.Ms(), end.Ms(), day.Ms(), accrual, hist, start.Ms(), end.Ms(), empID});
+  }
+
+  // A record of Abbott's with the hours the rules gave it while it was the day's only one.
+  qint64 AddWorked(const QString &status, TDateTime day, QTime start, QTime end, double raw, double reg,
+                   int breakMins, double absentee, int costCentre = AbbottsCostCentre)
+  {
+    const TDateTime from = start.isValid() ? day.AddMs(start.msecsSinceStartOfDay()) : day;
+    const TDateTime to = end.isValid() ? day.AddMs(end.msecsSinceStartOfDay()) : day;
+    return Exec(
+        QStringLiteral("INSERT INTO TIME_CLOCK (EMP_ID, Status, StartTime, EndTime, TIME_CLOCK_DATE, "
+                       "ET_ACCRUAL_FLAG, CalcStartTime, CalcEndTime, EMP_TIME_ID, SHIFT_CNTL_ID, "
+                       "COST_CENTER_ID, PAY_GROUP_ID, ABSENTEE_CODE_ID, ABSENTEE_HRS, TimeRecApproved, "
+                       "BreakOverride, NEXT_DAY, REG_HRS, OT_HRS, DT_HRS, CalcBreakMins, BreakMins, "
+                       "BreakMinsOR, RawHrs) "
+                       "SELECT ?, ?, ?, ?, ?, 'T', ?, ?, 0, SHIFT_CNTL_ID, ?, PAY_GROUP_ID, 0, ?, 0, 0, "
+                       "0, ?, 0, 0, ?, ?, 0, ? FROM EMPLOYEES WHERE EMP_ID = ?"),
+        {Abbott, status, from.Ms(), to.Ms(), day.Ms(), from.Ms(), to.Ms(), costCentre, absentee,
+         qRound64(reg * 10000), breakMins, breakMins, raw, Abbott});
+  }
+
+  struct TStoredHours {
+    TDateTime End;
+    double Reg = 0, OT = 0, Absentee = 0;
+  };
+  TStoredHours Stored(qint64 id)
+  {
+    QSqlQuery q(Db());
+    q.prepare(QStringLiteral(
+        "SELECT EndTime, REG_HRS, OT_HRS, ABSENTEE_HRS FROM TIME_CLOCK WHERE TIME_CLOCK_ID = ?"));
+    q.addBindValue(id);
+    q.exec();
+    if (!q.next())
+      return {};
+    return {TDateTime::FromMs(q.value(0).toLongLong()), q.value(1).toLongLong() / 10000.0,
+            q.value(2).toLongLong() / 10000.0, q.value(3).toDouble()};
+  }
+
+  // Types a time into the open cell editor of a clock-time column of the current record.
+  QTimeEdit *TypeTime(const char *field, QTime time)
+  {
+    const QModelIndex cell = Cell(field);
+    FGrid->gridTimeClockEdit->setCurrentIndex(cell);
+    FGrid->gridTimeClockEdit->edit(cell);
+    auto *editor = qobject_cast<QTimeEdit *>(FGrid->gridTimeClockEdit->indexWidget(cell));
+    if (editor)
+      editor->setTime(time);
+    return editor;
   }
 
   QString StoredStatus(qint64 id)
@@ -374,6 +425,210 @@ private slots:
     QCOMPARE(Table()->State(), dsBrowse);
   }
 
+  // ---- Pay: what a post from the grid stores
+
+  // The worked example's employee, 07:00-11:00, then the afternoon clocked out at 16:00 in the grid
+  // under each status filter, a cost centre the morning is not in and each grouping: the day's
+  // hours as the punch list gives them, 4 + 3.75 regular and 0.25 absentee hours.
+  void clockOutStoresTheDaysHours_data()
+  {
+    QTest::addColumn<QString>("status");    // the status radio's text
+    QTest::addColumn<bool>("byDate");       // grouping
+    QTest::addColumn<bool>("costCentre");   // Abbott's cost centre chosen; the morning is in another
+    QTest::addColumn<QString>("afternoon"); // its status before: clocked in, no times, completed 15:00
+    QTest::newRow("All, by employee") << "All" << false << false << "I";
+    QTest::newRow("All, by date") << "All" << true << false << "I";
+    QTest::newRow("IN, by employee") << "IN" << false << false << "I";
+    QTest::newRow("IN, by date") << "IN" << true << false << "I";
+    QTest::newRow("OUT, times typed") << "OUT" << false << false << "N";
+    QTest::newRow("Clocked Out, end typed again") << "Clocked Out" << true << false << "O";
+    QTest::newRow("a cost centre") << "All" << false << true << "I";
+  }
+  void clockOutStoresTheDaysHours()
+  {
+    QFETCH(QString, status);
+    QFETCH(bool, byDate);
+    QFETCH(bool, costCentre);
+    QFETCH(QString, afternoon);
+    const qint64 morning = AddWorked(QStringLiteral("O"), FDay, QTime(7, 0), QTime(11, 0), 4, 3.75, 15, 4.25,
+                                     costCentre ? AbbottsCostCentre + 1 : AbbottsCostCentre);
+    const qint64 id =
+        afternoon == QLatin1String("O")
+            ? AddWorked(afternoon, FDay, QTime(11, 30), QTime(15, 0), 3.5, 3.25, 15, 4.75)
+            : AddWorked(afternoon, FDay, afternoon == QLatin1String("I") ? QTime(11, 30) : QTime(), QTime(),
+                        0, 0, 0, 0);
+    QTest::mouseClick(byDate ? FGrid->rgGroupByDate : FGrid->rgGroupByEmployee, Qt::LeftButton);
+    for (QRadioButton *r :
+         {FGrid->rgStatusAll, FGrid->rgStatusIN, FGrid->rgStatusOut, FGrid->rgStatusClockedOut})
+      if (r->text() == status)
+        r->setChecked(true);
+    if (costCentre)
+      Choose(FGrid->cbTimeClockCostCenter, FGrid->cbTimeClockCostCenter->findData(AbbottsCostCentre));
+    const QString filter = Table()->Filter();
+    const QString index = Table()->IndexName();
+    ShowRange(id);
+
+    QAbstractItemModel *model = FGrid->gridTimeClockEdit->model();
+    if (afternoon == QLatin1String("N"))
+      QVERIFY(model->setData(Cell("CalcStartTime"), QTime(11, 30), Qt::EditRole));
+    QVERIFY(model->setData(Cell("CalcEndTime"), QTime(16, 0), Qt::EditRole));
+    BindNavigatorClick(TNavigateButton::Post);
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+
+    const TStoredHours first = Stored(morning);
+    const TStoredHours last = Stored(id);
+    QCOMPARE((QList<double>{first.Reg, first.OT, first.Absentee}), (QList<double>{4, 0, 0}));
+    QCOMPARE((QList<double>{last.Reg, last.OT, last.Absentee}), (QList<double>{3.75, 0, 0.25}));
+    QCOMPARE(last.End, At(FDay, 16, 0));
+    // The grid keeps its filter and grouping.
+    QCOMPARE(Table()->Filter(), filter);
+    QCOMPARE(Table()->IndexName(), index);
+    QTest::mouseClick(FGrid->rgGroupByEmployee, Qt::LeftButton);
+  }
+
+  // A change the server does not take is said through the shell and stays on screen, unsent.
+  void refusedSendIsShownAndKept_data()
+  {
+    QTest::addColumn<bool>("insert");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("an insert without the add hook") << true << "Employee 0 does not exist";
+    QTest::newRow("a record deleted meanwhile") << false << "does not exist";
+  }
+  void refusedSendIsShownAndKept()
+  {
+    QFETCH(bool, insert);
+    QFETCH(QString, reason);
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), FDay, 7, 15);
+    ShowRange(id);
+    if (insert) {
+      BindNavigatorClick(TNavigateButton::Insert);
+    } else {
+      Exec(QStringLiteral("DELETE FROM TIME_CLOCK WHERE TIME_CLOCK_ID = ?"), {id});
+      QVERIFY(FGrid->gridTimeClockEdit->model()->setData(Cell("CalcStartTime"), QTime(6, 30), Qt::EditRole));
+    }
+    FRefreshes = 0;
+    BindNavigatorClick(TNavigateButton::Post);
+    QVERIFY2(DialogText().startsWith(QStringLiteral("An Error Occured Updating the Time Record - ")),
+             qPrintable(DialogText()));
+    QVERIFY2(DialogText().contains(reason), qPrintable(DialogText()));
+    QCOMPARE(FRefreshes, 0);
+    QCOMPARE(Table()->ChangeCount(), 1);
+    if (!insert)
+      QCOMPARE(Field("StartTime")->AsDateTime(), At(FDay, 6, 30));
+    CloseDialogs();
+    dmTimeClockClient->FDMTTimeClock->CancelUpdates();
+  }
+
+  // Times the record editor refuses are refused with its messages, and nothing is stored.
+  void impossibleTimesAreRefused_data()
+  {
+    QTest::addColumn<QTime>("start");
+    QTest::addColumn<QTime>("end");
+    QTest::addColumn<bool>("nextDay");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("end before the start") << QTime(7, 0) << QTime(6, 0) << false
+                                          << QStringLiteral("** Start Time Cannot Be > End Time!") + Rejected;
+    QTest::newRow("overnight, next day")
+        << QTime(22, 0) << QTime(6, 0) << true
+        << QStringLiteral("** A Time Record Cannot End On The Next Day! Enter "
+                          "The Hours After Midnight As A Record Of The Next Day") +
+               Rejected;
+  }
+  void impossibleTimesAreRefused()
+  {
+    QFETCH(QTime, start);
+    QFETCH(QTime, end);
+    QFETCH(bool, nextDay);
+    QFETCH(QString, message);
+    const qint64 id = AddWorked(QStringLiteral("O"), FDay, QTime(7, 0), QTime(15, 0), 8, 7.25, 45, 0.75);
+    ShowRange(id);
+    QAbstractItemModel *model = FGrid->gridTimeClockEdit->model();
+    QVERIFY(model->setData(Cell("CalcStartTime"), start, Qt::EditRole));
+    QVERIFY(model->setData(Cell("CalcEndTime"), end, Qt::EditRole));
+    if (nextDay)
+      QVERIFY(model->setData(Cell("NEXT_DAY"), int(Qt::Checked), Qt::CheckStateRole));
+    FRefreshes = 0;
+    BindNavigatorClick(TNavigateButton::Post);
+    QCOMPARE(DialogText(), message);
+    QCOMPARE(StoredStatus(id), QStringLiteral("O"));
+    QCOMPARE(StoredStart(id), At(FDay, 7, 0));
+    QCOMPARE(Stored(id).End, At(FDay, 15, 0));
+    QCOMPARE(Stored(id).Reg, 7.25);
+    QCOMPARE(FRefreshes, 0);
+    QVERIFY(Table()->Editing()); // kept for the user to mend
+  }
+
+  // A time typed into an open cell reaches the record and the server whichever way the user goes on.
+  void typedValueIsPosted_data()
+  {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("navigator post") << "post";
+    QTest::newRow("Enter, then post") << "enter";
+    QTest::newRow("another row") << "row";
+  }
+  void typedValueIsPosted()
+  {
+    QFETCH(QString, how);
+    const qint64 id = AddWorked(QStringLiteral("O"), FDay, QTime(7, 0), QTime(15, 0), 8, 7.25, 45, 0.75);
+    const qint64 other = AddRecord(Brennan, QStringLiteral("O"), FDay, 7, 15);
+    ShowRange(id);
+    QTimeEdit *editor = TypeTime("CalcEndTime", QTime(16, 0));
+    QVERIFY(editor);
+    if (how == QLatin1String("enter")) {
+      QTest::keyClick(editor, Qt::Key_Return);
+      QCOMPARE(Field("EndTime")->AsDateTime(), At(FDay, 16, 0));
+      BindNavigatorClick(TNavigateButton::Post);
+    } else if (how == QLatin1String("row")) {
+      int row = 0;
+      while (ValueAsLargeInt(Table()->ViewValue(row, Field("TIME_CLOCK_ID"))) != other)
+        ++row;
+      FGrid->gridTimeClockEdit->setCurrentIndex(FGrid->gridTimeClockEdit->model()->index(row, 1));
+    } else {
+      BindNavigatorClick(TNavigateButton::Post);
+    }
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QCOMPARE(Stored(id).End, At(FDay, 16, 0));
+    // 9 hours less the 45 minutes' break: 8 regular and a quarter overtime.
+    QCOMPARE((QList<double>{Stored(id).Reg, Stored(id).OT}), (QList<double>{8, 0.25}));
+  }
+
+  // Changing the status or a filter box while a record is being edited posts it first; a record
+  // that cannot be posted keeps its edit and the filter stays.
+  void filterChangePostsTheEditFirst_data()
+  {
+    QTest::addColumn<bool>("box"); // the cost centre box, else the status
+    QTest::addColumn<QTime>("end");
+    QTest::addColumn<bool>("posted");
+    QTest::newRow("status, posted") << false << QTime(16, 0) << true;
+    QTest::newRow("box, posted") << true << QTime(16, 0) << true;
+    QTest::newRow("status, refused") << false << QTime(6, 0) << false;
+    QTest::newRow("box, refused") << true << QTime(6, 0) << false;
+  }
+  void filterChangePostsTheEditFirst()
+  {
+    QFETCH(bool, box);
+    QFETCH(QTime, end);
+    QFETCH(bool, posted);
+    const qint64 id = AddWorked(QStringLiteral("O"), FDay, QTime(7, 0), QTime(15, 0), 8, 7.25, 45, 0.75);
+    ShowRange(id);
+    QVERIFY(FGrid->gridTimeClockEdit->model()->setData(Cell("CalcEndTime"), end, Qt::EditRole));
+    if (box)
+      Choose(FGrid->cbTimeClockCostCenter, FGrid->cbTimeClockCostCenter->findData(AbbottsCostCentre));
+    else
+      FGrid->rgStatusClockedOut->setChecked(true);
+    QCOMPARE(Stored(id).End, posted ? At(FDay, 16, 0) : At(FDay, 15, 0));
+    if (posted) {
+      QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+      QVERIFY(!Table()->Filter().isEmpty());
+      return;
+    }
+    QCOMPARE(DialogText(), QStringLiteral("** Start Time Cannot Be > End Time!") + Rejected);
+    QCOMPARE(Table()->Filter(), QString());
+    QVERIFY(Table()->Editing());
+    QVERIFY(FGrid->rgStatusAll->isChecked());
+    QCOMPARE(FGrid->cbTimeClockCostCenter->currentIndex(), 0);
+  }
+
   // ---- Drawing and keys
 
   void statusColours_data()
@@ -415,6 +670,13 @@ private slots:
     QTest::mouseClick(FGrid->rgGroupByEmployee, Qt::LeftButton);
     QCOMPARE(Table()->IndexName(), QStringLiteral("idxNameDateTime"));
     QCOMPARE(FRefreshes, 2);
+    // The ticked radio clicked again keeps its grouping.
+    QTest::mouseClick(FGrid->rgGroupByEmployee, Qt::LeftButton);
+    QCOMPARE(Table()->IndexName(), QStringLiteral("idxNameDateTime"));
+    QTest::mouseClick(FGrid->rgGroupByDate, Qt::LeftButton);
+    QTest::mouseClick(FGrid->rgGroupByDate, Qt::LeftButton);
+    QCOMPARE(Table()->IndexName(), QStringLiteral("idxDateNameTime"));
+    QTest::mouseClick(FGrid->rgGroupByEmployee, Qt::LeftButton);
   }
 
   void enterMovesToTheNextColumn()
