@@ -6,7 +6,9 @@
 #include <QUuid>
 #include <QVariant>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <tuple>
 #include <vector>
 
@@ -343,25 +345,33 @@ struct TRecord {
   int AbsenteeCode = 0;
 };
 
-void InsertRecord(QSqlDatabase &db, const TRecord &r, int empId, double latitude, double longitude)
+// A record's hours as the client's rules give them: those of the record alone, then, on a day of two
+// or more records, the day's redistribution over its completed records.
+struct THours {
+  QString Status = QStringLiteral("N");
+  TDateTime Start, End;
+  double Raw = 0, Reg = 0, OT = 0, DT = 0, Absentee = 0;
+  int Breaks = 0;         // BreakMins
+  int BreaksInEffect = 0; // CalcBreakMins
+  bool Override = false;  // an override of no minutes: the day's break is on a later record
+  int AbsenteeCode = 0;
+};
+
+THours RecordHours(const TRecord &r)
 {
   const TEmployee &e = Employees[r.EmpIndex];
-  const TDateTime date = TDateTime::FromQDate(r.Day);
-  TDateTime start = date;
-  TDateTime end = date;
-  QString status = QStringLiteral("N");
-  double raw = 0, reg = 0, ot = 0, dt = 0, absentee = 0;
-  int breaks = 0;
+  THours h;
+  h.Start = h.End = TDateTime::FromQDate(r.Day);
   if (r.Start.isValid()) {
-    start = TDateTime::FromQDate(r.Day, r.Start);
-    status = QStringLiteral("I");
+    h.Start = TDateTime::FromQDate(r.Day, r.Start);
+    h.Status = QStringLiteral("I");
     if (r.End.isValid()) {
-      end = TDateTime::FromQDate(r.Day, r.End);
-      status = QStringLiteral("O");
-      raw = Round2(double(MsBetween(end, start)) / TDateTime::MsPerHour);
-      const double day = Quarter(raw);
-      breaks = BreakMinutes(e, day);
-      reg = std::max(0.0, raw - breaks / 60.0);
+      h.End = TDateTime::FromQDate(r.Day, r.End);
+      h.Status = QStringLiteral("O");
+      h.Raw = Round2(double(MsBetween(h.End, h.Start)) / TDateTime::MsPerHour);
+      const double day = Quarter(h.Raw);
+      h.Breaks = h.BreaksInEffect = BreakMinutes(e, day);
+      double reg = std::max(0.0, h.Raw - h.Breaks / 60.0), ot = 0, dt = 0;
       if (e.OLOT != 0) {
         if (reg > e.OLOT) {
           ot = reg - e.OLOT;
@@ -372,21 +382,84 @@ void InsertRecord(QSqlDatabase &db, const TRecord &r, int empId, double latitude
           ot = e.OLDT - e.OLOT;
         }
       }
-      reg = Quarter(reg);
-      ot = Quarter(ot);
-      dt = Quarter(dt);
-      const double worked = day - breaks / 60.0;
-      absentee = worked < e.HoursPerDay && RegularWorkDay(e, r.Day) ? e.HoursPerDay - worked : 0;
+      h.Reg = Quarter(reg);
+      h.OT = Quarter(ot);
+      h.DT = Quarter(dt);
+      const double worked = day - h.Breaks / 60.0;
+      h.Absentee = worked < e.HoursPerDay && RegularWorkDay(e, r.Day) ? e.HoursPerDay - worked : 0;
     }
   } else if (r.AbsenteeCode != 0) {
-    absentee = e.HoursPerDay;
+    h.Absentee = e.HoursPerDay;
   }
+  h.AbsenteeCode = h.Absentee != 0 ? r.AbsenteeCode : 0;
+  return h;
+}
+
+// The redistribution of a day over its completed records, earliest first: the day's break once,
+// taken off the last record and, where it does not fit there, off the ones before it; regular hours
+// up to the overtime limit in order, the rest overtime; the missing hours and the day's absentee code
+// on the last record. The same arithmetic as the client's, so that recalculating a seeded day
+// changes nothing.
+void RedistributeDay(const TEmployee &e, const QDate &day, const std::vector<THours *> &completed,
+                     int dayCode)
+{
+  if (completed.empty())
+    return;
+  double raw = 0;
+  for (const THours *h : completed)
+    raw += h->Raw;
+  const int breaks = BreakMinutes(e, Quarter(raw));
+  const double worked = raw - breaks / 60.0;
+  double remaining = e.OLOT != 0 && worked > e.OLOT ? e.OLOT : worked;
+  const int code = worked >= e.HoursPerDay ? 0 : dayCode;
+  std::vector<double> hours;
+  for (const THours *h : completed)
+    hours.push_back(h->Raw);
+  double breakLeft = breaks / 60.0;
+  for (size_t i = hours.size(); i-- > 0 && breakLeft > 0;) {
+    const double taken = std::min(breakLeft, std::max(hours[i], 0.0));
+    hours[i] -= taken;
+    breakLeft -= taken;
+  }
+  for (size_t i = 0; i < completed.size(); ++i) {
+    THours &h = *completed[i];
+    const bool last = i + 1 == completed.size();
+    const double own = std::max(hours[i], 0.0);
+    double reg = 0, ot = 0;
+    if (remaining > 0) {
+      if (own > remaining) {
+        reg = remaining;
+        ot = own - remaining;
+        remaining = 0;
+      } else {
+        reg = own;
+        remaining -= own;
+      }
+    } else {
+      ot = own;
+      remaining = 0;
+    }
+    h.Reg = std::max(Quarter(reg), 0.0);
+    h.OT = std::max(Quarter(ot), 0.0);
+    h.DT = 0;
+    h.Override = !last;
+    h.Breaks = h.BreaksInEffect = last ? breaks : 0;
+    h.Absentee = last && worked < e.HoursPerDay && RegularWorkDay(e, day) ? e.HoursPerDay - worked : 0;
+    h.AbsenteeCode = h.Absentee != 0 ? code : 0;
+  }
+}
+
+void InsertRecord(QSqlDatabase &db, const TRecord &r, const THours &h, int empId, double latitude,
+                  double longitude)
+{
+  const TEmployee &e = Employees[r.EmpIndex];
+  const TDateTime date = TDateTime::FromQDate(r.Day);
   Insert(db, QStringLiteral("TIME_CLOCK"),
          {{"EMP_ID", empId},
-          {"Status", status},
-          {"StartTime", start.Ms()},
-          {"EndTime", end.Ms()},
-          {"BreakMins", breaks},
+          {"Status", h.Status},
+          {"StartTime", h.Start.Ms()},
+          {"EndTime", h.End.Ms()},
+          {"BreakMins", h.Breaks},
           {"TimeRecApproved", r.Approved ? 1 : 0},
           {"LATITUDE", latitude},
           {"LONGITUDE", longitude},
@@ -398,24 +471,24 @@ void InsertRecord(QSqlDatabase &db, const TRecord &r, int empId, double latitude
           {"SHIFT_CNTL_ID", e.Shift},
           {"COST_CENTER_ID", e.CostCenter},
           {"BreakMinsOR", 0},
-          {"BreakOverride", 0},
+          {"BreakOverride", h.Override ? 1 : 0},
           {"PAY_GROUP_ID", e.PayGroup},
-          {"OT_HRS", Scaled(ot)},
-          {"DT_HRS", Scaled(dt)},
-          {"REG_HRS", Scaled(reg)},
-          {"ABSENTEE_HRS", absentee},
-          {"ABSENTEE_CODE_ID", absentee != 0 ? r.AbsenteeCode : 0},
+          {"OT_HRS", Scaled(h.OT)},
+          {"DT_HRS", Scaled(h.DT)},
+          {"REG_HRS", Scaled(h.Reg)},
+          {"ABSENTEE_HRS", h.Absentee},
+          {"ABSENTEE_CODE_ID", h.AbsenteeCode},
           {"NEXT_DAY", 0},
           {"PROCESS_REC", 1},
-          {"CalcStartTime", start.Ms()},
-          {"CalcEndTime", end.Ms()},
-          {"SaveRegHrs", Scaled(reg)},
-          {"SaveOTHrs", Scaled(ot)},
-          {"SaveDTHrs", Scaled(dt)},
-          {"SaveBreakMins", breaks},
+          {"CalcStartTime", h.Start.Ms()},
+          {"CalcEndTime", h.End.Ms()},
+          {"SaveRegHrs", Scaled(h.Reg)},
+          {"SaveOTHrs", Scaled(h.OT)},
+          {"SaveDTHrs", Scaled(h.DT)},
+          {"SaveBreakMins", h.BreaksInEffect},
           {"HistFlag", QStringLiteral("F")},
-          {"CalcBreakMins", breaks},
-          {"RawHrs", raw}});
+          {"CalcBreakMins", h.BreaksInEffect},
+          {"RawHrs", h.Raw}});
 }
 
 // Pay periods of `year`: weekly (or fortnightly) from the Monday on or before the 1st of January.
@@ -616,8 +689,30 @@ void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString>
       records.push_back({i, day, start, end, back >= 2, back == 3 && i % 4 == 1 ? "N" : "T"});
     }
   }
+  std::vector<THours> hours;
   for (const TRecord &r : records)
-    InsertRecord(db, r, r.EmpIndex + 1, latitude, longitude);
+    hours.push_back(RecordHours(r));
+  // Days of two or more records, as the client leaves them after their last post.
+  std::map<std::pair<int, QDate>, std::vector<size_t>> days;
+  for (size_t i = 0; i < records.size(); ++i)
+    days[{records[i].EmpIndex, records[i].Day}].push_back(i);
+  for (auto &[key, indexes] : days) {
+    if (indexes.size() < 2)
+      continue;
+    std::sort(indexes.begin(), indexes.end(),
+              [&](size_t a, size_t b) { return hours[a].Start.Ms() < hours[b].Start.Ms(); });
+    std::vector<THours *> completed;
+    int code = 0;
+    for (size_t i : indexes) {
+      if (code == 0)
+        code = hours[i].AbsenteeCode;
+      if (hours[i].Status == QLatin1String("O"))
+        completed.push_back(&hours[i]);
+    }
+    RedistributeDay(Employees[key.first], key.second, completed, code);
+  }
+  for (size_t i = 0; i < records.size(); ++i)
+    InsertRecord(db, records[i], hours[i], records[i].EmpIndex + 1, latitude, longitude);
 
   if (!db.commit())
     throw Exception(QStringLiteral("Cannot commit the demo data: %1").arg(db.lastError().text()));

@@ -238,6 +238,53 @@ private slots:
     QCOMPARE(dm.FDMTTimeClock->FieldByName(QStringLiteral("CalcBreakMins"))->AsInteger(), expected);
   }
 
+  // The demo's records carry the hours the rules give: recalculating every seeded day, as "Recalc
+  // Time" does, changes none of them (the split day's redistribution included).
+  void seededDaysRecalculateToThemselves()
+  {
+    const QDate today = QDate::currentDate();
+    // The days of the demo department, which the administrator reads.
+    TdmTimeClockClient dm(FProvider.get(), FAuth.get());
+    dm.SetSendChanges([](TMemTable *) {}); // the server keeps the seeded data for the other tests
+    dm.LoadTimeClock(FDepartment, At(today.addDays(-3)), At(today));
+    TMemTable *t = dm.FDMTTimeClock;
+    QMap<qint64, THours> seeded;
+    QMap<QString, int> recordsOfDay;
+    std::vector<qint64> ids;
+    for (t->First(); !t->Eof(); t->Next()) {
+      const qint64 id = t->FieldByName(QStringLiteral("TIME_CLOCK_ID"))->AsInteger();
+      seeded.insert(id, HoursOf(t));
+      ids.push_back(id);
+      ++recordsOfDay[t->FieldByName(QStringLiteral("EMP_ID"))->AsString() + QLatin1Char(' ') +
+                     t->FieldByName(QStringLiteral("TIME_CLOCK_DATE"))->AsString()];
+    }
+    QVERIFY(recordsOfDay.size() > 10);
+    QVERIFY(std::any_of(recordsOfDay.cbegin(), recordsOfDay.cend(), [](int records) { return records > 1; }));
+    try {
+      dm.RecalcRecords(ids);
+    } catch (const std::exception &e) {
+      QFAIL(qPrintable(ExceptionMessage(e)));
+    }
+    for (const qint64 id : ids) {
+      QVERIFY(t->Locate(QStringLiteral("TIME_CLOCK_ID"), id));
+      const THours h = HoursOf(t);
+      QVERIFY2(h == seeded.value(id),
+               qPrintable(QStringLiteral("record %1 of %2 %3: %4 + %5 regular and overtime, %6 absentee, "
+                                         "break %7 (seeded %8 + %9, %10, break %11)")
+                              .arg(id)
+                              .arg(t->FieldByName(QStringLiteral("EmpName"))->AsString(),
+                                   t->FieldByName(QStringLiteral("TIME_CLOCK_DATE"))->AsString())
+                              .arg(h.Reg)
+                              .arg(h.OT)
+                              .arg(h.Absentee)
+                              .arg(h.CalcBreakMins)
+                              .arg(seeded.value(id).Reg)
+                              .arg(seeded.value(id).OT)
+                              .arg(seeded.value(id).Absentee)
+                              .arg(seeded.value(id).CalcBreakMins)));
+    }
+  }
+
   void refusedPostKeepsTheChange()
   {
     TdmTimeClockClient dm(FProvider.get(), FAuth.get());
