@@ -1,5 +1,7 @@
 #include "Frames.Wait.h"
 
+#include "framework/ui/Theme.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -64,14 +66,16 @@ TWaitFrame::TWaitFrame(QWidget *parent) : QWidget(parent)
   QFont messageFont = MessageLabel->font();
   messageFont.setPixelSize(16);
   MessageLabel->setFont(messageFont);
+  MessageLabel->setContentsMargins(Theme::Padding, Theme::Padding, Theme::Padding, Theme::Padding);
   panelLayout->addWidget(MessageLabel, 1);
 
   auto newPanel = [this, panelLayout](const QString &name, QProgressBar *&bar, const QString &barName) {
     auto *panel = new QWidget(Panel1);
     panel->setObjectName(name);
-    panel->setFixedHeight(72);
+    // The buttons keep clear of the box's edges.
+    panel->setFixedHeight(72 + Theme::Padding);
     auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(Theme::Padding, 0, Theme::Padding, Theme::Padding);
     bar = new QProgressBar(Panel1);
     bar->setObjectName(barName);
     bar->setOrientation(Qt::Horizontal);

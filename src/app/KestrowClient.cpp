@@ -101,6 +101,7 @@ TfrmKestrowClient::TfrmKestrowClient(QWidget *parent) : QMainWindow(parent)
   if (!Shell())
     SetShell(this);
   resize(420, 800);
+  Theme::ApplyProgramLook();
   // Every screen is hosted in the form and takes its family and size from it.
   setFont(Theme::SansFont());
 
@@ -158,7 +159,8 @@ TfrmKestrowClient::TfrmKestrowClient(QWidget *parent) : QMainWindow(parent)
   VertScrollBox2->SetContentControl(Layout1);
   Layout8 = new QWidget(ClientArea);
   Layout8->setObjectName(QStringLiteral("Layout8"));
-  Layout8->setFixedHeight(50);
+  // Empty: the screens that hide it keep doing so, but it takes no strip off every screen.
+  Layout8->setFixedHeight(0);
   client->addWidget(VertScrollBox2, 1);
   client->addWidget(Layout8);
 

@@ -37,6 +37,7 @@ class TestLeafletMapView : public QObject {
   Q_OBJECT
 private slots:
   void markersAndRouteReachThePage();
+  void zoomButtonsFitAFinger();
 };
 
 void TestLeafletMapView::markersAndRouteReachThePage()
@@ -87,6 +88,40 @@ void TestLeafletMapView::markersAndRouteReachThePage()
   drawn.clear();
   QVERIFY(drawn.wait(20000));
   QVERIFY(Report(map).value(QStringLiteral("polylines")).toList().isEmpty());
+}
+
+// The page's own zoom buttons are touch targets like any other, at phone and desktop widths.
+void TestLeafletMapView::zoomButtonsFitAFinger()
+{
+  TMapSettings settings;
+  TLeafletMapView map(settings);
+  map.resize(360, 640);
+  map.show();
+  QSignalSpy drawn(&map, &TLeafletMapView::Drawn);
+  map.Initialize();
+  QVERIFY2(drawn.wait(60000), "the page never reported its state drawn");
+  for (const int width : {360, 420, 1280}) {
+    map.resize(width, 640);
+    QVariant sizes;
+    bool done = false;
+    map.View()->Evaluate(QStringLiteral("Array.from(document.querySelectorAll('.leaflet-control-zoom a'))"
+                                        ".map(a => [a.offsetWidth, a.offsetHeight])"),
+                         [&](const QVariant &v) {
+                           sizes = v;
+                           done = true;
+                         });
+    QVERIFY(QTest::qWaitFor([&] { return done; }, 20000));
+    const QVariantList buttons = sizes.toList();
+    QCOMPARE(buttons.size(), 2);
+    for (const QVariant &button : buttons) {
+      const QVariantList size = button.toList();
+      QVERIFY2(size.value(0).toInt() >= 44 && size.value(1).toInt() >= 44,
+               qPrintable(QStringLiteral("%1 px: %2 x %3")
+                              .arg(width)
+                              .arg(size.value(0).toInt())
+                              .arg(size.value(1).toInt())));
+    }
+  }
 }
 
 QTEST_MAIN(TestLeafletMapView)
