@@ -8,6 +8,7 @@
 #include "framework/data/DataSetModel.h"
 #include "framework/data/MemTable.h"
 #include "framework/ui/Shell.h"
+#include "framework/ui/Theme.h"
 #include "framework/ui/TitleProxy.h"
 #include "session/ConfigIni.h"
 #include "session/Session.h"
@@ -470,7 +471,7 @@ void TDoorShopFrame::BuildOrders()
   deScheduleDate = new QDateEdit(Date().ToQDate(), toolBar);
   deScheduleDate->setObjectName(QStringLiteral("deScheduleDate"));
   deScheduleDate->setCalendarPopup(true);
-  deScheduleDate->setDisplayFormat(QStringLiteral("MM/dd/yyyy"));
+  Theme::UseShortDate(deScheduleDate);
   deScheduleDate->setMinimumWidth(150);
   deScheduleDate->setMinimumHeight(44);
   SetFontSize(deScheduleDate, 20);
@@ -515,6 +516,8 @@ void TDoorShopFrame::BuildOrders()
   for (int c = 0; c <= colIndicator; ++c)
     dbgDoorShopOrders->setColumnWidth(c, OrderWidths[c]);
   layout->addWidget(dbgDoorShopOrders, 1);
+  dbgDoorShopOrders->viewport()->installEventFilter(this);
+  Theme::SayWhenEmpty(dbgDoorShopOrders, QStringLiteral("No door orders to show."));
   connect(dbgDoorShopOrders, &QTableView::clicked, this, [this](const QModelIndex &index) {
     Guard([&] {
       if (index.column() == colStart)
@@ -563,9 +566,8 @@ void TDoorShopFrame::BuildRecordView()
   row->setContentsMargins(6, 2, 6, 2);
   SpeedButton1 = new QToolButton(toolBar);
   SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
-  SpeedButton1->setArrowType(Qt::LeftArrow);
+  Theme::MakeBackButton(SpeedButton1);
   SpeedButton1->setToolTip(QStringLiteral("Back"));
-  SpeedButton1->setMinimumSize(44, 44);
   SpeedButton3 = new QToolButton(toolBar);
   SpeedButton3->setEnabled(false);
   SpeedButton3->setMinimumSize(44, 44);
@@ -924,7 +926,42 @@ void TDoorShopFrame::ShowLines()
   const qint64 current = lines->CurrentRowId();
   for (size_t i = 0; i < FPanels.size(); ++i)
     FPanels[i]->Show(FDm, int(i), i % 2 == 1, FPanels[i]->RowId() == current);
+  FitLineColumns();
   ShowCurrentLine();
+}
+
+// Every title and value whole: a column takes the width its title or its widest value needs, and
+// never less than its width in the order view's design.
+void TDoorShopFrame::FitLineColumns()
+{
+  const QList<QLabel *> cells = logConfiguration->findChildren<QLabel *>(Qt::FindDirectChildrenOnly);
+  int total = 0;
+  for (size_t c = 0; c < std::size(LineColumns) && c < size_t(cells.size()); ++c) {
+    const auto &column = LineColumns[c];
+    int width =
+        std::max(column.Width, cells[int(c)]->fontMetrics().horizontalAdvance(cells[int(c)]->text()) + 12);
+    for (TLinePanel *panel : FPanels)
+      if (auto *edit = panel->findChild<QLineEdit *>(QLatin1String(column.Edit)))
+        width = std::max(width, edit->fontMetrics().horizontalAdvance(edit->text()) + 16);
+    cells[int(c)]->setFixedWidth(width);
+    for (TLinePanel *panel : FPanels)
+      if (auto *edit = panel->findChild<QLineEdit *>(QLatin1String(column.Edit)))
+        edit->setFixedWidth(width);
+    total += width;
+  }
+  logConfiguration->setFixedWidth(total);
+  for (TLinePanel *panel : FPanels)
+    panel->setFixedWidth(total);
+}
+
+// Where the columns do not fit, the ">" that opens an order stands beside the start button, where the
+// finger is; the list keeps its columns' order when it shows them all.
+void TDoorShopFrame::PlaceOpenColumn()
+{
+  QHeaderView *header = dbgDoorShopOrders->horizontalHeader();
+  const int wanted = header->length() <= dbgDoorShopOrders->viewport()->width() ? colIndicator : colStart + 1;
+  if (header->visualIndex(colIndicator) != wanted)
+    header->moveSection(header->visualIndex(colIndicator), wanted);
 }
 
 void TDoorShopFrame::ShowCurrentLine()
@@ -976,6 +1013,8 @@ void TDoorShopFrame::resizeEvent(QResizeEvent *event)
 
 bool TDoorShopFrame::eventFilter(QObject *watched, QEvent *event)
 {
+  if (watched == dbgDoorShopOrders->viewport() && event->type() == QEvent::Resize)
+    PlaceOpenColumn();
   if (watched == Memo1 && event->type() == QEvent::FocusOut)
     Guard([&] {
       if (FDm->FDMTConfigurator->CurrentRowId() >= 0)

@@ -123,6 +123,8 @@ private:
   void Ask(const QString &message, int dialogType, int msgType, const QVariant &target = QVariant());
   void WriteComment(qint64 rowId, const char *field, const QString &text);
   void LeaveOrderView(bool keepComments);
+  void FitLineColumns();
+  void PlaceOpenColumn();
 
   TdmDoorShopClient *FDm;
   std::unique_ptr<TDataSetModel> FOrdersModel;

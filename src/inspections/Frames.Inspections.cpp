@@ -71,11 +71,7 @@ TInspectionFrame::TInspectionFrame(QWidget *parent) : QWidget(parent)
   bar->setContentsMargins(4, 0, 4, 0);
   btnTabConfigurationPrev = new QToolButton(ToolBar2);
   btnTabConfigurationPrev->setObjectName(QStringLiteral("btnTabConfigurationPrev"));
-  btnTabConfigurationPrev->setArrowType(Qt::LeftArrow);
-  btnTabConfigurationPrev->setText(QStringLiteral("Cancel"));
-  btnTabConfigurationPrev->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  btnTabConfigurationPrev->setMinimumSize(Theme::TouchSize, Theme::TouchSize);
-  Theme::SetFontPixels(btnTabConfigurationPrev, 16);
+  Theme::MakeBackButton(btnTabConfigurationPrev, QStringLiteral("Cancel"));
   lbMessageConfig = new QLabel(QStringLiteral("Inspection Reports"), ToolBar2);
   lbMessageConfig->setObjectName(QStringLiteral("lbMessageConfig"));
   lbMessageConfig->setTextFormat(Qt::PlainText);
@@ -99,6 +95,7 @@ TInspectionFrame::TInspectionFrame(QWidget *parent) : QWidget(parent)
   auto *content = new QVBoxLayout(Layout1);
   content->setContentsMargins(0, 0, 0, 0);
   dbgInspections = new QTableView(Layout1);
+  Theme::SayWhenEmpty(dbgInspections, QStringLiteral("No inspection reports to show."));
   dbgInspections->setObjectName(QStringLiteral("dbgInspections"));
   dbgInspections->setEditTriggers(QAbstractItemView::NoEditTriggers);
   dbgInspections->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -2,6 +2,7 @@
 
 #include "framework/ui/ImageList.h"
 #include "framework/ui/Shell.h"
+#include "framework/ui/Theme.h"
 #include "framework/ui/WebView.h"
 #include "maps/MapSettings.h"
 #include "viewers/Frames.WebBrowser.h"
@@ -18,14 +19,6 @@ namespace {
 constexpr quint32 RouteColour = 0xFF00008B;       // dark blue: the route
 constexpr quint32 AlternativeColour = 0xFFB8860B; // dark goldenrod: every further route item
 constexpr int RouteWidth = 4;
-
-QIcon BackArrow()
-{
-  return DrawnIcon([](QPainter &p) {
-    p.setPen(QPen(QColor(0x1a, 0x1a, 0x1a), 7, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawPolyline(QPolygonF{QPointF(38, 14), QPointF(20, 32), QPointF(38, 50)});
-  });
-}
 
 QIcon MapMarker()
 {
@@ -61,8 +54,7 @@ TGoogleMapsFrame::TGoogleMapsFrame(QWidget *parent) : QWidget(parent)
   ToolBar9->setFixedHeight(44);
   btnGoogleMapPrev = new QToolButton(ToolBar9);
   btnGoogleMapPrev->setObjectName(QStringLiteral("btnGoogleMapPrev"));
-  btnGoogleMapPrev->setIcon(BackArrow());
-  btnGoogleMapPrev->setIconSize(QSize(28, 28));
+  Theme::MakeBackButton(btnGoogleMapPrev);
   btnGoogleMapPrev->setToolTip(QStringLiteral("Back"));
   btnGoogleMapPrev->setFixedSize(44, 44);
   btnTraffic = new QToolButton(ToolBar9);

@@ -383,6 +383,7 @@ void TKestrowFrame::BuildReceiving()
   dbgPODetail->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
   for (int column = 1; column < 4; ++column)
     dbgPODetail->horizontalHeader()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+  Theme::SayWhenEmpty(dbgPODetail, QStringLiteral("No purchase-order lines to show."));
   layout->addWidget(dbgPODetail);
   tcKestrow->addTab(tabReceiving, QStringLiteral("Receiving"));
 }

@@ -53,9 +53,7 @@ TConfigFrame::TConfigFrame(QWidget *parent) : QWidget(parent)
   bar->setContentsMargins(4, 0, 4, 0);
   btnTabConfigurationPrev = new QToolButton(ToolBar2);
   btnTabConfigurationPrev->setObjectName(QStringLiteral("btnTabConfigurationPrev"));
-  btnTabConfigurationPrev->setArrowType(Qt::LeftArrow);
-  btnTabConfigurationPrev->setText(QStringLiteral("Cancel"));
-  btnTabConfigurationPrev->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  Theme::MakeBackButton(btnTabConfigurationPrev, QStringLiteral("Cancel"));
   lbMessageConfig = NewLabel(QStringLiteral("Server Configuration"), ToolBar2);
   lbMessageConfig->setObjectName(QStringLiteral("lbMessageConfig"));
   lbMessageConfig->setAlignment(Qt::AlignCenter);

@@ -533,6 +533,7 @@ void TTimeClockFrame::BindList()
 {
   FModel = new TTimeClockRows(TimeTable(), this);
   FListView1->setModel(FModel);
+  Theme::SayWhenEmpty(FListView1, QStringLiteral("No time records to show."));
   FListView1->OnKeyUp = [this](int key, const QString &keyChar) { ListView1KeyUp(key, keyChar); };
   FListView1->OnItemClickEx = [this](int row, bool onButton, bool onCheck) {
     Guarded([this, row, onButton, onCheck] { ListView1ItemClickEx(row, onButton, onCheck); });

@@ -119,8 +119,9 @@ void TTimeClockEditFrame::BuildControls()
   auto *column = new QVBoxLayout(this);
 
   auto *top = new QHBoxLayout;
-  btnTimeClockPrevious = new QPushButton(QStringLiteral("<"), this);
+  btnTimeClockPrevious = new QPushButton(this);
   btnTimeClockPrevious->setObjectName(QStringLiteral("btnTimeClockPrevious"));
+  Theme::MakeBackButton(btnTimeClockPrevious);
   btnTimeClockPrevious->setEnabled(false);
   btnTimeClockDelete = new QPushButton(QStringLiteral("Delete"), this);
   btnTimeClockDelete->setObjectName(QStringLiteral("btnTimeClockDelete"));
@@ -270,6 +271,7 @@ void TTimeClockEditFrame::BuildControls()
   scroller->setWidget(formHost);
   scroller->setWidgetResizable(true);
   scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setFocusPolicy(Qt::NoFocus); // a container: the fields in it take the focus
   scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   QScroller::grabGesture(scroller->viewport(), QScroller::TouchGesture);
   column->addWidget(scroller, 1);

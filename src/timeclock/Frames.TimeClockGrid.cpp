@@ -6,7 +6,9 @@
 #include "framework/SysUtils.h"
 #include "framework/data/DataSetModel.h"
 #include "framework/data/MemTable.h"
+#include "framework/ui/FlowLayout.h"
 #include "framework/ui/Shell.h"
+#include "framework/ui/Theme.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -14,6 +16,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
@@ -193,9 +196,8 @@ public:
         return TimeOfDay(ValueAsDateTime(Table()->ViewValue(index.row(), field)))
             .toString(QStringLiteral("HH:mm"));
       if (index.column() == 0)
-        return ValueAsDateTime(Table()->ViewValue(index.row(), field))
-            .ToQDate()
-            .toString(QStringLiteral("MM/dd/yy"));
+        return QLocale().toString(ValueAsDateTime(Table()->ViewValue(index.row(), field)).ToQDate(),
+                                  Theme::ShortDateFormat());
       break;
     case Qt::CheckStateRole:
       if (c.Edit != TColumnDef::Check)
@@ -536,10 +538,9 @@ void TTimeClockGridFrame::BuildControls()
 
   // The top bar: back, the date range, refresh, the hooks' buttons.
   auto *top = new QWidget(this);
-  auto *topRow = new QHBoxLayout(top);
-  topRow->setContentsMargins(0, 0, 0, 0);
-  SpeedButton5 = NewButton(top, "SpeedButton5", QStringLiteral("◀"));
-  SpeedButton5->setAccessibleName(QStringLiteral("Back"));
+  auto *topRow = new TFlowLayout(top);
+  SpeedButton5 = NewButton(top, "SpeedButton5", QString());
+  Theme::MakeBackButton(SpeedButton5);
   connect(SpeedButton5, &QPushButton::clicked, TimeClockGridPrevAction, &QAction::trigger);
   const QDate today = Date().ToQDate();
   deTimeClockEditStart = new QDateEdit(today, top);
@@ -555,7 +556,11 @@ void TTimeClockGridFrame::BuildControls()
         TimeClockGridRefreshAction->trigger();
     });
   }
-  auto *dash = new QLabel(QStringLiteral("-"), top);
+  // The range stays on one line: start, dash, end.
+  auto *range = new QWidget(top);
+  auto *rangeRow = new QHBoxLayout(range);
+  rangeRow->setContentsMargins(0, 0, 0, 0);
+  auto *dash = new QLabel(QStringLiteral("-"), range);
   btnTimeCloclEditRefresh = NewButton(top, "btnTimeCloclEditRefresh", QStringLiteral("⟳"));
   btnTimeCloclEditRefresh->setAccessibleName(QStringLiteral("Refresh"));
   connect(btnTimeCloclEditRefresh, &QPushButton::clicked, TimeClockGridRefreshAction, &QAction::trigger);
@@ -563,19 +568,18 @@ void TTimeClockGridFrame::BuildControls()
   connect(btnApproveAll, &QPushButton::clicked, TimeClockGridApprovalAction, &QAction::trigger);
   btnUnapproveAll = NewButton(top, "btnUnapproveAll", QStringLiteral("Unapprove All"));
   connect(btnUnapproveAll, &QPushButton::clicked, TimeClockGridUnapproveAction, &QAction::trigger);
+  rangeRow->addWidget(deTimeClockEditStart);
+  rangeRow->addWidget(dash);
+  rangeRow->addWidget(deTimeClockEditEnd);
   topRow->addWidget(SpeedButton5);
-  topRow->addWidget(deTimeClockEditStart);
-  topRow->addWidget(dash);
-  topRow->addWidget(deTimeClockEditEnd);
+  topRow->addWidget(range);
   topRow->addWidget(btnTimeCloclEditRefresh);
-  topRow->addStretch(1);
   topRow->addWidget(btnApproveAll);
   topRow->addWidget(btnUnapproveAll);
 
   // The radio groups: selection, cost centre or shift, grouping, status.
   auto *radios = new QWidget(this);
-  auto *radioRow = new QHBoxLayout(radios);
-  radioRow->setContentsMargins(0, 0, 0, 0);
+  auto *radioRow = new TFlowLayout(radios, 0);
   auto group = [radios, radioRow](std::initializer_list<QRadioButton *> buttons) {
     auto *box = new QWidget(radios);
     auto *row = new QHBoxLayout(box);
@@ -598,7 +602,6 @@ void TTimeClockGridFrame::BuildControls()
   group({rgSelByCostCenter, rgSelByShift});
   group({rgGroupByDate, rgGroupByEmployee});
   group({rgStatusAll, rgStatusIN, rgStatusOut, rgStatusClockedOut});
-  radioRow->addStretch(1);
   rgSelByDate->setChecked(true);
   rgSelByCostCenter->setChecked(true);
   rgGroupByEmployee->setChecked(true);
@@ -621,8 +624,7 @@ void TTimeClockGridFrame::BuildControls()
 
   // The selection boxes and the filter buttons.
   FSelectionBar = new QWidget(this);
-  auto *selRow = new QHBoxLayout(FSelectionBar);
-  selRow->setContentsMargins(0, 0, 0, 0);
+  new TFlowLayout(FSelectionBar);
   cbTaxYear = NewCombo(FSelectionBar, "cbTaxYear");
   for (int year = 2020; year <= 2029; ++year)
     cbTaxYear->addItem(QString::number(year));
@@ -664,36 +666,33 @@ void TTimeClockGridFrame::BuildControls()
   cbAbsenteeCodeLU = NewCombo(this, "cbAbsenteeCodeLU");
   cbAbsenteeCodeLU->hide();
 
-  // At phone widths the panel scrolls sideways rather than squeezing its texts out of sight.
+  // The bars wrap at phone widths, so every control stays whole and in reach without a sideways scroll.
   auto *panel = new QWidget(this);
+  panel->setObjectName(QStringLiteral("SelectionPanel"));
   auto *panelColumn = new QVBoxLayout(panel);
-  panelColumn->setContentsMargins(0, 0, 0, 0);
+  panelColumn->setContentsMargins(Theme::FocusWidth, 0, Theme::FocusWidth, 0);
   panelColumn->addWidget(top);
   panelColumn->addWidget(radios);
   panelColumn->addWidget(FSelectionBar);
-  panel->setMinimumWidth(panel->sizeHint().width());
-  auto *scroller = new QScrollArea(this);
-  scroller->setObjectName(QStringLiteral("SelectionPanel"));
-  scroller->setWidget(panel);
-  scroller->setWidgetResizable(true);
-  scroller->setFrameShape(QFrame::NoFrame);
-  scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroller->setFixedHeight(panel->sizeHint().height() + scroller->horizontalScrollBar()->sizeHint().height());
-  // On a touch screen a finger swipes the panel; the thin bar is for the mouse.
-  QScroller::grabGesture(scroller->viewport(), QScroller::TouchGesture);
-  column->addWidget(scroller);
+  column->addWidget(panel);
   column->addWidget(BindNavigator1);
 }
 
 void TTimeClockGridFrame::LayOutSelection()
 {
   // From the left: tax year, pay group, pay period, employee, then cost centre or shift.
-  auto *row = static_cast<QHBoxLayout *>(FSelectionBar->layout());
-  for (QWidget *w : std::initializer_list<QWidget *>{cbTaxYear, cbPayGroup, cbPayPeriod, cbTimeClockEmployee,
-                                                     cbTimeClockCostCenter, cbTimeClockShift,
-                                                     btnTimeClockEditClearFilter, btnPrint})
-    row->addWidget(w);
-  row->addStretch(1);
+  // Each box says what it filters.
+  QLayout *row = FSelectionBar->layout();
+  const std::pair<QComboBox *, const char *> boxes[] = {{cbTaxYear, "Tax Year"},
+                                                        {cbPayGroup, "Pay Group"},
+                                                        {cbPayPeriod, "Pay Period"},
+                                                        {cbTimeClockEmployee, "Employee"},
+                                                        {cbTimeClockCostCenter, "Cost Center"},
+                                                        {cbTimeClockShift, "Shift"}};
+  for (const auto &[box, caption] : boxes)
+    row->addWidget(Theme::Labelled(box, QLatin1String(caption)));
+  row->addWidget(btnTimeClockEditClearFilter);
+  row->addWidget(btnPrint);
 }
 
 void TTimeClockGridFrame::BuildGrid()
@@ -704,14 +703,18 @@ void TTimeClockGridFrame::BuildGrid()
   auto *header = new TGroupHeaderView(gridTimeClockEdit);
   gridTimeClockEdit->setHorizontalHeader(header);
   gridTimeClockEdit->setModel(FModel);
+  Theme::SayWhenEmpty(gridTimeClockEdit, QStringLiteral("No time records to show."));
   gridTimeClockEdit->setItemDelegate(new TTimeClockGridDelegate(gridTimeClockEdit));
   gridTimeClockEdit->setSelectionBehavior(QAbstractItemView::SelectItems);
   gridTimeClockEdit->setSelectionMode(QAbstractItemView::SingleSelection);
   gridTimeClockEdit->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed |
                                      QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked);
   gridTimeClockEdit->setTabKeyNavigation(true);
+  // One cell is selected at a time: the corner's select-all has nothing to do, and is no target.
+  gridTimeClockEdit->setCornerButtonEnabled(false);
   gridTimeClockEdit->setWordWrap(true);
-  gridTimeClockEdit->verticalHeader()->setDefaultSectionSize(44);
+  // A row of touch height inside its grid line.
+  gridTimeClockEdit->verticalHeader()->setDefaultSectionSize(Theme::TouchSize + 1);
   header->setFixedHeight(40);
   header->setSectionResizeMode(QHeaderView::Interactive);
   for (int i = 0; i < ColumnCount; ++i) {

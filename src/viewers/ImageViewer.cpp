@@ -21,9 +21,7 @@ QWidget *NewViewerToolBar(QWidget *parent, const QString &name, int leftMargin, 
   auto *bar = new QHBoxLayout(toolBar);
   bar->setContentsMargins(leftMargin, 0, 0, 0);
   back = new QToolButton(toolBar);
-  back->setArrowType(Qt::LeftArrow);
-  back->setMinimumSize(Theme::TouchSize, Theme::TouchSize);
-  back->setIconSize(QSize(20, 20));
+  Theme::MakeBackButton(back);
   bar->addWidget(back);
   bar->addStretch();
   return toolBar;

@@ -39,9 +39,7 @@ QWidget *TOpenPDF::Open(const QString &AFilename)
   QToolButton *back = nullptr;
   QWidget *toolBar = NewViewerToolBar(form.get(), QStringLiteral("ToolBar"), 8, back);
   back->setObjectName(QStringLiteral("btnVoltar"));
-  back->setText(QStringLiteral("Voltar"));
-  back->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  Theme::SetFontPixels(back, Theme::TextPixels);
+  Theme::MakeBackButton(back, QStringLiteral("Voltar"));
   QObject::connect(back, &QToolButton::clicked, back, [back] { TCloseParentFormHelper::OnClickClose(back); });
   layout->addWidget(toolBar);
 
