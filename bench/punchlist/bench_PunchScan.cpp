@@ -1,6 +1,6 @@
 // A badge scan to the refreshed punch list, against qvx-server on a loopback port, for a day of 200
-// and of 2,000 records of the department (goals: median 50 ms or less at 200; at 2,000 no more than
-// 10 times the 200 figure).
+// and of 2,000 records of the department (goals: median 5 ms or less at 200; at 2,000 no more than
+// 3 times the 200 figure).
 //
 // Each size runs in a process of its own: a fresh data folder with the busy day, the server started
 // on it, the data modules and the main form made as the program makes them, the administrator logged
@@ -27,8 +27,8 @@
 
 namespace {
 
-constexpr double GoalMs = 50;
-constexpr double GoalScale = 10;
+constexpr double GoalMs = 5;
+constexpr double GoalScale = 3;
 
 // Records of the busy day that are clocked out, as the server holds them.
 int ClockedOut(const QString &file, const QDate &day)

@@ -1,5 +1,5 @@
 // Start of the program to its login screen shown, and its resident memory then, before any web view
-// is used (goals: 300 ms or less; 120 MB or less).
+// is used (goals: 50 ms or less; 50 MB or less).
 //
 // Each run starts this program again as a new process (offscreen), which runs the program's own
 // main() against a qvx-server with demo data on a loopback port and a data folder of its
@@ -26,8 +26,8 @@ int QvxTimeClockMain(int argc, char *argv[]); // the program's main(), src/app/m
 
 namespace {
 
-constexpr double GoalMs = 300;
-constexpr double GoalMB = 120;
+constexpr double GoalMs = 50;
+constexpr double GoalMB = 50;
 
 qint64 ResidentKb()
 {

@@ -13,6 +13,7 @@
 #include "framework/ui/ImageList.h"
 #include "framework/ui/KeyboardAvoidance.h"
 #include "framework/ui/MultiView.h"
+#include "framework/ui/PaintingWait.h"
 #include "framework/ui/Theme.h"
 #include "framework/ui/VertScrollBox.h"
 #include "session/ConfigIni.h"
@@ -100,6 +101,8 @@ TfrmKestrowClient::TfrmKestrowClient(QWidget *parent) : QMainWindow(parent)
     frmKestrowClient = this;
   if (!Shell())
     SetShell(this);
+  if (Shell() == this)
+    InstallPaintingWait([this] { return ShowWaiting(); }, [this] { HideWaiting(); });
   resize(420, 800);
   Theme::ApplyProgramLook();
   // Every screen is hosted in the form and takes its family and size from it.
@@ -225,8 +228,10 @@ TfrmKestrowClient::~TfrmKestrowClient()
 {
   if (frmKestrowClient == this)
     frmKestrowClient = nullptr;
-  if (Shell() == this)
+  if (Shell() == this) {
+    RemovePaintingWait();
     SetShell(nullptr);
+  }
 }
 
 QAction *TfrmKestrowClient::NewAction(const QString &name, const QString &text)
@@ -884,6 +889,19 @@ void TfrmKestrowClient::ShowNextMessage()
   // A message the answer itself opened comes first; the queue follows once the dialog is free.
   if (!FMessageQueue.isEmpty() && !FWaitFrame->Visible())
     OpenMessageDlg(FMessageQueue.takeFirst());
+}
+
+bool TfrmKestrowClient::ShowWaiting()
+{
+  if (FWaitFrame && FWaitFrame->Visible())
+    return false; // a message or question stays as it is
+  OpenMessageDlg({QStringLiteral("Waiting for the server..."), dtWorking, msgNone, {}});
+  return true;
+}
+
+void TfrmKestrowClient::HideWaiting()
+{
+  HideMessageDlg();
 }
 
 void TfrmKestrowClient::SetMsgResult(int value)

@@ -248,6 +248,9 @@ private:
   // The target is a copy: the dialog's closure that holds it is dropped while answering.
   void AnswerMessageDlg(int msgType, QVariant target);
   void ShowNextMessage();
+  // A wait on the server that lasts: "Working..." unless a message is open (true when shown).
+  bool ShowWaiting();
+  void HideWaiting();
   void Dispatch(int result);
   QAction *NewAction(const QString &name, const QString &text = {}); // the text defaults to the name
   void BuildImageList();

@@ -1,13 +1,11 @@
 #include "KestrowSend.h"
 
+#include "framework/MainThreadWait.h"
 #include "framework/SysUtils.h"
 #include "framework/data/MemTable.h"
 #include "session/CaptureClientdm.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QFutureWatcher>
 #include <QtConcurrent>
 
 #include <exception>
@@ -25,23 +23,16 @@ struct TEncoded {
   QString Error;
 };
 
-// Lets the dialog paint what changed; no user input is taken meanwhile.
+// Lets the dialog paint what changed; nothing else runs meanwhile.
 void Paint()
 {
-  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  MainThreadWait::Paint();
 }
 
-// Waits for a worker's result with the dialog painting and no user input taken.
+// Waits for a worker's result with the dialog painting and nothing else running.
 template <class T> T Await(const QFuture<T> &future)
 {
-  if (!future.isFinished()) {
-    QEventLoop loop;
-    QFutureWatcher<T> watcher;
-    QObject::connect(&watcher, &QFutureWatcher<T>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(future);
-    if (!future.isFinished())
-      loop.exec(QEventLoop::ExcludeUserInputEvents);
-  }
+  MainThreadWait::WaitFor(future);
   return future.result();
 }
 

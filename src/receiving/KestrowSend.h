@@ -52,7 +52,7 @@ public:
 // The upload of the yard-receiving screen: every picture not yet sent as one attachment row, then
 // the checklist's shown rows, each stage posted at once. Runs on the main thread; the dialog keeps
 // painting throughout (pictures are encoded to PNG on worker threads and the requests run on a worker)
-// while no user input is taken, so nothing else of the screen runs in between.
+// while nothing else of the program runs in between (MainThreadWait).
 class TKestrowSend {
 public:
   static const QString PicturesError; // "** An Error Occurred Sending Pictures! - "

@@ -1,6 +1,7 @@
 #include "Frames.Login.h"
 
 #include "common/Global.h"
+#include "framework/MainThreadWait.h"
 #include "framework/Synchronize.h"
 #include "framework/data/MemTable.h"
 #include "framework/device/CredentialStore.h"
@@ -280,7 +281,7 @@ void TLoginFrame::HideKeyboard()
 void TLoginFrame::ValidLogin(const QString &AUserName, const QString &APassword)
 {
   // The host answered the last probe, or a fresh probe is started for the next attempt.
-  Global::HostFuture.waitForFinished();
+  MainThreadWait::WaitFor(Global::HostFuture);
   if (!Global::HostFuture.result()) {
     if (IShell *shell = Shell())
       shell->DetectInternetAsync();

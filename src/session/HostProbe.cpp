@@ -1,6 +1,7 @@
 #include "HostProbe.h"
 
 #include "common/Global.h"
+#include "framework/MainThreadWait.h"
 
 #include <QTcpSocket>
 #include <QtConcurrent>
@@ -32,7 +33,7 @@ bool DetectInternetAsync()
 bool DetectInternetAsync(const QString &host, qint32 port)
 {
   Global::HostFuture = QtConcurrent::run(&DetectInternet, host, port);
-  Global::HostFuture.waitForFinished();
+  MainThreadWait::WaitFor(Global::HostFuture);
   return Global::HostFuture.result();
 }
 

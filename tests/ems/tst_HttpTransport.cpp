@@ -1,3 +1,4 @@
+#include "framework/MainThreadWait.h"
 #include "framework/ems/HttpTransport.h"
 
 #include "StubServer.h"
@@ -35,6 +36,20 @@ QString FailureOf(THttpTransport &transport, const THttpRequest &request)
   }
   return QStringLiteral("<no error>");
 }
+
+// What the waiting thread would run if it ran its event loop: a timer due at once and a queued call.
+struct TProgramActivity {
+  explicit TProgramActivity(QObject *owner)
+  {
+    QObject::connect(&Timer, &QTimer::timeout, owner, [this] { ++TimerRuns; });
+    Timer.start(0);
+    QMetaObject::invokeMethod(
+        owner, [this] { ++QueuedRuns; }, Qt::QueuedConnection);
+  }
+  QTimer Timer;
+  int TimerRuns = 0;
+  int QueuedRuns = 0;
+};
 
 } // namespace
 
@@ -194,14 +209,9 @@ private slots:
   {
     TStubServer server;
     server.Stall();
-    int timerRuns = 0;
-    int queuedRuns = 0;
-    QTimer timer;
-    timer.setInterval(0);
-    connect(&timer, &QTimer::timeout, this, [&] { ++timerRuns; });
-    timer.start();
-    QMetaObject::invokeMethod(
-        this, [&] { ++queuedRuns; }, Qt::QueuedConnection);
+    TProgramActivity activity(this);
+    int &timerRuns = activity.TimerRuns;
+    int &queuedRuns = activity.QueuedRuns;
     THttpRequest request;
     request.Url = Local(server.Port());
     request.TimeoutMs = 300;
@@ -212,6 +222,63 @@ private slots:
     FTransport.Execute(request);
     QCOMPARE(timerRuns, 0);
     QCOMPARE(queuedRuns, 0);
+    QTRY_VERIFY(timerRuns > 0 && queuedRuns == 1);
+  }
+
+  // With a window's hooks installed, a waiting main thread hands over only to them: paints all along,
+  // "Working..." once a wait lasts (unless a message is open), and nothing of the program's own.
+  void waitPaintsAndNothingElse_data()
+  {
+    QTest::addColumn<int>("answerAfterMs"); // -1: never (the request's time limit ends it)
+    QTest::addColumn<bool>("messageOpen");
+    QTest::addColumn<bool>("working");
+    QTest::newRow("answered at once") << 0 << false << false;
+    QTest::newRow("answered late") << 600 << false << true;
+    QTest::newRow("never answered") << -1 << false << true;
+    QTest::newRow("answered late, a message open") << 600 << true << false;
+  }
+  void waitPaintsAndNothingElse()
+  {
+    QFETCH(int, answerAfterMs);
+    QFETCH(bool, messageOpen);
+    QFETCH(bool, working);
+    TStubServer server;
+    if (answerAfterMs < 0)
+      server.Stall();
+    else
+      server.Answer([answerAfterMs](const httplib::Request &, httplib::Response &response) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(answerAfterMs));
+        response.set_content("ok", "text/plain");
+      });
+    int paints = 0, shown = 0, hidden = 0;
+    bool inWait = false;
+    MainThreadWait::SetHooks({[&] {
+                                ++paints;
+                                inWait = MainThreadWait::Waiting();
+                              },
+                              [&] {
+                                ++shown;
+                                return !messageOpen;
+                              },
+                              [&] { ++hidden; }});
+    auto unhook = qScopeGuard([] { MainThreadWait::SetHooks({}); });
+    TProgramActivity activity(this);
+    int &timerRuns = activity.TimerRuns;
+    int &queuedRuns = activity.QueuedRuns;
+    THttpRequest request;
+    request.Url = Local(server.Port());
+    request.TimeoutMs = answerAfterMs < 0 ? 600 : 5000;
+    const QString failure = FailureOf(FTransport, request);
+    QCOMPARE(failure == QStringLiteral("<no error>"), answerAfterMs >= 0);
+    QCOMPARE(timerRuns, 0);
+    QCOMPARE(queuedRuns, 0);
+    QVERIFY(!MainThreadWait::Waiting());
+    if (answerAfterMs != 0) {
+      QVERIFY2(paints >= 10, qPrintable(QString::number(paints))); // a slice is 15 ms
+      QVERIFY(inWait);
+    }
+    QCOMPARE(shown, working || messageOpen ? 1 : 0);
+    QCOMPARE(hidden, working ? 1 : 0);
     QTRY_VERIFY(timerRuns > 0 && queuedRuns == 1);
   }
 };

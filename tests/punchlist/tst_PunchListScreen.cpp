@@ -81,17 +81,6 @@ class TestPunchListScreen : public QObject, public TPunchListSession {
     FFrame = TTimeClockFrame::OpenPunchList(FForm);
   }
 
-  int RecordsOn(int empID, TDateTime day)
-  {
-    QSqlQuery q(Db());
-    q.prepare(QStringLiteral("SELECT COUNT(*) FROM TIME_CLOCK WHERE EMP_ID = ? AND TIME_CLOCK_DATE = ?"));
-    q.addBindValue(empID);
-    q.addBindValue(day.Ms());
-    q.exec();
-    q.next();
-    return q.value(0).toInt();
-  }
-
   // A record of each status on the test's day: in, out, no times (OUT) and changed by hand (Updated).
   void AddRecordsOfEachStatus()
   {

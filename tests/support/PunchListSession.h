@@ -87,6 +87,18 @@ protected:
     client.PostUpdates(table);
   }
 
+  // The employee's records on that day, as the server holds them.
+  int RecordsOn(int empID, TDateTime day)
+  {
+    QSqlQuery q(Db());
+    q.prepare(QStringLiteral("SELECT COUNT(*) FROM TIME_CLOCK WHERE EMP_ID = ? AND TIME_CLOCK_DATE = ?"));
+    q.addBindValue(empID);
+    q.addBindValue(day.Ms());
+    q.exec();
+    q.next();
+    return q.value(0).toInt();
+  }
+
   QString EmployeeName(int empID)
   {
     QSqlQuery q(Db());

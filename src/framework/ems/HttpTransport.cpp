@@ -1,5 +1,7 @@
 #include "HttpTransport.h"
 
+#include "framework/MainThreadWait.h"
+
 #include <QAuthenticator>
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -8,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <future>
@@ -228,8 +231,13 @@ THttpResponse THttpTransport::Execute(const THttpRequest &request)
 
   // The network thread always settles the request at its deadline; the margin only guards the
   // caller against a network thread that cannot run at all.
-  const auto limit = std::chrono::milliseconds(request.TimeoutMs) + std::chrono::seconds(5);
-  if (result.wait_for(limit) != std::future_status::ready) {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(request.TimeoutMs) +
+                     std::chrono::seconds(5);
+  MainThreadWait::Wait([&](MainThreadWait::TMilliseconds slice) {
+    const auto until = std::min(limit, std::chrono::steady_clock::now() + slice);
+    return result.wait_until(until) == std::future_status::ready || std::chrono::steady_clock::now() >= limit;
+  });
+  if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     operation->Fail(TimeoutText(request));
     if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
       throw ENetworkError(TimeoutText(request));

@@ -46,13 +46,13 @@ public:
 };
 
 // All HTTP of the program goes through one of these: one QNetworkAccessManager on its own thread.
-// Execute may be called from any other thread and blocks that thread until the answer or the
-// timeout, without running an event loop there, so timers, scans and dialog answers cannot run in
-// the middle of a load or a post. Every request ends in exactly one result: a response or an
-// ENetworkError with a text for the user. HTTP error statuses are responses, not errors, and
-// redirects are not followed (the caller sees the 3xx). Only a request's own Challenge answers a
-// server's challenge; Qt may send the credentials it gave again on later requests of the same
-// transport to the same host, so a client with credentials of its own owns its transport.
+// Execute may be called from any other thread and waits there until the answer or the timeout; on
+// the main thread the window keeps painting meanwhile and nothing else runs (MainThreadWait), so
+// timers, scans and dialog answers cannot run in the middle of a load or a post. Every request ends in
+// exactly one result: a response or an ENetworkError with a text for the user. HTTP error statuses are
+// responses, not errors, and redirects are not followed (the caller sees the 3xx). Only a request's own
+// Challenge answers a server's challenge; Qt may send the credentials it gave again on later requests of the
+// same transport to the same host, so a client with credentials of its own owns its transport.
 class THttpTransport {
 public:
   THttpTransport();
