@@ -35,22 +35,6 @@ namespace {
 constexpr double GoalMs = 100;
 constexpr int LimitMs = 2000; // the load's time limit in the benchmark
 
-// Paints all the time: each paint asks for the next one.
-class TTicker : public QWidget {
-public:
-  using QWidget::QWidget;
-  QElapsedTimer *Clock = nullptr;
-  std::vector<double> Paints; // ms on Clock
-
-protected:
-  void paintEvent(QPaintEvent *) override
-  {
-    if (Clock && Clock->isValid())
-      Paints.push_back(Clock->nsecsElapsed() / 1e6);
-    update();
-  }
-};
-
 // The first paint of the overlay with its "Working..." caption, in ms on the clock.
 class TWorkingSeen : public QObject {
 public:
@@ -92,9 +76,8 @@ int RunSize(int records, int loads)
   dmSecurityClient->EMSProvider->SetURLPort(stalled.serverPort());
   dmSecurityClient->EMSProvider->SetTimeout(LimitMs);
 
-  QElapsedTimer clock;
-  auto *ticker = new TTicker(&form);
-  ticker->Clock = &clock;
+  auto *ticker = new BenchProgram::TPaintTicker(&form);
+  QElapsedTimer &clock = ticker->Clock;
   ticker->setGeometry(0, 0, 4, 4);
   ticker->show();
   ticker->raise();
@@ -114,12 +97,7 @@ int RunSize(int records, int loads)
       std::fprintf(stderr, "load %d ended after %.0f ms, before its time limit\n", i + 1, end);
       return 1;
     }
-    double previous = 0, longest = 0;
-    for (const double at : ticker->Paints) {
-      longest = std::max(longest, at - previous);
-      previous = at;
-    }
-    longest = std::max(longest, end - previous);
+    const double longest = ticker->LongestGap(end);
     gaps.push_back(longest);
     workingAt.push_back(working.At);
     // The load's failure message.

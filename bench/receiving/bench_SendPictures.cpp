@@ -1,7 +1,7 @@
 // Ten pictures of 4,032 x 3,024 pixels sent from the yard-receiving screen to qvx-server on a loopback
 // port: from the Yes of "Send Information To Server?" to "Pictures were Sent Successfully!" (goal: 3 s
-// or less on 8 cores), and the longest time the main thread, and so the progress dialog, went without
-// its turn meanwhile (goal: no more than 100 ms).
+// or less on 8 cores), and the longest time the window, and so the progress dialog, went without a
+// paint meanwhile (goal: no more than 100 ms).
 //
 // The program is made as the program makes it, the administrator logged in, the receiving screen
 // opened with KestrowAction and a sales order scanned (the site-hazard option off, so the pictures go
@@ -10,6 +10,7 @@
 //
 //   bench_SendPictures [runs]
 
+#include "BenchProgram.h"
 #include "TestServer.h"
 
 #include "app/Frames.Wait.h"
@@ -31,7 +32,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QTemporaryDir>
-#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -114,17 +114,11 @@ int main(int argc, char **argv)
   for (int i = 0; i < Pictures; ++i)
     pictures.push_back(Drawn(i));
 
-  // The main thread's turns: a timer that should run every 5 ms.
-  QElapsedTimer clock;
-  clock.start();
-  qint64 lastTurn = 0, longest = 0;
-  QTimer heartbeat;
-  heartbeat.setInterval(5);
-  QObject::connect(&heartbeat, &QTimer::timeout, [&] {
-    const qint64 now = clock.nsecsElapsed();
-    longest = std::max(longest, now - lastTurn);
-    lastTurn = now;
-  });
+  // The window's paints while the send runs (nothing else of the program runs meanwhile).
+  auto *ticker = new BenchProgram::TPaintTicker(form.get());
+  ticker->setGeometry(0, 0, 4, 4);
+  ticker->show();
+  ticker->raise();
 
   std::vector<TRun> results;
   for (int run = 0; run < runs; ++run) {
@@ -140,17 +134,14 @@ int main(int argc, char **argv)
     // The screen as the user sees it before answering: painted.
     for (int i = 0; i < 5; ++i)
       QApplication::processEvents();
-    heartbeat.start();
-    lastTurn = clock.nsecsElapsed();
-    longest = 0;
-    const qint64 start = clock.nsecsElapsed();
+    ticker->Paints.clear();
+    ticker->Clock.start();
     dialog->btnYes->click(); // the whole send runs inside the answer
-    const qint64 end = clock.nsecsElapsed();
-    longest = std::max(longest, end - lastTurn);
-    heartbeat.stop();
+    const double end = ticker->Clock.nsecsElapsed() / 1e6;
+    ticker->Clock.invalidate();
     TRun r;
-    r.Ms = double(end - start) / 1e6;
-    r.StallMs = double(longest) / 1e6;
+    r.Ms = end;
+    r.StallMs = ticker->LongestGap(end);
     r.Text = dialog->MessageText();
     r.Sent = r.Text == u"Pictures were Sent Successfully!";
     results.push_back(r);

@@ -55,6 +55,23 @@ int Main(int argc, char **argv, const std::vector<int> &sizes, int defaultCount,
   return 0;
 }
 
+double TPaintTicker::LongestGap(double endMs) const
+{
+  double previous = 0, longest = 0;
+  for (const double at : Paints) {
+    longest = std::max(longest, at - previous);
+    previous = at;
+  }
+  return std::max(longest, endMs - previous);
+}
+
+void TPaintTicker::paintEvent(QPaintEvent *)
+{
+  if (Clock.isValid())
+    Paints.push_back(Clock.nsecsElapsed() / 1e6);
+  update();
+}
+
 void PrintFigures(const std::vector<double> &times)
 {
   std::vector<double> v = times;

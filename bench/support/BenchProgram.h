@@ -4,7 +4,9 @@
 #include "TestServer.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <functional>
 #include <memory>
@@ -18,6 +20,21 @@ class TTimeClockFrame;
 // benchmark starts itself again as `--records N count`), which makes the program against qvx-server
 // on a busy day, and hands its times back on standard output.
 namespace BenchProgram {
+
+// A small widget that asks to be painted again each time it is painted, as anything moving on the
+// screen would: the times of its paints tell how long the window went unpainted.
+class TPaintTicker : public QWidget {
+public:
+  using QWidget::QWidget;
+  QElapsedTimer Clock;        // paints count while it runs
+  std::vector<double> Paints; // ms on Clock
+
+  // The longest time without a paint from the clock's start to `endMs`.
+  double LongestGap(double endMs) const;
+
+protected:
+  void paintEvent(QPaintEvent *) override;
+};
 
 // The times of one size's run, in ms.
 struct TFigures {

@@ -7,7 +7,8 @@
 
 #include <QPlainTextEdit>
 #include <QProgressBar>
-#include <QTimer>
+
+#include <functional>
 
 namespace {
 
@@ -17,6 +18,25 @@ QImage Picture(const QColor &colour)
   image.fill(colour);
   return image;
 }
+
+// Runs `onPaint` whenever `widget` or a widget inside it is painted.
+class TPaintWatch : public QObject {
+public:
+  TPaintWatch(QWidget *widget, std::function<void()> onPaint) : FWidget(widget), FOnPaint(std::move(onPaint))
+  {
+  }
+  bool eventFilter(QObject *watched, QEvent *event) override
+  {
+    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        (watched == FWidget || FWidget->isAncestorOf(static_cast<QWidget *>(watched))))
+      FOnPaint();
+    return false;
+  }
+
+private:
+  QWidget *FWidget;
+  std::function<void()> FOnPaint;
+};
 
 } // namespace
 
@@ -75,12 +95,11 @@ private slots:
     QVERIFY(F->btnSend->isEnabled());
     F->btnSend->click();
     QCOMPARE(FHost->DialogText(), QStringLiteral("Send Information To Server?"));
-    // What the dialog shows while the upload runs: the timer gets its turns meanwhile.
+    // What the dialog shows while the upload runs, each time it is painted (nothing else of the
+    // program runs meanwhile: no timer would get a turn).
     QStringList seen;
     bool barShown = false, onTop = true;
-    QTimer watch;
-    watch.setInterval(0);
-    connect(&watch, &QTimer::timeout, [&] {
+    TPaintWatch watch(FHost->Dialog(), [&] {
       const QString text = FHost->DialogText();
       if (seen.isEmpty() || seen.last() != text)
         seen << text;
@@ -89,9 +108,9 @@ private slots:
         onTop = onTop && FHost->OnTop(FHost->Dialog()->MessageLabel, FHost->Dialog());
       }
     });
-    watch.start();
+    qApp->installEventFilter(&watch);
     FHost->Answer(true);
-    watch.stop();
+    qApp->removeEventFilter(&watch);
     QVERIFY2(seen.contains(QStringLiteral("Processing Image: 3 of 3")), qPrintable(seen.join(u'|')));
     QVERIFY(barShown);
     QVERIFY(onTop);
