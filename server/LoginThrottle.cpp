@@ -1,24 +1,48 @@
 #include "LoginThrottle.h"
 
 #include <algorithm>
-#include <vector>
 
 namespace {
 
 constexpr size_t PruneAbove = 10000; // entries of one map before old ones are dropped
 
+QString PairKey(const QString &name, const QString &address)
+{
+  return name + u'\n' + address;
+}
+
 } // namespace
+
+bool TLoginThrottle::Trusted(const QString &name, const QString &address, TClock::time_point now) const
+{
+  const auto it = FTrusted.find(name);
+  if (it == FTrusted.end())
+    return false;
+  return std::any_of(it->second.begin(), it->second.end(), [&](const auto &entry) {
+    return entry.first == address && now - entry.second < TrustFor;
+  });
+}
 
 int TLoginThrottle::Wait(const QString &user, const QString &address, TClock::time_point now)
 {
   std::lock_guard lock(FLock);
+  const QString name = user.toLower();
   TClock::time_point until = now;
-  for (const auto &[counts, key] : {std::pair{&FUsers, user.toLower()}, std::pair{&FAddresses, address}}) {
-    const auto it = counts->find(key);
-    if (it != counts->end())
+  auto hold = [&](const TCounts &counts, const QString &key) {
+    const auto it = counts.find(key);
+    if (it != counts.end())
       until = std::max(until, it->second.Until);
+  };
+  hold(FPairs, PairKey(name, address));
+  // Where the user has logged in before, only the failures of that name there count: others'
+  // guesses elsewhere, or of other names there, do not hold the owner back.
+  if (!Trusted(name, address, now)) {
+    hold(FUsers, name);
+    hold(FAddresses, address);
   }
-  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count();
+  // A clock set back must not stretch a wait past its ceiling.
+  const auto wait = std::min<TClock::duration>(until - now, PerAddress.MaxWait);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(wait).count();
   return int((ms + 999) / 1000);
 }
 
@@ -65,12 +89,23 @@ void TLoginThrottle::Prune(TCounts &counts, TClock::time_point now)
 void TLoginThrottle::Failed(const QString &user, const QString &address, TClock::time_point now)
 {
   std::lock_guard lock(FLock);
-  Count(FUsers, user.toLower(), PerUser, now);
+  const QString name = user.toLower();
+  Count(FPairs, PairKey(name, address), PerNameAndAddress, now);
+  Count(FUsers, name, PerName, now);
   Count(FAddresses, address, PerAddress, now);
 }
 
-void TLoginThrottle::Succeeded(const QString &user)
+void TLoginThrottle::Succeeded(const QString &user, const QString &address, TClock::time_point now)
 {
   std::lock_guard lock(FLock);
-  FUsers.erase(user.toLower());
+  const QString name = user.toLower();
+  // The count by name stays: an attacker elsewhere gains nothing from the owner's logins.
+  FPairs.erase(PairKey(name, address));
+  auto &addresses = FTrusted[name];
+  std::erase_if(addresses,
+                [&](const auto &entry) { return entry.first == address || now - entry.second >= TrustFor; });
+  if (addresses.size() >= TrustedAddresses)
+    addresses.erase(std::min_element(addresses.begin(), addresses.end(),
+                                     [](const auto &a, const auto &b) { return a.second < b.second; }));
+  addresses.emplace_back(address, now);
 }

@@ -31,7 +31,10 @@ qint64 Ms(std::chrono::system_clock::time_point t)
 
 } // namespace
 
-TSessionStore::TSessionStore(TServerDatabases &dbs, std::chrono::seconds idle) : FDbs(dbs), FIdle(idle) {}
+TSessionStore::TSessionStore(TServerDatabases &dbs, std::chrono::seconds idle, TServerClock clock)
+    : FDbs(dbs), FIdle(idle), FClock(std::move(clock))
+{
+}
 
 void TSessionStore::Prepare()
 {
@@ -40,7 +43,7 @@ void TSessionStore::Prepare()
             "CREATE TABLE IF NOT EXISTS SESSIONS (TOKEN_HASH TEXT PRIMARY KEY, EMS_USER_ID TEXT NOT NULL, "
             "USERNAME TEXT NOT NULL, CREATED INTEGER NOT NULL, LAST_USED INTEGER NOT NULL)"),
         {});
-  Sweep(TClock::now());
+  Sweep(ClockNow(FClock));
 }
 
 void TSessionStore::Write(const QString &sql, std::initializer_list<QVariant> values)
@@ -72,7 +75,7 @@ QString TSessionStore::Create(const TSession &session)
   QRandomGenerator::system()->fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
   const QString token = QString::fromLatin1(bytes.toHex());
   const QString hash = HashOf(token);
-  const TClock::time_point now = TClock::now();
+  const TClock::time_point now = ClockNow(FClock);
   Write(QStringLiteral("INSERT INTO SESSIONS (TOKEN_HASH, EMS_USER_ID, USERNAME, CREATED, LAST_USED) "
                        "VALUES (?, ?, ?, ?, ?)"),
         {hash, session.EmsUserId, session.UserName, Ms(now), Ms(now)});
@@ -92,7 +95,7 @@ std::optional<TSession> TSessionStore::Find(const QString &token)
   if (!IsToken(token))
     return std::nullopt;
   const QString hash = HashOf(token);
-  const TClock::time_point now = TClock::now();
+  const TClock::time_point now = ClockNow(FClock);
   std::optional<TSession> known;
   bool expired = false;
   bool write = false;

@@ -7,6 +7,8 @@
 #include <mutex>
 #include <optional>
 
+#include "ServerClock.h"
+
 class TServerDatabases;
 
 // The application server's login sessions: a random token per login, kept in the users' file (as
@@ -19,7 +21,7 @@ struct TSession {
 
 class TSessionStore {
 public:
-  TSessionStore(TServerDatabases &dbs, std::chrono::seconds idle);
+  TSessionStore(TServerDatabases &dbs, std::chrono::seconds idle, TServerClock clock = {});
 
   // Creates the sessions' table when missing and forgets the sessions idle for too long.
   void Prepare();
@@ -47,6 +49,7 @@ private:
 
   TServerDatabases &FDbs;
   std::chrono::seconds FIdle;
+  TServerClock FClock;
   mutable std::mutex FLock;
   std::map<QString, TEntry> FSessions; // by token hash; the ones used since the start
   TClock::time_point FLastSweep;
