@@ -512,6 +512,47 @@ private slots:
     QCOMPARE(std::get<TDateTime>(FDJsonRead(bytes).Tables[0].Rows[0].Original[0]).ToIsoString(), expected);
   }
 
+  // Text taken as a date-time on either side of the wire: the format's own forms and ISO ones.
+  void textToDateTime_data()
+  {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("expected"); // empty: refused
+    QTest::newRow("the format's date-time") << "20071229T000000"
+                                            << "2007-12-29 00:00:00.000";
+    QTest::newRow("the format's date") << "20071229"
+                                       << "2007-12-29 00:00:00.000";
+    QTest::newRow("the format's milliseconds") << "19991231T235959.999"
+                                               << "1999-12-31 23:59:59.999";
+    QTest::newRow("blanks around") << " 20240105T083012 "
+                                   << "2024-01-05 08:30:12.000";
+    QTest::newRow("ISO date") << "2007-12-29"
+                              << "2007-12-29 00:00:00.000";
+    QTest::newRow("ISO date-time") << "2007-12-29T10:11:12"
+                                   << "2007-12-29 10:11:12.000";
+    QTest::newRow("ISO with a blank") << "2007-12-29 10:11"
+                                      << "2007-12-29 10:11:00.000";
+    QTest::newRow("no such day") << "20070230"
+                                 << "";
+    QTest::newRow("no such hour") << "20071229T250000"
+                                  << "";
+    QTest::newRow("a time of day alone") << "235959"
+                                         << "";
+    QTest::newRow("digits too many") << "200712291"
+                                     << "";
+    QTest::newRow("words") << "yesterday"
+                           << "";
+  }
+  void textToDateTime()
+  {
+    QFETCH(QString, text);
+    QFETCH(QString, expected);
+    TDateTime d;
+    const bool ok = TextToDateTime(text, d);
+    QCOMPARE(ok, !expected.isEmpty());
+    if (ok)
+      QCOMPARE(d.ToIsoString(), expected);
+  }
+
   // Every broken document is refused with a text naming the fault, never a crash.
   void malformed_data()
   {

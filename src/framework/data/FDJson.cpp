@@ -1,5 +1,8 @@
 #include "FDJson.h"
 
+#include <QDateTime>
+#include <QStringList>
+
 #include <algorithm>
 #include <array>
 #include <charconv>
@@ -1605,6 +1608,38 @@ bool FDJsonParseDateTime(QStringView text, TDateTime &out)
     return false;
   out = TDateTime::FromMs(ms);
   return true;
+}
+
+bool TextToDateTime(const QString &text, TDateTime &out)
+{
+  const QString s = text.trimmed();
+  // The wire's own date and date-time forms, which a table read without its column list keeps as
+  // text; a bare time of day is no date.
+  if (s.size() >= 8 && std::all_of(s.begin(), s.begin() + 8, [](QChar c) { return c >= u'0' && c <= u'9'; }))
+    return FDJsonParseDateTime(s, out);
+  static const QStringList formats = {
+      QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"), QStringLiteral("yyyy-MM-dd HH:mm:ss"),
+      QStringLiteral("yyyy-MM-dd HH:mm"),        QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"),
+      QStringLiteral("yyyy-MM-ddTHH:mm:ss"),     QStringLiteral("yyyy-MM-dd"),
+  };
+  for (const QString &f : formats) {
+    const QDateTime dt = QDateTime::fromString(s, f);
+    if (dt.isValid()) {
+      out = TDateTime::FromQDate(dt.date(), dt.time());
+      return true;
+    }
+    // a local time that does not exist (clock change) still has a valid date and time
+    if (f.size() > 10) {
+      const int sep = f.indexOf(QLatin1Char('H')) - 1;
+      const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
+      const QTime t = QTime::fromString(s.mid(11), f.mid(sep + 1));
+      if (d.isValid() && t.isValid() && s.size() > 10 && s[10] == f[sep]) {
+        out = TDateTime::FromQDate(d, t);
+        return true;
+      }
+    }
+  }
+  return false;
 }
 
 QByteArray FDJsonWrite(const TFDDocument &document)

@@ -150,5 +150,10 @@ TFDDocument FDJsonRead(QByteArrayView bytes);
 // times optionally with ".zzz". False when the text is none of these.
 bool FDJsonParseDateTime(QStringView text, TDateTime &out);
 
+// A text as a date-time, as either side of the wire takes it: the wire's own date and date-time
+// forms above ("yyyymmdd", "yyyymmddThhnnss") and the ISO ones ("yyyy-mm-dd", with " hh:nn[:ss[.zzz]]"
+// or "Thh:nn:ss[.zzz]"). Blanks around the text are ignored. False when it is none of these.
+bool TextToDateTime(const QString &text, TDateTime &out);
+
 // Writes a compact document in the format's key order, leaving out keys at their defaults.
 QByteArray FDJsonWrite(const TFDDocument &document);

@@ -118,34 +118,6 @@ bool ParseBcd(QStringView text, TBcd &out)
   return true;
 }
 
-bool ParseDateTimeText(const QString &text, TDateTime &out)
-{
-  const QString s = text.trimmed();
-  static const QStringList formats = {
-      QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz"), QStringLiteral("yyyy-MM-dd HH:mm:ss"),
-      QStringLiteral("yyyy-MM-dd HH:mm"),        QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"),
-      QStringLiteral("yyyy-MM-ddTHH:mm:ss"),     QStringLiteral("yyyy-MM-dd"),
-  };
-  for (const QString &f : formats) {
-    const QDateTime dt = QDateTime::fromString(s, f);
-    if (dt.isValid()) {
-      out = TDateTime::FromQDate(dt.date(), dt.time());
-      return true;
-    }
-    // a local time that does not exist (clock change) still has a valid date and time
-    if (f.size() > 10) {
-      const int sep = f.indexOf(QLatin1Char('H')) - 1;
-      const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
-      const QTime t = QTime::fromString(s.mid(11), f.mid(sep + 1));
-      if (d.isValid() && t.isValid() && s.size() > 10 && s[10] == f[sep]) {
-        out = TDateTime::FromQDate(d, t);
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
 // The platform's rule for Boolean text: empty is NULL, else a prefix of "True"/"False" in any case.
 bool ParseBooleanText(const QString &text, bool &out)
 {
@@ -386,7 +358,7 @@ TFDValue ConvertFieldValue(const TFDValue &value, TFieldType type, int size)
     case viString: {
       TDateTime d;
       const QString s = std::get<QString>(value);
-      if (!ParseDateTimeText(s, d))
+      if (!TextToDateTime(s, d))
         ConvertFail(QStringLiteral("%1 is not a valid date and time").arg(Quote(s.trimmed())));
       return d;
     }
@@ -566,7 +538,7 @@ TDateTime ValueAsDateTime(const TFDValue &value)
   }
   case viString: {
     TDateTime d;
-    return ParseDateTimeText(std::get<QString>(value), d) ? d : TDateTime();
+    return TextToDateTime(std::get<QString>(value), d) ? d : TDateTime();
   }
   default:
     return TDateTime();
