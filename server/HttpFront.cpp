@@ -388,6 +388,8 @@ private:
     TAnswer Out;
     std::string RemoteAddr;
     int RemotePort = 0;
+    std::string LocalAddr; // the address the client reached, whatever its Host header says
+    int LocalPort = 0;
   };
 
   // A complete request keeps its share of the body budget until its answer is written out.
@@ -603,6 +605,22 @@ void THttpFront::TLoop::Accept()
       c->RemotePort = ntohs(in->sin6_port);
     }
     c->RemoteAddr = host;
+    sockaddr_storage local{};
+    socklen_t localLength = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr *>(&local), &localLength) == 0) {
+      char name[INET6_ADDRSTRLEN] = {};
+      if (local.ss_family == AF_INET) {
+        const auto *in = reinterpret_cast<const sockaddr_in *>(&local);
+        inet_ntop(AF_INET, &in->sin_addr, name, sizeof name);
+        c->LocalPort = ntohs(in->sin_port);
+        c->LocalAddr = name;
+      } else if (local.ss_family == AF_INET6) {
+        const auto *in = reinterpret_cast<const sockaddr_in6 *>(&local);
+        inet_ntop(AF_INET6, &in->sin6_addr, name, sizeof name);
+        c->LocalPort = ntohs(in->sin6_port);
+        c->LocalAddr = std::string("[") + name + "]";
+      }
+    }
     epoll_event ev{};
     ev.events = EPOLLIN | EPOLLOUT | EPOLLRDHUP | EPOLLET;
     ev.data.u64 = c->Id;
@@ -667,6 +685,8 @@ void THttpFront::TLoop::Advance(TConnection &c)
         c.Req = std::make_unique<httplib::Request>();
         c.Req->remote_addr = c.RemoteAddr;
         c.Req->remote_port = c.RemotePort;
+        c.Req->local_addr = c.LocalAddr;
+        c.Req->local_port = c.LocalPort;
         ParseHead(std::string_view(c.In).substr(0, end), *c.Req, Limits);
         c.In.erase(0, end + 4);
         c.Length = BodyLength(*c.Req, Limits);

@@ -1,5 +1,8 @@
 #include "Inspections.h"
 
+#include <QBuffer>
+#include <QImage>
+#include <QImageReader>
 #include <QLocale>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -7,6 +10,7 @@
 #include <QUrl>
 
 #include <cstdio>
+#include <semaphore>
 
 #include "HttpFront.h"
 #include "ServerDatabases.h"
@@ -65,10 +69,53 @@ void OnlyNewRowsOfTheUser(TPostContext &ctx, TPostRow &row)
   row.Values[QStringLiteral("USER_LOGIN_ID")] = ctx.User.UserLoginID;
 }
 
+// The largest picture stored: a phone camera's full size (4,032 x 3,024) with room to spare. A
+// picture is decoded once before it is stored; two at a time keep the server's memory bounded.
+constexpr qint64 MaxPicturePixels = 24'000'000;
+constexpr int MaxPictureSide = 10'000;
+std::counting_semaphore<2> Decoding{2};
+
+[[noreturn]] void NotAPicture(const QString &reason)
+{
+  BadRequest(QStringLiteral("BITMAP must hold a PNG or JPEG picture: %1").arg(reason));
+}
+
+// Whatever is stored as a picture is later decoded by the report and the client: only a PNG or
+// JPEG that decodes whole and within the pixel limit is taken.
+void CheckPicture(const QVariant &stored)
+{
+  const QByteArray bytes = stored.toByteArray();
+  if (bytes.isEmpty())
+    NotAPicture(QStringLiteral("it is empty"));
+  QBuffer buffer;
+  buffer.setData(bytes);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  reader.setDecideFormatFromContent(true);
+  const QByteArray format = reader.format();
+  if (format != "png" && format != "jpeg")
+    NotAPicture(QStringLiteral("it is not one"));
+  const QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty())
+    NotAPicture(QStringLiteral("its size cannot be read"));
+  if (size.width() > MaxPictureSide || size.height() > MaxPictureSide ||
+      qint64(size.width()) * size.height() > MaxPicturePixels)
+    NotAPicture(QStringLiteral("%1 x %2 pixels is more than the %3 megapixels a picture may have")
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(MaxPicturePixels / 1'000'000));
+  Decoding.acquire();
+  const QImage image = reader.read();
+  Decoding.release();
+  if (image.isNull())
+    NotAPicture(QStringLiteral("it does not decode (%1)").arg(reader.errorString()));
+}
+
 // The picture's name is kept as text: nothing of the server builds a file path from it.
 void AttachmentBeforeApply(TPostContext &ctx, TPostRow &row)
 {
   OnlyNewRowsOfTheUser(ctx, row);
+  CheckPicture(ValueOf(row, "BITMAP"));
   row.Values[QStringLiteral("DATE_SAVED")] = Now().Ms();
 }
 
@@ -121,9 +168,28 @@ qint64 NewRecord(TPostContext &ctx, const TPostRow &first)
   return record;
 }
 
+// What the checklist can send: a severity of 0 (no failure) or 1 to 3 (high, medium, low), and an
+// odometer that a vehicle can show; anything else would be stored, shown blank or raise the asset's
+// mileage for good.
+constexpr qint64 MaxOdometer = 9'999'999;
+
+void CheckAnswer(const TPostRow &row)
+{
+  const QVariant severity = ValueOf(row, "SEVERITY");
+  if (!severity.isNull() && (severity.toLongLong() < 0 || severity.toLongLong() > 3))
+    BadRequest(QStringLiteral("SEVERITY must be 0 (no failure), 1 (high), 2 (medium) or 3 (low), not %1")
+                   .arg(severity.toLongLong()));
+  const QVariant odometer = ValueOf(row, "CURRENT_MILEAGE");
+  if (!odometer.isNull() && (odometer.toLongLong() < 0 || odometer.toLongLong() > MaxOdometer))
+    BadRequest(QStringLiteral("CURRENT_MILEAGE must be an odometer reading from 0 to %1, not %2")
+                   .arg(MaxOdometer)
+                   .arg(odometer.toLongLong()));
+}
+
 void HazardBeforeApply(TPostContext &ctx, TPostRow &row)
 {
   OnlyNewRowsOfTheUser(ctx, row);
+  CheckAnswer(row);
   if (ctx.Record.isNull())
     ctx.Record = NewRecord(ctx, row);
   row.Values[QStringLiteral("SO_SITE_HAZARD_HDR_ID")] = ctx.Record;

@@ -37,6 +37,11 @@ const TPlace DemoPlaces[] = {
     {"8 Ridge Crescent, Coquitlam BC", 49.2838, -122.7932},
 };
 
+// What the real service answers in one request; a bigger one is refused before any work.
+constexpr int MaxOrigins = 25;
+constexpr int MaxDestinations = 25;
+constexpr int MaxElements = 100;
+
 constexpr double MetresPerDegree = 111195.0;
 constexpr double MetresPerSecond = 50.0 / 3.6; // 50 km/h through town
 
@@ -77,7 +82,8 @@ std::optional<TPoint> LatLng(const QString &text)
   bool okLat = false, okLng = false;
   const TPoint p{QLocale::c().toDouble(parts[0].trimmed(), &okLat),
                  QLocale::c().toDouble(parts[1].trimmed(), &okLng)};
-  if (!okLat || !okLng || std::abs(p.Latitude) > 90 || std::abs(p.Longitude) > 180)
+  if (!okLat || !okLng || !std::isfinite(p.Latitude) || !std::isfinite(p.Longitude) ||
+      std::abs(p.Latitude) > 90 || std::abs(p.Longitude) > 180)
     return std::nullopt;
   return p;
 }
@@ -112,7 +118,7 @@ double RouteMetres(const TPoint &from, const TPoint &to)
 
 QJsonObject DistanceOf(double metres)
 {
-  const QString text = metres < 1000 ? QStringLiteral("%1 m").arg(std::max(1.0, metres))
+  const QString text = metres < 1000 ? QStringLiteral("%1 m").arg(metres)
                                      : QStringLiteral("%1 km").arg(metres / 1000, 0, 'f', 1);
   return {{QStringLiteral("text"), text}, {QStringLiteral("value"), metres}};
 }
@@ -203,9 +209,23 @@ void DistanceMatrix(const httplib::Request &req, httplib::Response &res)
   if (Refused(req, res, empty))
     return;
   // Several points are joined by '|'; one that cannot be read makes the request invalid.
-  const auto points = [&req](const char *name) {
+  const QStringList originTexts = Param(req, "origins").split(QLatin1Char('|'));
+  const QStringList destinationTexts = Param(req, "destinations").split(QLatin1Char('|'));
+  if (originTexts.size() > MaxOrigins || destinationTexts.size() > MaxDestinations ||
+      originTexts.size() * destinationTexts.size() > MaxElements) {
+    QJsonObject body = empty;
+    body[QStringLiteral("status")] = QStringLiteral("MAX_ELEMENTS_EXCEEDED");
+    body[QStringLiteral("error_message")] =
+        QStringLiteral("At most %1 origins, %2 destinations and %3 elements a request.")
+            .arg(MaxOrigins)
+            .arg(MaxDestinations)
+            .arg(MaxElements);
+    Send(res, body);
+    return;
+  }
+  const auto points = [](const QStringList &texts) {
     QList<TPoint> result;
-    for (const QString &text : Param(req, name).split(QLatin1Char('|'))) {
+    for (const QString &text : texts) {
       const auto p = LatLng(text);
       if (!p)
         return std::optional<QList<TPoint>>();
@@ -213,8 +233,8 @@ void DistanceMatrix(const httplib::Request &req, httplib::Response &res)
     }
     return std::optional<QList<TPoint>>(result);
   };
-  const auto origins = points("origins");
-  const auto destinations = points("destinations");
+  const auto origins = points(originTexts);
+  const auto destinations = points(destinationTexts);
   if (!origins || !destinations) {
     QJsonObject body = empty;
     body[QStringLiteral("status")] = QStringLiteral("INVALID_REQUEST");

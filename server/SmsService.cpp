@@ -2,7 +2,12 @@
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QStringDecoder>
 #include <QUuid>
+
+#include <cctype>
+#include <optional>
 
 #include "HttpFront.h"
 #include "Passwords.h"
@@ -21,21 +26,44 @@ void SendError(httplib::Response &res, int status, int code, const QString &mess
 }
 
 // application/x-www-form-urlencoded, fields in the order sent: "+" is a blank, %XX a byte of UTF-8.
-QList<QPair<QString, QString>> DecodeForm(const std::string &body)
+// A "%" not followed by two hexadecimal digits, or bytes that are not UTF-8, make the form unreadable.
+std::optional<QList<QPair<QString, QString>>> DecodeForm(const std::string &body)
 {
+  auto decode = [](QByteArray part) -> std::optional<QString> {
+    part.replace('+', ' ');
+    for (qsizetype i = part.indexOf('%'); i >= 0; i = part.indexOf('%', i + 1))
+      if (i + 2 >= part.size() || !isxdigit(uchar(part[i + 1])) || !isxdigit(uchar(part[i + 2])))
+        return std::nullopt;
+    const QByteArray bytes = QByteArray::fromPercentEncoding(part);
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = utf8.decode(bytes);
+    if (utf8.hasError())
+      return std::nullopt;
+    return text;
+  };
   QList<QPair<QString, QString>> form;
   const QByteArray bytes = QByteArray::fromStdString(body);
-  for (QByteArray field : bytes.split('&')) {
+  for (const QByteArray &field : bytes.split('&')) {
     if (field.isEmpty())
       continue;
-    field.replace('+', ' ');
     const qsizetype mark = field.indexOf('=');
-    const QByteArray name = mark < 0 ? field : field.left(mark);
-    const QByteArray value = mark < 0 ? QByteArray() : field.mid(mark + 1);
-    form.append({QString::fromUtf8(QByteArray::fromPercentEncoding(name)),
-                 QString::fromUtf8(QByteArray::fromPercentEncoding(value))});
+    const auto name = decode(mark < 0 ? field : field.left(mark));
+    const auto value = decode(mark < 0 ? QByteArray() : field.mid(mark + 1));
+    if (!name || !value)
+      return std::nullopt;
+    form.append({*name, *value});
   }
   return form;
+}
+
+// A phone number as the service takes it: an optional "+" and 4 to 15 digits, which blanks, dashes,
+// dots and parentheses may separate.
+bool IsPhoneNumber(const QString &text)
+{
+  static const QRegularExpression number(QStringLiteral("^\\+?[0-9]{4,15}$"));
+  QString digits = text;
+  digits.remove(QRegularExpression(QStringLiteral("[ ().-]")));
+  return number.match(digits).hasMatch();
 }
 
 QString FieldOf(const QList<QPair<QString, QString>> &form, const QString &name)
@@ -53,7 +81,10 @@ TSmsServiceOptions TSmsServiceOptions::FromEnvironment()
   return {qEnvironmentVariable("QVX_SERVER_SMS_ACCOUNT"), qEnvironmentVariable("QVX_SERVER_SMS_TOKEN")};
 }
 
-TSmsService::TSmsService(TSmsServiceOptions options) : FOptions(std::move(options)) {}
+TSmsService::TSmsService(TSmsServiceOptions options, TServerClock clock)
+    : FOptions(std::move(options)), FClock(std::move(clock))
+{
+}
 
 void TSmsService::Register(THttpFront &http)
 {
@@ -72,9 +103,19 @@ void TSmsService::Register(THttpFront &http)
         password = decoded.decoded.mid(mark + 1);
       }
     }
+    // Wrong credentials wait as failed logins do; a request without any is the challenge's first leg.
+    const QString account = QString::fromUtf8(user);
+    const QString address = QString::fromStdString(req.remote_addr);
+    if (const int wait = FThrottle.Wait(account, address, ClockNow(FClock)); wait > 0) {
+      res.set_header("Retry-After", std::to_string(wait));
+      SendError(res, 429, 20429, QStringLiteral("Too Many Requests"));
+      return;
+    }
     const bool configured = !FOptions.AccountSid.isEmpty() && !FOptions.AuthToken.isEmpty();
     if (!configured || !Passwords::SameBytes(user, FOptions.AccountSid.toUtf8()) ||
         !Passwords::SameBytes(password, FOptions.AuthToken.toUtf8())) {
+      if (!user.isEmpty())
+        FThrottle.Failed(account, address, ClockNow(FClock));
       {
         std::lock_guard guard(FLock);
         ++FChallenges;
@@ -83,8 +124,9 @@ void TSmsService::Register(THttpFront &http)
       SendError(res, 401, 20003, QStringLiteral("Authenticate"));
       return;
     }
-    const QString account = QString::fromStdString(req.matches[1]); // the path arrives decoded
-    if (account != FOptions.AccountSid) {
+    FThrottle.Succeeded(account, address, ClockNow(FClock));
+    const QString pathAccount = QString::fromStdString(req.matches[1]); // the path arrives decoded
+    if (pathAccount != FOptions.AccountSid) {
       SendError(res, 404, 20404, QStringLiteral("The requested resource was not found"));
       return;
     }
@@ -93,7 +135,20 @@ void TSmsService::Register(THttpFront &http)
       return;
     }
 
-    TSmsMessage message{account, DecodeForm(req.body)};
+    // Three fields of at most 1,600 characters, each up to 4 bytes of UTF-8 written as 12: a form
+    // longer than that holds a body the service would refuse anyway.
+    if (req.body.size() > size_t(3 * 12 * MaxBodyChars)) {
+      SendError(
+          res, 400, 21617,
+          QStringLiteral("The concatenated message body exceeds the %1 character limit.").arg(MaxBodyChars));
+      return;
+    }
+    const auto form = DecodeForm(req.body);
+    if (!form) {
+      SendError(res, 400, 20001, QStringLiteral("The form holds a bad escape or text that is not UTF-8."));
+      return;
+    }
+    TSmsMessage message{pathAccount, *form};
     const QString from = FieldOf(message.Form, QStringLiteral("From"));
     const QString to = FieldOf(message.Form, QStringLiteral("To"));
     const QString body = FieldOf(message.Form, QStringLiteral("Body"));
@@ -109,23 +164,40 @@ void TSmsService::Register(THttpFront &http)
       SendError(res, 400, 21602, QStringLiteral("Message body is required."));
       return;
     }
+    if (!IsPhoneNumber(to)) {
+      SendError(res, 400, 21211, QStringLiteral("The 'To' number is not a valid phone number."));
+      return;
+    }
+    if (!IsPhoneNumber(from)) {
+      SendError(res, 400, 21212, QStringLiteral("The 'From' number is not a valid phone number."));
+      return;
+    }
+    if (body.size() > MaxBodyChars) {
+      SendError(
+          res, 400, 21617,
+          QStringLiteral("The concatenated message body exceeds the %1 character limit.").arg(MaxBodyChars));
+      return;
+    }
     {
       std::lock_guard guard(FLock);
-      FMessages.append(message);
+      FMessages.push_back(message);
+      while (qsizetype(FMessages.size()) > KeptMessages)
+        FMessages.pop_front();
     }
 
     const QString sid = QStringLiteral("SM") + QUuid::createUuid().toString(QUuid::Id128);
-    const QJsonObject answer{{QStringLiteral("sid"), sid},
-                             {QStringLiteral("account_sid"), account},
-                             {QStringLiteral("from"), from},
-                             {QStringLiteral("to"), to},
-                             {QStringLiteral("body"), body},
-                             {QStringLiteral("status"), QStringLiteral("queued")},
-                             {QStringLiteral("direction"), QStringLiteral("outbound-api")},
-                             {QStringLiteral("num_segments"), QStringLiteral("1")},
-                             {QStringLiteral("api_version"), QStringLiteral("2010-04-01")},
-                             {QStringLiteral("uri"),
-                              QStringLiteral("/2010-04-01/Accounts/%1/Messages/%2.json").arg(account, sid)}};
+    const QJsonObject answer{
+        {QStringLiteral("sid"), sid},
+        {QStringLiteral("account_sid"), pathAccount},
+        {QStringLiteral("from"), from},
+        {QStringLiteral("to"), to},
+        {QStringLiteral("body"), body},
+        {QStringLiteral("status"), QStringLiteral("queued")},
+        {QStringLiteral("direction"), QStringLiteral("outbound-api")},
+        {QStringLiteral("num_segments"), QStringLiteral("1")},
+        {QStringLiteral("api_version"), QStringLiteral("2010-04-01")},
+        {QStringLiteral("uri"),
+         QStringLiteral("/2010-04-01/Accounts/%1/Messages/%2.json").arg(pathAccount, sid)}};
     const QByteArray bytes = QJsonDocument(answer).toJson(QJsonDocument::Compact);
     res.status = 201;
     res.set_content(bytes.constData(), size_t(bytes.size()), "application/json");
@@ -135,7 +207,7 @@ void TSmsService::Register(THttpFront &http)
 QList<TSmsMessage> TSmsService::Messages() const
 {
   std::lock_guard guard(FLock);
-  return FMessages;
+  return QList<TSmsMessage>(FMessages.begin(), FMessages.end());
 }
 
 int TSmsService::Challenges() const

@@ -4,7 +4,11 @@
 #include <QPair>
 #include <QString>
 
+#include <deque>
 #include <mutex>
+
+#include "LoginThrottle.h"
+#include "ServerClock.h"
 
 class THttpFront;
 
@@ -25,11 +29,15 @@ struct TSmsMessage {
 
 // A stand-in of the SMS service's message resource,
 // POST /2010-04-01/Accounts/{AccountSid}/Messages.json: it demands Basic authentication with the
-// configured account and token (challenging a request without it), keeps every accepted message and
-// answers 201 with the message as JSON, as the service does.
+// configured account and token (challenging a request without it, slowing wrong ones down as
+// logins are), takes only phone numbers and bodies the service takes, keeps the latest accepted
+// messages and answers 201 with the message as JSON, as the service does.
 class TSmsService {
 public:
-  explicit TSmsService(TSmsServiceOptions options);
+  static constexpr int MaxBodyChars = 1600;      // the service's own limit
+  static constexpr qsizetype KeptMessages = 500; // the oldest go first
+
+  explicit TSmsService(TSmsServiceOptions options, TServerClock clock = {});
   void Register(THttpFront &http);
 
   QList<TSmsMessage> Messages() const;
@@ -37,7 +45,9 @@ public:
 
 private:
   TSmsServiceOptions FOptions;
+  TServerClock FClock;
+  TLoginThrottle FThrottle;
   mutable std::mutex FLock;
-  QList<TSmsMessage> FMessages;
+  std::deque<TSmsMessage> FMessages;
   int FChallenges = 0;
 };

@@ -74,20 +74,28 @@ private slots:
       QVERIFY(!a.Body.value(QStringLiteral("description")).toString().isEmpty());
   }
 
-  // A company without an address of its own is sent to this server, as the client reached it.
+  // A company without an address of its own is sent to this server, at the address the client's
+  // connection reached, whatever the request's Host header claims.
   void securityRecordNamesThisServer()
   {
     httplib::Client client("127.0.0.1", FServer->Port());
     const std::string base = "/RADServer11/EMSServer.dll/";
-    const QByteArray login = R"({"username":"admin","password":"demo"})";
-    const httplib::Result r = client.Post(base + "users/login", {{"X-Embarcadero-Api-Version", "1"}},
-                                          login.toStdString(), "application/json");
-    QVERIFY(r && r->status == 200);
-    const std::string token =
-        QJsonDocument::fromJson(QByteArray::fromStdString(r->body))[QStringLiteral("sessionToken")]
-            .toString()
-            .toStdString();
-    auto companyBaseUrl = [&](const std::string &host) {
+    auto login = [&](const char *user) {
+      const QByteArray body = QJsonDocument(QJsonObject{{QStringLiteral("username"), QLatin1String(user)},
+                                                        {QStringLiteral("password"), QStringLiteral("demo")}})
+                                  .toJson(QJsonDocument::Compact);
+      const httplib::Result r = client.Post(base + "users/login", {{"X-Embarcadero-Api-Version", "1"}},
+                                            body.toStdString(), "application/json");
+      return r && r->status == 200
+                 ? QJsonDocument::fromJson(QByteArray::fromStdString(r->body))[QStringLiteral("sessionToken")]
+                       .toString()
+                       .toStdString()
+                 : std::string();
+    };
+    const std::string admin = login("admin");
+    const std::string clerk = login("clerk");
+    QVERIFY(!admin.empty() && !clerk.empty());
+    auto companyBaseUrl = [&](const std::string &token, const std::string &host) {
       httplib::Headers headers = {{"X-Embarcadero-Api-Version", "1"}, {"X-Embarcadero-Session-Token", token}};
       if (!host.empty())
         headers.emplace("Host", host);
@@ -100,9 +108,8 @@ private slots:
       return std::get<QString>(v);
     };
     const QString own = QStringLiteral("http://127.0.0.1:%1").arg(FServer->Port());
-    QCOMPARE(companyBaseUrl(""), own);
-    QCOMPARE(companyBaseUrl("localhost:8080"), QStringLiteral("http://localhost:8080"));
-    QCOMPARE(companyBaseUrl("evil/path?x"), own);
+    for (const std::string host : {"", "localhost:8080", "evil.example.com", "evil/path?x", "127.0.0.1:1"})
+      QCOMPARE(companyBaseUrl(admin, host), own);
 
     // An address of the company's own is sent as stored.
     {
@@ -114,9 +121,8 @@ private slots:
       QVERIFY(q.exec(QStringLiteral("UPDATE SECURITY SET CompanyBaseURL = 'https://ap.example.com'")));
     }
     QSqlDatabase::removeDatabase(QStringLiteral("direct"));
-    // The posted change must not be hidden by a cached answer: a post clears the cache, a change
-    // behind the server's back does not, so ask with another Host (another cache key).
-    QCOMPARE(companyBaseUrl("127.0.0.2"), QStringLiteral("https://ap.example.com"));
+    // A change behind the server's back does not clear its cache: ask as a user not asked before.
+    QCOMPARE(companyBaseUrl(clerk, ""), QStringLiteral("https://ap.example.com"));
   }
 
 private:

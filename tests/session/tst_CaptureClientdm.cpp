@@ -7,6 +7,7 @@
 #include "session/SecurityClientdm.h"
 
 #include "CaptureTestSession.h"
+#include "TestImages.h"
 
 #include <QtTest>
 
@@ -163,7 +164,7 @@ private slots:
   void attachmentsUploadTheirRows()
   {
     TMemTable *t = FCapture->FDMTAttachments;
-    const QByteArray picture = QByteArray::fromHex("89504e470d0a1a0a0000000d49484452") + "picture";
+    const QByteArray picture = Png(Qt::darkCyan);
     for (int i = 1; i <= 2; ++i) {
       t->Append();
       t->FieldByName(QStringLiteral("REC_TYPE"))->SetAsString(QStringLiteral("S-"));

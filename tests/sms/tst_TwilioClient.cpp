@@ -209,10 +209,10 @@ private slots:
     // And to the stand-in, as SendSMS does.
     TMyClient standIn(Account, Token, QString());
     standIn.SetServiceDomain(Authority());
-    const TMyClientResponse sent =
-        standIn.Post(AccountsURL() + QLatin1Char('/') + Account + "/Messages.json",
-                     {QStringLiteral("From=1"), QStringLiteral("To=2"), QStringLiteral("Body=3")},
-                     QStringLiteral("ignored"), QString(), QString());
+    const TMyClientResponse sent = standIn.Post(
+        AccountsURL() + QLatin1Char('/') + Account + "/Messages.json",
+        {QStringLiteral("From=+15550001111"), QStringLiteral("To=+15550002222"), QStringLiteral("Body=3")},
+        QStringLiteral("ignored"), QString(), QString());
     QCOMPARE(sent.HTTPResponse.StatusCode, 201);
   }
 
@@ -242,10 +242,10 @@ private slots:
                             : serviceDomain == u"-" ? QString()
                                                     : serviceDomain);
     const int before = FServer->Sms().Challenges();
-    const TMyClientResponse response =
-        client.Post(AccountsURL() + QLatin1Char('/') + Account + "/Messages.json",
-                    {QStringLiteral("From=1"), QStringLiteral("To=2"), QStringLiteral("Body=3")}, QString(),
-                    QString(), QString());
+    const TMyClientResponse response = client.Post(
+        AccountsURL() + QLatin1Char('/') + Account + "/Messages.json",
+        {QStringLiteral("From=+15550001111"), QStringLiteral("To=+15550002222"), QStringLiteral("Body=3")},
+        QString(), QString(), QString());
     QCOMPARE(response.HTTPResponse.StatusCode, status);
     QCOMPARE(FServer->Sms().Challenges() - before, challenges);
   }
@@ -282,7 +282,8 @@ private slots:
     client.SetServiceDomain(QStringLiteral("sms.example.test"));
     const QString address =
         QStringLiteral("http://sms.example.test/2010-04-01/Accounts/%1/Messages.json").arg(Account);
-    const QStringList message{QStringLiteral("From=1"), QStringLiteral("To=2"), QStringLiteral("Body=3")};
+    const QStringList message{QStringLiteral("From=+15550001111"), QStringLiteral("To=+15550002222"),
+                              QStringLiteral("Body=3")};
     if (raises) {
       try {
         client.Post(address, message, QString(), QString(), QString());
@@ -340,7 +341,8 @@ private slots:
         << QStringLiteral("+15550001111") << QStringLiteral("+15550002222")
         << QStringLiteral("a&To=+19998887777&From=x=y");
     QTest::newRow("plus, blanks, percent and accents")
-        << QStringLiteral("+1 555 000") << QStringLiteral("+44+20") << QStringLiteral("100% + 50%2B sûr ✓");
+        << QStringLiteral("+1 555 000") << QStringLiteral("+44 (20) 7946-0018")
+        << QStringLiteral("100% + 50%2B sûr ✓");
   }
 
   void sendSmsDeliversExactlyFromToAndBody()
