@@ -3,15 +3,18 @@
 #include <QDate>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QThread>
 
+#include <malloc.h>
+
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <optional>
+#include <semaphore>
 #include <thread>
 #include <vector>
 
@@ -61,11 +64,30 @@ void SendError(httplib::Response &res, int status, const QString &error, const Q
   throw EHttpError(401, QStringLiteral("Unauthorized"), description);
 }
 
-[[noreturn]] void ServerFailure(const QString &detail)
+// SQLite's words for a file it cannot grow or change.
+bool CannotWrite(const QString &text)
+{
+  for (const char *reason : {"database or disk is full", "disk I/O error", "readonly database"})
+    if (text.contains(QLatin1String(reason), Qt::CaseInsensitive))
+      return true;
+  return false;
+}
+
+// A failure of the server's own: the client learns only whether the server can no longer write.
+EHttpError ServerError(const QString &detail)
 {
   Log(detail);
-  throw EHttpError(500, QStringLiteral("Internal Server Error"),
-                   QStringLiteral("The request could not be completed"));
+  if (CannotWrite(detail))
+    return EHttpError(507, QStringLiteral("Insufficient Storage"),
+                      QStringLiteral("The server cannot write its data (the disk may be full); nothing was "
+                                     "stored. Try again later."));
+  return EHttpError(500, QStringLiteral("Internal Server Error"),
+                    QStringLiteral("The request could not be completed"));
+}
+
+[[noreturn]] void ServerFailure(const QString &detail)
+{
+  throw ServerError(detail);
 }
 
 // The body's media type must be `expected` (parameters such as the charset aside).
@@ -124,6 +146,25 @@ QVariant ComparableValue(const TServerColumn &column, const TFDValue &wire)
   return StoredValue(unbounded, wire);
 }
 
+// The condition that the record of the key, the first of `values`, still holds `originals`; their
+// values are appended to `values`.
+QString StillAsRead(const TPostResource &resource, const std::map<QString, QVariant> &originals,
+                    std::vector<QVariant> &values)
+{
+  QString where = QStringLiteral("%1 = ?").arg(resource.KeyColumn);
+  for (const auto &[name, original] : originals) {
+    const bool dateTime =
+        std::any_of(resource.Columns.begin(), resource.Columns.end(), [&](const TServerColumn &c) {
+          return c.Name == name && c.Kind == TColumnKind::DateTime;
+        });
+    // Date-times travel in whole seconds.
+    where += dateTime ? QStringLiteral(" AND %1 / 1000 IS ? / 1000").arg(name)
+                      : QStringLiteral(" AND %1 IS ?").arg(name);
+    values.push_back(original);
+  }
+  return where;
+}
+
 bool RecordExists(QSqlDatabase &db, const TPostResource &resource, const QVariant &key)
 {
   QSqlQuery q(db);
@@ -138,7 +179,7 @@ class TQvxServer::TImpl {
 public:
   explicit TImpl(TServerOptions options)
       : Options(std::move(options)), Dbs(Options.DataDir),
-        Sessions(Dbs, std::chrono::seconds(std::max(1, Options.SessionIdleSeconds))),
+        Sessions(Dbs, std::chrono::seconds(std::max(1, Options.SessionIdleSeconds)), Options.Clock),
         Cache(TServerDatabases::CompanyDatabases()), DummyIterations(Options.PasswordIterations)
   {
     Routes();
@@ -151,7 +192,9 @@ public:
   TLoginThrottle Throttle;
   // The cost of checking a password of an unknown user: that of the stored hashes.
   std::atomic<int> DummyIterations;
-  TSmsService Sms{Options.Sms};
+  TSmsService Sms{Options.Sms, Options.Clock};
+  std::counting_semaphore<2> Building{2}; // load answers being built
+  static constexpr qsizetype LargeAnswer = 1024 * 1024;
   THttpFront Http{Options.Http};
   bool Running = false;
   int BoundPort = 0;
@@ -217,21 +260,18 @@ void TQvxServer::TImpl::Guarded(
   } catch (const EHttpError &e) {
     SendError(res, e.Status(), e.Error(), e.Message());
   } catch (const std::exception &e) {
-    Log(QStringLiteral("%1 failed: %2").arg(FromUtf8(req.path), QString::fromUtf8(e.what())));
-    SendError(res, 500, QStringLiteral("Internal Server Error"),
-              QStringLiteral("The request could not be completed"));
+    const EHttpError error =
+        ServerError(QStringLiteral("%1 failed: %2").arg(FromUtf8(req.path), QString::fromUtf8(e.what())));
+    SendError(res, error.Status(), error.Error(), error.Message());
   }
 }
 
 QString TQvxServer::TImpl::ServerRoot(const httplib::Request &req) const
 {
-  // The Host header names the address the client used; one that is not a plain host and port
-  // gives the bound address instead.
-  static const QRegularExpression plainHost(
-      QStringLiteral("^([A-Za-z0-9.-]+|\\[[0-9A-Fa-f:.]+\\])(:[0-9]{1,5})?$"));
-  const QString host = FromUtf8(req.get_header_value("Host"));
-  if (plainHost.match(host).hasMatch())
-    return QStringLiteral("http://") + host;
+  // The address the client's connection reached, never its Host header: a company's web-service
+  // address must not be one that any client can name.
+  if (!req.local_addr.empty() && req.local_port > 0)
+    return QStringLiteral("http://%1:%2").arg(FromUtf8(req.local_addr)).arg(req.local_port);
   return QStringLiteral("http://%1:%2").arg(Options.Host).arg(BoundPort);
 }
 
@@ -295,10 +335,11 @@ void TQvxServer::TImpl::Login(const httplib::Request &req, httplib::Response &re
   const QString username = body[QStringLiteral("username")].toString();
   const QString password = body[QStringLiteral("password")].toString();
   const QString address = FromUtf8(req.remote_addr);
-  if (const int wait = Throttle.Wait(username, address); wait > 0) {
+  if (const int wait = Throttle.Wait(username, address, ClockNow(Options.Clock)); wait > 0) {
     res.set_header("Retry-After", std::to_string(wait));
     throw EHttpError(429, QStringLiteral("Too Many Requests"),
-                     QStringLiteral("Too many failed logins; try again in %1 seconds").arg(wait));
+                     wait == 1 ? QStringLiteral("Too many failed logins; try again in 1 second")
+                               : QStringLiteral("Too many failed logins; try again in %1 seconds").arg(wait));
   }
 
   QSqlQuery &q = Dbs.Prepared(TServerDatabases::UsersDatabase,
@@ -318,10 +359,10 @@ void TQvxServer::TImpl::Login(const httplib::Request &req, httplib::Response &re
   if (!found)
     Passwords::VerifyNothing(password, DummyIterations);
   if (!found || !Passwords::VerifyPassword(password, hash)) {
-    Throttle.Failed(username, address);
+    Throttle.Failed(username, address, ClockNow(Options.Clock));
     Unauthorized(QStringLiteral("Invalid username or password"));
   }
-  Throttle.Succeeded(username);
+  Throttle.Succeeded(username, address, ClockNow(Options.Clock));
 
   const QString token = Sessions.Create(TSession{id, name});
   SendJson(res, 200,
@@ -398,7 +439,22 @@ void TQvxServer::TImpl::Load(const QString &path, const httplib::Request &req, h
   const quint64 generation = Cache.Generation(database);
   QByteArray bytes = Cache.Find(database, key, generation);
   if (bytes.isEmpty()) {
-    bytes = Query(*resource, database, bound);
+    {
+      // An answer is built in memory several times its size: two at a time bound the server's
+      // memory however many clients ask for a large range at once.
+      Building.acquire();
+      try {
+        bytes = Query(*resource, database, bound);
+      } catch (...) {
+        Building.release();
+        throw;
+      }
+      Building.release();
+    }
+    // The rows of a large answer leave free memory in this worker's heap, which the allocator would
+    // keep for good: give it back now.
+    if (bytes.size() > LargeAnswer)
+      malloc_trim(0);
     Cache.Store(database, key, generation, bytes);
   }
   res.status = 200;
@@ -543,7 +599,7 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
     }
     // A record this session added and changes again before reloading holds what the server
     // completed on insert, not what the client sent; only records read from a load are compared.
-    bool compareOriginals = post.Action == TPostAction::Modify && row->HasOriginal;
+    bool compareOriginals = post.Action != TPostAction::Insert && row->HasOriginal;
     if (post.Action != TPostAction::Insert) {
       if (key.isNull())
         BadRequest(QStringLiteral("A changed row has no %1").arg(resource.KeyColumn));
@@ -578,6 +634,15 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
           BadRequest(QStringLiteral("A new row has no %1").arg(resource.KeyColumn));
         post.Values[resource.KeyColumn] = key;
       }
+    } else if (compareOriginals) {
+      // A deletion stands only while the record holds everything the client read of it.
+      for (size_t i = 0; i < resource.Columns.size(); ++i) {
+        const TServerColumn &c = resource.Columns[i];
+        const int index = indexes[i];
+        if (!c.Key && index >= 0)
+          originals[c.Name] =
+              ComparableValue(c, index < int(row->Original.size()) ? row->Original[index] : TFDValue{});
+      }
     }
 
     if (resource.BeforeApply)
@@ -611,25 +676,16 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
         continue;
       // Applied only where every changed column still holds what the client read, so that a
       // change made meanwhile by someone else is never overwritten unseen.
-      QString where = QStringLiteral("%1 = ?").arg(resource.KeyColumn);
       values.push_back(post.Key);
-      for (const auto &[name, original] : originals) {
-        const bool dateTime =
-            std::any_of(resource.Columns.begin(), resource.Columns.end(), [&](const TServerColumn &c) {
-              return c.Name == name && c.Kind == TColumnKind::DateTime;
-            });
-        // Date-times travel in whole seconds.
-        where += dateTime ? QStringLiteral(" AND %1 / 1000 IS ? / 1000").arg(name)
-                          : QStringLiteral(" AND %1 IS ?").arg(name);
-        values.push_back(original);
-      }
       sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
-                .arg(resource.TableName, names.join(QStringLiteral(" = ?, ")), where);
+                .arg(resource.TableName, names.join(QStringLiteral(" = ?, ")),
+                     StillAsRead(resource, originals, values));
       break;
     }
     case TPostAction::Delete:
-      sql = QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(resource.TableName, resource.KeyColumn);
       values = {post.Key};
+      sql = QStringLiteral("DELETE FROM %1 WHERE %2")
+                .arg(resource.TableName, StillAsRead(resource, originals, values));
       break;
     }
     if (!q.prepare(sql))
@@ -643,18 +699,20 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
                          QStringLiteral("The change breaks a rule of the data"));
       ServerFailure(QStringLiteral("A change failed: %1").arg(text));
     }
-    if (post.Action == TPostAction::Modify && q.numRowsAffected() == 0 && !originals.empty() &&
+    if (post.Action != TPostAction::Insert && q.numRowsAffected() == 0 && !originals.empty() &&
         RecordExists(ctx.Db, resource, post.Key)) {
       QStringList changed;
-      for (const auto &[name, original] : originals)
-        changed << name;
+      if (post.Action == TPostAction::Modify)
+        for (const auto &[name, original] : originals)
+          changed << name;
       throw EHttpError(
           409, QStringLiteral("Conflict"),
-          QStringLiteral("The record with %1 %2 was changed by someone else after it was read (%3); "
+          QStringLiteral("The record with %1 %2 was changed by someone else after it was read%3; "
                          "nothing was stored. Reload and try again.")
               .arg(resource.KeyColumn)
               .arg(post.Key.toLongLong())
-              .arg(changed.join(QStringLiteral(", "))));
+              .arg(changed.isEmpty() ? QString()
+                                     : QStringLiteral(" (%1)").arg(changed.join(QStringLiteral(", ")))));
     }
     if (post.Action != TPostAction::Insert && q.numRowsAffected() == 0)
       NotFound(QStringLiteral("The record with %1 %2 does not exist")
@@ -676,6 +734,11 @@ TQvxServer::~TQvxServer()
 
 void TQvxServer::Start()
 {
+  // Large buffers (answers, bodies) are mapped and unmapped on their own, so a large load's memory
+  // goes back to the system when its answer is sent; the allocator would otherwise raise that
+  // threshold after the first large answer and keep every later one in its heaps.
+  static std::once_flag allocator;
+  std::call_once(allocator, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
   // The port first: a server that cannot listen must not create or change any data.
   F->BoundPort = F->Http.Bind(F->Options.Host.toStdString(), F->Options.Port);
   F->Dbs.Prepare(F->Options.Demo, F->Options.PasswordIterations);

@@ -6,6 +6,7 @@
 
 #include "HttpFront.h"
 #include "Passwords.h"
+#include "ServerClock.h"
 #include "SmsService.h"
 
 struct TServerOptions {
@@ -18,6 +19,7 @@ struct TServerOptions {
   int SessionIdleSeconds = 24 * 60 * 60;                 // a session unused this long ends
   THttpLimits Http;                                      // sizes and times a request may take
   TSmsServiceOptions Sms;
+  TServerClock Clock; // of sessions and the login throttle; empty: the system clock
 };
 
 // The stand-in application server: the application server's login and logout and the resources

@@ -114,7 +114,6 @@ const std::vector<TServerColumn> &TimeRecordColumns()
                                     Col(QStringLiteral("SaveDTHrs"), K::Bcd),
                                     Col(QStringLiteral("SaveBreakMins"), K::Integer),
                                     Col(QStringLiteral("HistFlag"), K::Text, 1),
-                                    Col(QStringLiteral("CalcBreakMins"), K::Integer),
                                     Col(QStringLiteral("RawHrs"), K::Float)};
     return c;
   }();
@@ -166,7 +165,8 @@ std::vector<TServerColumn> TimeClockColumns()
   Append(c, {t("OT_HRS"), t("DT_HRS"), t("REG_HRS"), t("ABSENTEE_HRS"), t("ABSENTEE_CODE_ID"),
              Col(QStringLiteral("e.HOURS_PER_DAY"), K::Float)});
   Append(c, WorkDays(e));
-  // The break minutes in effect: the override's when there is one, else the computed ones.
+  // The break minutes in effect: the override's when there is one, else the computed ones. Only
+  // computed, never stored: a post stores the override and the computed minutes themselves.
   const TServerColumn calcBreakMins = Named(
       QStringLiteral("CalcBreakMins"),
       QStringLiteral("CASE WHEN t.BreakOverride <> 0 THEN t.BreakMinsOR ELSE t.BreakMins END"), K::Integer);
@@ -676,6 +676,12 @@ QVariant StoredValue(const TServerColumn &column, const TFDValue &wire)
   case K::DateTime:
     if (const TDateTime *t = std::get_if<TDateTime>(&wire))
       return t->Ms();
+    // A delta without its column list carries its dates as text.
+    if (const QString *text = std::get_if<QString>(&wire)) {
+      TDateTime t;
+      if (TextToDateTime(*text, t))
+        return t.Ms();
+    }
     break;
   case K::Boolean:
     if (const bool *b = std::get_if<bool>(&wire))

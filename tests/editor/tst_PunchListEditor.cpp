@@ -437,6 +437,30 @@ private slots:
     VerifyClosedOn(r.Id);
   }
 
+  // The break minutes in force are the server's to compute: a record whose stored minutes differ
+  // from them takes an override, and a change of it, like any other record.
+  void breakOverrideCanBeChangedAgain()
+  {
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0));
+    Exec(QStringLiteral("UPDATE TIME_CLOCK SET BreakMins = 45, BreakMinsOR = 30, CalcBreakMins = 30 "
+                        "WHERE TIME_CLOCK_ID = ?"),
+         {id});
+    Open();
+    for (int minutes : {31, 32}) {
+      EditRecord(id);
+      if (minutes == 31)
+        TapOverride();
+      TypeBreakMinutes(minutes);
+      Save();
+      QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+      QVERIFY2(MessageBoxes().isEmpty(), qPrintable(MessageBoxes().join(u'|')));
+      const TStored r = Only(Abbott);
+      QVERIFY(r.BreakOverride);
+      QCOMPARE(r.BreakMinsOR, minutes);
+      VerifyClosedOn(id);
+    }
+  }
+
   void addAnAbsenceRecord()
   {
     Open();

@@ -408,6 +408,31 @@ private slots:
     QCOMPARE(Field("TIME_CLOCK_ID")->AsInteger(), id);
   }
 
+  // The minutes in force are computed by the server's load; an override of them posts, and posts
+  // again, even where the stored minutes differ from them.
+  void navigatorPostsAnOverrideAgain()
+  {
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), FDay, 7, 15);
+    Exec(QStringLiteral("UPDATE TIME_CLOCK SET BreakMins = 45 WHERE TIME_CLOCK_ID = ?"), {id});
+    auto storedOverride = [&] {
+      QSqlQuery q(Db());
+      q.prepare(QStringLiteral("SELECT BreakOverride, BreakMinsOR FROM TIME_CLOCK WHERE TIME_CLOCK_ID = ?"));
+      q.addBindValue(id);
+      q.exec();
+      return q.next() && q.value(0).toInt() != 0 ? q.value(1).toInt() : -1;
+    };
+    ShowRange(id);
+    QAbstractItemModel *model = FGrid->gridTimeClockEdit->model();
+    QVERIFY(model->setData(Cell("BreakOverride"), Qt::Checked, Qt::CheckStateRole));
+    for (int minutes : {31, 32}) {
+      QVERIFY(Table()->Locate(QStringLiteral("TIME_CLOCK_ID"), id));
+      QVERIFY(model->setData(Cell("CalcBreakMins"), minutes, Qt::EditRole));
+      BindNavigatorClick(TNavigateButton::Post);
+      QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+      QCOMPARE(storedOverride(), minutes);
+    }
+  }
+
   void navigatorInsertsOnce()
   {
     const qint64 id = AddRecord(Abbott, QStringLiteral("O"), FDay, 7, 15);

@@ -3,8 +3,12 @@
 
 #include <httplib.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -23,6 +27,8 @@
 #include "QvxServer.h"
 #include "ServerDatabases.h"
 #include "framework/data/FDJson.h"
+
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -152,10 +158,20 @@ TFDRow Modified(const TFDRow &loaded)
   return row;
 }
 
+// The servers' clock: stands still but for Pass, so that waits are exact and cost no time.
+std::atomic<qint64> ClockShiftMs{0};
+const std::chrono::system_clock::time_point ClockStart = std::chrono::system_clock::now();
+
+void Pass(std::chrono::milliseconds time)
+{
+  ClockShiftMs += time.count();
+}
+
 // A server of its own on any free port, with demo data in `dir`.
 TServerOptions DemoOptions(const QTemporaryDir &dir)
 {
   TServerOptions options;
+  options.Clock = [] { return ClockStart + std::chrono::milliseconds(ClockShiftMs.load()); };
   options.Port = 0;
   options.DataDir = dir.filePath(QStringLiteral("data"));
   options.Demo = true;
@@ -166,11 +182,19 @@ TServerOptions DemoOptions(const QTemporaryDir &dir)
 // A connection of its own to the server, for requests the HTTP client would not send.
 class TRawConnection {
 public:
-  explicit TRawConnection(int port)
+  // From `from`, a loopback address, when given.
+  explicit TRawConnection(int port, const char *from = nullptr)
   {
     FFd = ::socket(AF_INET, SOCK_STREAM, 0);
     timeval tv{10, 0};
     setsockopt(FFd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    if (from) {
+      sockaddr_in local{};
+      local.sin_family = AF_INET;
+      inet_pton(AF_INET, from, &local.sin_addr);
+      if (::bind(FFd, reinterpret_cast<sockaddr *>(&local), sizeof local) != 0)
+        return;
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(quint16(port));
@@ -265,6 +289,8 @@ private slots:
   void olderFilesGainTheCaptureTables();
   void timeClockRange();
   void postTimeClockAppliesDelta();
+  void breakMinutesInForceStayEditable();
+  void deltaWithoutColumnListCarriesDatesAsText();
   void postLoginChangesOnlyTheDevice();
   void loadRefusals_data();
   void loadRefusals();
@@ -277,6 +303,8 @@ private slots:
   void requestLimits();
   void strictInput_data();
   void strictInput();
+  void uploadsHoldOnlyWhatTheClientSends_data();
+  void uploadsHoldOnlyWhatTheClientSends();
   void lostUpdates_data();
   void lostUpdates();
   void slowClientsHoldNoService();
@@ -284,6 +312,8 @@ private slots:
   void portInUseChangesNothing();
   void sessionsEndWhenIdle();
   void failedLoginsSlowDown();
+  void guessingLeavesTheOwnerIn_data();
+  void guessingLeavesTheOwnerIn();
 
 private:
   TAnswer Get(const std::string &resource, const httplib::Params &params, const QString &token);
@@ -777,6 +807,64 @@ void tst_QvxServer::postTimeClockAppliesDelta()
   QCOMPARE(q.value(0).toString(), QStringLiteral("O"));
 }
 
+void tst_QvxServer::breakMinutesInForceStayEditable()
+{
+  // The break minutes in force are computed by every load; posting them must neither store them
+  // nor make the next change of the record look like someone else's.
+  const std::string day =
+      QDate::currentDate().addDays(-2).toString(QStringLiteral("MM/dd/yyyy")).toStdString();
+  const httplib::Params params = {
+      {"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"}, {"START_DATE", day}, {"END_DATE", day}};
+  auto reload = [&] { return LoadTable("TimeClock/GetTimeClock", params, FAdmin); };
+  auto post = [&](const TFDTable &read, std::initializer_list<std::pair<const char *, TFDValue>> values) {
+    TFDRow row = Modified(read.Rows[0]);
+    for (const auto &[column, value] : values)
+      Set(read, row, column, value);
+    return Post("TimeClock/PostTimeClock", Corveth, Delta(read, {row}), FAdmin).Status;
+  };
+  TFDTable read = reload();
+  QVERIFY(!read.Rows.empty());
+  QCOMPARE(post(read, {{"BreakOverride", false},
+                       {"BreakMins", qint64(45)},
+                       {"BreakMinsOR", qint64(30)},
+                       {"CalcBreakMins", qint64(30)}}),
+           200);
+  read = reload();
+  QCOMPARE(IntOf(read, read.Rows[0], "CalcBreakMins"), 45); // no override: the computed minutes
+  QCOMPARE(post(read, {{"BreakMinsOR", qint64(31)}, {"CalcBreakMins", qint64(31)}}), 200);
+  read = reload();
+  QCOMPARE(post(read, {{"BreakOverride", true}, {"BreakMinsOR", qint64(32)}, {"CalcBreakMins", qint64(32)}}),
+           200);
+  read = reload();
+  QCOMPARE(IntOf(read, read.Rows[0], "CalcBreakMins"), 32);
+  QCOMPARE(post(read, {{"BreakMinsOR", qint64(33)}, {"CalcBreakMins", qint64(33)}}), 200);
+  read = reload();
+  QCOMPARE(IntOf(read, read.Rows[0], "CalcBreakMins"), 33);
+}
+
+void tst_QvxServer::deltaWithoutColumnListCarriesDatesAsText()
+{
+  // Some servers and clients send a table without its column list; its date-times then travel as
+  // the format's text, which a change must still read as date-times.
+  const std::string day =
+      QDate::currentDate().addDays(-3).toString(QStringLiteral("MM/dd/yyyy")).toStdString();
+  const httplib::Params params = {
+      {"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"}, {"START_DATE", day}, {"END_DATE", day}};
+  const TFDTable read = LoadTable("TimeClock/GetTimeClock", params, FAdmin);
+  QVERIFY(!read.Rows.empty());
+  const TDateTime start = TDateTime::FromQDate(QDate::currentDate().addDays(-3), QTime(5, 17));
+  TFDRow row = Modified(read.Rows[0]);
+  Set(read, row, "StartTime", start);
+  static const QRegularExpression columns(QStringLiteral("\"ColumnList\":\\[.*\\],\"ConstraintList\""));
+  const QByteArray delta = QString::fromUtf8(Delta(read, {row}))
+                               .replace(columns, QStringLiteral("\"ColumnList\":[],\"ConstraintList\""))
+                               .toUtf8();
+  QVERIFY(!delta.contains("DataType"));
+  QCOMPARE(Post("TimeClock/PostTimeClock", Corveth, delta, FAdmin).Status, 200);
+  const TFDTable after = LoadTable("TimeClock/GetTimeClock", params, FAdmin);
+  QCOMPARE(ValueOf(after, after.Rows[0], "StartTime"), TFDValue(start));
+}
+
 void tst_QvxServer::postLoginChangesOnlyTheDevice()
 {
   const QString clerk = Login(QStringLiteral("clerk"));
@@ -1229,6 +1317,120 @@ void tst_QvxServer::strictInput()
   QCOMPARE(after, before);
 }
 
+// PNG bytes of a picture of `size`, its pixels noise (so that its data is long) or one colour.
+QByteArray PngOf(QSize size, bool noise)
+{
+  QImage image(size, QImage::Format_RGB32);
+  image.fill(Qt::darkGreen);
+  if (noise)
+    for (int y = 0; y < size.height(); ++y)
+      for (int x = 0; x < size.width(); ++x)
+        image.setPixel(x, y, QRandomGenerator::global()->generate());
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
+
+// A small PNG whose header claims `width` x `height` pixels (its checksum made to match).
+QByteArray PngClaiming(quint32 width, quint32 height)
+{
+  QByteArray png = PngOf(QSize(8, 8), false);
+  // Signature (8), then the header chunk: length (4), "IHDR" (4), width (4), height (4), ...
+  for (int i = 0; i < 4; ++i) {
+    png[16 + i] = char(width >> (24 - 8 * i));
+    png[20 + i] = char(height >> (24 - 8 * i));
+  }
+  const quint32 crc = quint32(crc32(0, reinterpret_cast<const Bytef *>(png.constData() + 12), 17));
+  for (int i = 0; i < 4; ++i)
+    png[29 + i] = char(crc >> (24 - 8 * i));
+  return png;
+}
+
+void tst_QvxServer::uploadsHoldOnlyWhatTheClientSends_data()
+{
+  QTest::addColumn<QString>("kind"); // "picture" or "answer"
+  QTest::addColumn<QByteArray>("picture");
+  QTest::addColumn<qint64>("severity");
+  QTest::addColumn<qint64>("odometer");
+  QTest::addColumn<int>("status");
+
+  const QByteArray noisy = PngOf(QSize(64, 48), true);
+  const QString picture = QStringLiteral("picture");
+  QTest::newRow("a picture") << picture << noisy << 0LL << 0LL << 200;
+  QTest::newRow("a phone camera's full size")
+      << picture << PngOf(QSize(4032, 3024), false) << 0LL << 0LL << 200;
+  QByteArray random(4096, Qt::Uninitialized);
+  QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
+  QTest::newRow("random bytes") << picture << random << 0LL << 0LL << 400;
+  QTest::newRow("html") << picture << QByteArray("<html><script>alert(1)</script></html>") << 0LL << 0LL
+                        << 400;
+  QTest::newRow("a truncated picture") << picture << noisy.left(noisy.size() / 2) << 0LL << 0LL << 400;
+  QTest::newRow("empty") << picture << QByteArray("") << 0LL << 0LL << 400;
+  QTest::newRow("60,000 x 60,000 pixels") << picture << PngClaiming(60000, 60000) << 0LL << 0LL << 400;
+  QTest::newRow("a side too long") << picture << PngClaiming(20000, 10) << 0LL << 0LL << 400;
+  const QString answer = QStringLiteral("answer");
+  for (qint64 severity : {0, 1, 2, 3})
+    QTest::addRow("severity %lld", severity) << answer << QByteArray() << severity << 1200LL << 200;
+  for (qint64 severity : {4, 99, -1})
+    QTest::addRow("severity %lld", severity) << answer << QByteArray() << severity << 1200LL << 400;
+  QTest::newRow("odometer over any vehicle's") << answer << QByteArray() << 0LL << 2147483647LL << 400;
+  QTest::newRow("odometer below zero") << answer << QByteArray() << 0LL << -5LL << 400;
+}
+
+void tst_QvxServer::uploadsHoldOnlyWhatTheClientSends()
+{
+  QFETCH(QString, kind);
+  QFETCH(QByteArray, picture);
+  QFETCH(qint64, severity);
+  QFETCH(qint64, odometer);
+  QFETCH(int, status);
+
+  auto column = [](const char *name, const char *type) {
+    TFDColumn c;
+    c.Name = QLatin1String(name);
+    c.DataType = QLatin1String(type);
+    return c;
+  };
+  TFDTable table;
+  TFDRow row;
+  row.RowState = TFDRowState::Inserted;
+  row.HasCurrent = true;
+  auto add = [&](TFDColumn c, TFDValue v) {
+    table.Columns.push_back(std::move(c));
+    row.Current.push_back(std::move(v));
+  };
+  std::string resource;
+  QString stored;
+  if (kind == u"picture") {
+    resource = "Capture/PostAttachments";
+    stored = QStringLiteral("ATTACHMENTS");
+    table.Name = QStringLiteral("FDMTAttachments");
+    add(column("ATTACHMENT_ID", "Int32"), qint64(-1));
+    add(column("REC_TYPE", "WideString"), QStringLiteral("S-"));
+    add(column("DOCUMENT_ID", "Int32"), qint64(1001));
+    add(column("BITMAP", "Blob"), picture);
+  } else {
+    resource = "Capture/PostHazards";
+    stored = QStringLiteral("SITE_HAZARD_ANSWERS");
+    table.Name = QStringLiteral("qrySiteHazards");
+    add(column("SITE_HAZARD_CNTL_ID", "Int32"), qint64(1));
+    add(column("DEFAULT_STATUS", "Boolean"), severity == 0);
+    add(column("SEVERITY", "Int32"), severity);
+    add(column("CURRENT_MILEAGE", "Int32"), odometer);
+  }
+  const QString before = Dump(stored);
+  const TAnswer a = Post(resource, Corveth, Delta(table, {row}), FAdmin);
+  QCOMPARE(a.Status, status);
+  if (status == 200) {
+    QVERIFY(Dump(stored) != before);
+  } else {
+    QVERIFY2(!QJsonDocument::fromJson(a.Body)[QStringLiteral("description")].toString().isEmpty(), a.Body);
+    QCOMPARE(Dump(stored), before);
+  }
+}
+
 void tst_QvxServer::lostUpdates_data()
 {
   // Two clients read the same records; the other one posts first.
@@ -1246,6 +1448,14 @@ void tst_QvxServer::lostUpdates_data()
   QTest::newRow("another record") << QStringLiteral("REG_HRS") << QStringLiteral("second:REG_HRS") << 200;
   QTest::newRow("a good record first")
       << QStringLiteral("REG_HRS") << QStringLiteral("second:REG_HRS REG_HRS") << 409;
+  // A deletion, of the row or by the status "D", stands only on the record as read.
+  QTest::newRow("stale deletion") << QStringLiteral("REG_HRS") << QStringLiteral("delete") << 409;
+  QTest::newRow("stale deletion of a date-time")
+      << QStringLiteral("StartTime") << QStringLiteral("delete") << 409;
+  QTest::newRow("stale deletion request")
+      << QStringLiteral("BreakMinsOR") << QStringLiteral("request") << 409;
+  QTest::newRow("deletion of another record")
+      << QStringLiteral("REG_HRS") << QStringLiteral("second:delete") << 200;
 }
 
 void tst_QvxServer::lostUpdates()
@@ -1271,6 +1481,10 @@ void tst_QvxServer::lostUpdates()
       Set(read, row, column, TDateTime::FromQDate(QDate::currentDate().addDays(-1), QTime(4, serial % 60)));
     else if (name == u"USERNAME")
       Set(read, row, column, QStringLiteral("u%1").arg(serial));
+    else if (name == u"delete")
+      row.RowState = TFDRowState::Deleted;
+    else if (name == u"request")
+      Set(read, row, "Status", QStringLiteral("D"));
     else
       Set(read, row, column, qint64(serial));
   };
@@ -1301,8 +1515,9 @@ void tst_QvxServer::lostUpdates()
   QCOMPARE(a.Status, status);
   if (status == 409) {
     const QString description = QJsonDocument::fromJson(a.Body)[QStringLiteral("description")].toString();
-    QVERIFY2(description.contains(u"changed by someone else") && description.contains(otherChanges),
-             qPrintable(description));
+    QVERIFY2(description.contains(u"changed by someone else"), qPrintable(description));
+    if (!myChanges.contains(u"delete") && !myChanges.contains(u"request"))
+      QVERIFY2(description.contains(otherChanges), qPrintable(description));
     QCOMPARE(Dump(QStringLiteral("TIME_CLOCK")), between); // nothing of the post
   } else {
     QVERIFY(Dump(QStringLiteral("TIME_CLOCK")) != between);
@@ -1411,7 +1626,7 @@ void tst_QvxServer::sessionsEndWhenIdle()
   QSqlDatabase::removeDatabase(QStringLiteral("sessions"));
   // Use keeps a session alive, also across a restart.
   for (int i = 0; i < 3; ++i) {
-    QTest::qSleep(400);
+    Pass(400ms);
     QCOMPARE(shifts(used), 200);
   }
   server->Stop();
@@ -1419,7 +1634,7 @@ void tst_QvxServer::sessionsEndWhenIdle()
   server->Start();
   QCOMPARE(shifts(used), 200);
   QCOMPARE(shifts(unused), 401); // idle for over a second by now
-  QTest::qSleep(1500);
+  Pass(1500ms);
   QCOMPARE(shifts(used), 401);
 }
 
@@ -1429,18 +1644,73 @@ void tst_QvxServer::failedLoginsSlowDown()
     httplib::Client client("127.0.0.1", FServer->Port());
     const std::string body = std::string(R"({"username":"yard","password":")") + password + "\"}";
     const httplib::Result r = client.Post(Base + "users/login", body, "application/json");
-    return r ? std::pair{r->status, r->get_header_value("Retry-After")} : std::pair{0, std::string()};
+    return r ? std::tuple{r->status, r->get_header_value("Retry-After"),
+                          QJsonDocument::fromJson(
+                              QByteArray::fromStdString(r->body))[QStringLiteral("description")]
+                              .toString()}
+             : std::tuple{0, std::string(), QString()};
   };
   for (int i = 0; i < 5; ++i)
-    QCOMPARE(attempt("guess").first, 401);
-  QCOMPARE(attempt("guess").first, 401); // the sixth sets the first wait
-  const auto refused = attempt("pw");    // even the right password waits
-  QCOMPARE(refused.first, 429);
-  QCOMPARE(refused.second, std::string("1"));
+    QCOMPARE(std::get<0>(attempt("guess")), 401);
+  QCOMPARE(std::get<0>(attempt("guess")), 401);                 // the sixth sets the first wait
+  const auto [status, retryAfter, description] = attempt("pw"); // even the right password waits
+  QCOMPARE(status, 429);
+  QCOMPARE(retryAfter, std::string("1"));
+  QCOMPARE(description, QStringLiteral("Too many failed logins; try again in 1 second"));
   QCOMPARE(Login(QStringLiteral("clerk")).isEmpty(), false); // other users are not held
-  QTest::qSleep(1100);
-  QCOMPARE(attempt("pw").first, 200);
-  QCOMPARE(attempt("guess").first, 401); // the success cleared the count
+  Pass(1100ms);
+  QCOMPARE(std::get<0>(attempt("pw")), 200);
+  QCOMPARE(std::get<0>(attempt("guess")), 401); // the success cleared the count
+}
+
+// The status of a login of `user` sent from the loopback address `from`.
+int LoginFrom(int port, const char *from, const QString &user, const QString &password)
+{
+  TRawConnection c(port, from);
+  if (!c.Connected())
+    return 0;
+  const QByteArray body =
+      QJsonDocument(QJsonObject{{QStringLiteral("username"), user}, {QStringLiteral("password"), password}})
+          .toJson(QJsonDocument::Compact);
+  c.Send("POST " + QByteArray::fromStdString(Base) +
+         "users/login HTTP/1.1\r\nHost: x\r\n"
+         "Content-Type: application/json\r\nConnection: close\r\nContent-Length: " +
+         QByteArray::number(body.size()) + "\r\n\r\n" + body);
+  return TRawConnection::StatusOf(c.ReadAll());
+}
+
+void tst_QvxServer::guessingLeavesTheOwnerIn_data()
+{
+  // The owner logs in from 127.0.0.1 first; then others fail, then the owner tries again.
+  QTest::addColumn<QString>("guesses"); // "rotating": admin from ever new addresses; "spray": many names here
+  QTest::addColumn<QString>("from");    // of the later attempt with the right password
+  QTest::addColumn<int>("status");
+  QTest::newRow("rotating addresses, owner's address")
+      << QStringLiteral("rotating") << QStringLiteral("127.0.0.1") << 200;
+  QTest::newRow("rotating addresses, a new address")
+      << QStringLiteral("rotating") << QStringLiteral("127.0.3.1") << 429;
+  QTest::newRow("many names from the owner's address")
+      << QStringLiteral("spray") << QStringLiteral("127.0.0.1") << 200;
+}
+
+void tst_QvxServer::guessingLeavesTheOwnerIn()
+{
+  QFETCH(QString, guesses);
+  QFETCH(QString, from);
+  QFETCH(int, status);
+
+  Pass(16min); // no count of earlier cases
+  const int port = FServer->Port();
+  QCOMPARE(LoginFrom(port, "127.0.0.1", QStringLiteral("admin"), QStringLiteral("demo")), 200);
+  for (int i = 0; i < 25; ++i) {
+    const QByteArray address = guesses == u"rotating" ? "127.0.1." + QByteArray::number(i + 1) : "127.0.0.1";
+    const QString name = guesses == u"rotating" ? QStringLiteral("admin") : QStringLiteral("nobody%1").arg(i);
+    const int got = LoginFrom(port, address.constData(), name, QStringLiteral("guess"));
+    QVERIFY2(got == 401 || got == 429, qPrintable(QString::number(got)));
+  }
+  QCOMPARE(LoginFrom(port, from.toLatin1().constData(), QStringLiteral("admin"), QStringLiteral("demo")),
+           status);
+  Pass(16min);
 }
 
 QTEST_GUILESS_MAIN(tst_QvxServer)
