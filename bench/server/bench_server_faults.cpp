@@ -1,5 +1,7 @@
 // qvx-server under load, faults and attack, on loopback: many keep-alive clients beside slow
-// sockets, floods of bodies, gzip bodies and headers, and many clients changing one record at once.
+// sockets, floods of bodies, gzip bodies and headers, floods of oversized distance requests, large
+// loads one after the other, many clients changing one record at once and deletions from stale
+// reads.
 // For each scenario it prints the requests sent, served, refused and lost, and whether its goal is
 // met; it ends by itself (about a minute) and exits non-zero when a goal is missed.
 //
@@ -176,6 +178,19 @@ httplib::Params DayParams()
   return {{"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"}, {"START_DATE", today}, {"END_DATE", today}};
 }
 
+// Today's time records into `table`; false when the load fails or holds none.
+bool LoadDay(httplib::Client &client, const httplib::Headers &headers, TFDTable &table)
+{
+  const httplib::Result r = client.Get(Base + "TimeClock/GetTimeClock", DayParams(), headers);
+  if (!r || r->status != 200)
+    return false;
+  TFDDocument doc = FDJsonRead(QByteArray::fromStdString(r->body));
+  if (doc.Tables.empty() || doc.Tables.front().Rows.empty())
+    return false;
+  table = std::move(doc.Tables.front());
+  return true;
+}
+
 // 200 keep-alive clients loading a day at random pauses while 16 sockets trickle a header a byte at
 // a time and reconnect whenever the server lets them go.
 void KeepAliveAndSlow(int port, const std::string &token, int seconds)
@@ -284,16 +299,7 @@ void OneRecord(int port, const std::string &token, int seconds)
 {
   TTally t;
   const httplib::Headers headers = {{"X-Embarcadero-Session-Token", token}};
-  auto load = [&](httplib::Client &client, TFDTable &table) {
-    const httplib::Result r = client.Get(Base + "TimeClock/GetTimeClock", DayParams(), headers);
-    if (!r || r->status != 200)
-      return false;
-    TFDDocument doc = FDJsonRead(QByteArray::fromStdString(r->body));
-    if (doc.Tables.empty() || doc.Tables.front().Rows.empty())
-      return false;
-    table = std::move(doc.Tables.front());
-    return true;
-  };
+  auto load = [&](httplib::Client &client, TFDTable &table) { return LoadDay(client, headers, table); };
   auto counter = [](const TFDTable &table) {
     const TFDValue &v = table.Rows.front().Original[size_t(table.ColumnIndex(u"BreakMinsOR"))];
     return std::holds_alternative<qint64>(v) ? std::get<qint64>(v) : 0;
@@ -362,6 +368,202 @@ void OneRecord(int port, const std::string &token, int seconds)
              .arg(counter(after) - before)
              .arg(lost),
          lost == 0 && acknowledged > 0, "0 lost updates (refusals allowed)");
+}
+
+// 32 clients without a login ask the distance service for 500 x 500 elements (10 KB a request), one
+// request in ten a 10 x 10 one that must still be answered.
+void MapFlood(qint64 pid, int port, int seconds)
+{
+  TTally t;
+  long oversizedAnswered = 0;
+  std::mutex lock;
+  auto points = [](int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i)
+      text += (i ? "|" : "") + std::to_string(40 + i % 10) + ",-1" + std::to_string(i % 10); // 10 KB
+    return text;
+  };
+  const std::string large = points(500);
+  const std::string small = points(10);
+  TRssSampler rss(pid);
+  const auto end = Clock::now() + std::chrono::seconds(seconds);
+  std::vector<std::thread> clients;
+  for (int i = 0; i < 32; ++i)
+    clients.emplace_back([&, i] {
+      httplib::Client client("127.0.0.1", port);
+      client.set_keep_alive(true);
+      client.set_read_timeout(30, 0);
+      for (int k = 0; Clock::now() < end; ++k) {
+        const bool oversized = (k + i) % 10 != 0;
+        const std::string &p = oversized ? large : small;
+        const auto started = Clock::now();
+        const httplib::Result r = client.Get("/maps/api/distancematrix/json",
+                                             {{"origins", p}, {"destinations", p}, {"key", "any"}}, {});
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+        const QString status =
+            r ? QJsonDocument::fromJson(QByteArray::fromStdString(r->body))[QStringLiteral("status")]
+                    .toString()
+              : QString();
+        if (!r) {
+          t.Count(r, ms);
+        } else if (status == u"OK") {
+          t.Count(r, ms);
+          if (oversized) {
+            std::lock_guard guard(lock);
+            ++oversizedAnswered;
+          }
+        } else {
+          ++t.Sent;
+          ++t.Refused;
+        }
+      }
+    });
+  for (std::thread &c : clients)
+    c.join();
+  const double p99 = t.Percentile(0.99);
+  Report("map requests of 500 x 500", t,
+         QStringLiteral("%1 oversized answered, p99 of the 10 x 10 ones %2 ms, peak resident %3 MB")
+             .arg(oversizedAnswered)
+             .arg(p99, 0, 'f', 1)
+             .arg(rss.PeakMb(), 0, 'f', 0),
+         oversizedAnswered == 0 && t.Lost == 0 && p99 < 500 && rss.PeakMb() < 500,
+         "every oversized one refused, the rest served, p99 < 500 ms, resident < 500 MB");
+}
+
+// 66,000 time records of one year, loaded 25 times (five clients at once, each range a day shorter
+// so that no answer comes from the cache): resident memory at the peak and a second after.
+void LargeLoads(TTestServer &server, const std::string &token)
+{
+  TTally t;
+  const qint64 pid = server.ProcessId();
+  const int port = server.Port();
+  const QString columns =
+      server
+          .DatabaseValue(
+              QStringLiteral("SELECT group_concat(name, ',') FROM pragma_table_info('TIME_CLOCK') WHERE name "
+                             "NOT IN ('TIME_CLOCK_ID', 'StartTime', 'EndTime', 'CalcStartTime', "
+                             "'CalcEndTime', 'TIME_CLOCK_DATE')"))
+          .toString();
+  const qint64 first = TDateTime::FromQDate(QDate(2031, 1, 1)).Ms();
+  const QString error = server.DatabaseExec(
+      QStringLiteral(
+          "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 65999) "
+          "INSERT INTO TIME_CLOCK (%1, StartTime, EndTime, CalcStartTime, CalcEndTime, TIME_CLOCK_DATE) "
+          "SELECT %1, d + 25200000, d + 55800000, d + 25200000, d + 55800000, d FROM "
+          "(SELECT n.i, %2 + (n.i % 365) * 86400000 AS d FROM n), "
+          "(SELECT %1 FROM TIME_CLOCK t WHERE t.TIME_CLOCK_ID = (SELECT MIN(t2.TIME_CLOCK_ID) FROM "
+          "TIME_CLOCK t2 JOIN EMPLOYEES e ON e.EMP_ID = t2.EMP_ID WHERE e.DEPARTMENT_ID = 10)) AS t")
+          .arg(columns)
+          .arg(first));
+  if (!error.isEmpty()) {
+    std::printf("large loads: cannot add the records: %s
+", qPrintable(error));
+    AllGoalsMet = false;
+    return;
+  }
+  const long before = TRssSampler::CurrentKb(pid) / 1024;
+  std::atomic<long long> bytes{0};
+  double peak = 0;
+  {
+    TRssSampler rss(pid);
+    for (int round = 0; round < 5; ++round) {
+      std::vector<std::thread> clients;
+      for (int c = 0; c < 5; ++c)
+        clients.emplace_back([&, round, c] {
+          httplib::Client client("127.0.0.1", port);
+          client.set_read_timeout(120, 0);
+          const std::string last = QDate(2031, 12, 31)
+                                       .addDays(-(round * 5 + c))
+                                       .toString(QStringLiteral("MM/dd/yyyy"))
+                                       .toStdString();
+          const auto started = Clock::now();
+          const httplib::Result r = client.Get(Base + "TimeClock/GetTimeClock",
+                                               {{"Database", "CV_CORVETH"},
+                                                {"DEPARTMENT_ID", "10"},
+                                                {"START_DATE", "01/01/2031"},
+                                                {"END_DATE", last}},
+                                               {{"X-Embarcadero-Session-Token", token}});
+          t.Count(r, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+          if (r)
+            bytes = std::max<long long>(bytes, (long long)r->body.size());
+        });
+      for (std::thread &c : clients)
+        c.join();
+    }
+    peak = rss.PeakMb();
+  }
+  std::this_thread::sleep_for(1s);
+  const long after = TRssSampler::CurrentKb(pid) / 1024;
+  Report("25 loads of 66,000 records", t,
+         QStringLiteral(
+             "answers up to %1 MB, p99 %2 ms; resident %3 MB before, peak %4 MB, %5 MB a second after")
+             .arg(double(bytes) / 1e6, 0, 'f', 1)
+             .arg(t.Percentile(0.99), 0, 'f', 0)
+             .arg(before)
+             .arg(peak, 0, 'f', 0)
+             .arg(after),
+         t.Served == 25 && peak < 500 && after <= before + 64,
+         "all served; resident < 500 MB, and back within 64 MB of the start a second after");
+  server.DatabaseExec(QStringLiteral("DELETE FROM TIME_CLOCK WHERE TIME_CLOCK_DATE >= %1").arg(first));
+}
+
+// Client A reads the day, client B changes a record, A deletes it from its stale read: each deletion
+// must be refused and B's change kept.
+void StaleDeletes(int port, const std::string &token, int rounds)
+{
+  TTally t;
+  const httplib::Headers headers = {{"X-Embarcadero-Session-Token", token}};
+  httplib::Client client("127.0.0.1", port);
+  auto load = [&](TFDTable &table) { return LoadDay(client, headers, table); };
+  auto post = [&](TFDTable table, const TFDRow &row) {
+    TFDDocument delta;
+    table.Rows = {row};
+    delta.Changes.push_back({table.TabID, row.RowID, 1});
+    delta.Tables.push_back(std::move(table));
+    return client.Post(Base + "TimeClock/PostTimeClock?Database=CV_CORVETH", headers,
+                       FDJsonWrite(delta).toStdString(), "application/vnd.embarcadero.firedac+json");
+  };
+  long accepted = 0, changesLost = 0;
+  for (int i = 0; i < rounds; ++i) {
+    TFDTable stale, fresh;
+    if (!load(stale) || !load(fresh))
+      break;
+    const size_t breakColumn = size_t(fresh.ColumnIndex(u"BreakMinsOR"));
+    const size_t idColumn = size_t(fresh.ColumnIndex(u"TIME_CLOCK_ID"));
+    const TFDRow &target = fresh.Rows[size_t(i) % fresh.Rows.size()];
+    TFDRow change = target;
+    change.RowState = TFDRowState::Modified;
+    change.HasCurrent = true;
+    change.Current = change.Original;
+    const qint64 mark = 100000 + i;
+    change.Current[breakColumn] = mark;
+    const httplib::Result b = post(fresh, change);
+    if (!b || b->status != 200)
+      continue;
+    const auto row = std::find_if(stale.Rows.begin(), stale.Rows.end(), [&](const TFDRow &r) {
+      return r.Original[idColumn] == target.Original[idColumn];
+    });
+    TFDRow deletion = *row;
+    deletion.RowState = TFDRowState::Deleted;
+    const httplib::Result a = post(stale, deletion);
+    ++t.Sent;
+    if (!a)
+      ++t.Lost;
+    else if (a->status == 409)
+      ++t.Refused;
+    else
+      ++t.Served, ++accepted;
+    TFDTable after;
+    load(after);
+    const bool kept = std::any_of(after.Rows.begin(), after.Rows.end(), [&](const TFDRow &r) {
+      return r.Original[idColumn] == target.Original[idColumn] && r.Original[breakColumn] == TFDValue(mark);
+    });
+    changesLost += kept ? 0 : 1;
+  }
+  Report("deletions from stale reads", t,
+         QStringLiteral("%1 accepted, %2 changes of others lost").arg(accepted).arg(changesLost),
+         t.Sent > 0 && accepted == 0 && changesLost == 0 && t.Lost == 0,
+         "every one refused (409), no change lost");
 }
 
 // 50 clients add time records while the server is killed (SIGKILL) in the middle; after a restart
@@ -490,7 +692,10 @@ int main(int argc, char *argv[])
   FloodScenario("4 million headers", pid, port, "GET " + Base + "TimeClock/GetShifts HTTP/1.1\r\n", headers,
                 size_t(4000000) * 12, 4);
 
+  MapFlood(pid, port, seconds);
+  LargeLoads(server, token);
   OneRecord(port, token, seconds);
+  StaleDeletes(port, token, 100);
 
   std::printf("peak resident memory of the server over the run: %ld MB\n", [&] {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
