@@ -441,7 +441,7 @@ private slots:
   // from them takes an override, and a change of it, like any other record.
   void breakOverrideCanBeChangedAgain()
   {
-    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0));
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 16, 0));
     Exec(QStringLiteral("UPDATE TIME_CLOCK SET BreakMins = 45, BreakMinsOR = 30, CalcBreakMins = 30 "
                         "WHERE TIME_CLOCK_ID = ?"),
          {id});
