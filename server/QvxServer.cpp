@@ -193,7 +193,8 @@ public:
   // The cost of checking a password of an unknown user: that of the stored hashes.
   std::atomic<int> DummyIterations;
   TSmsService Sms{Options.Sms, Options.Clock};
-  std::counting_semaphore<2> Building{2}; // load answers being built
+  std::binary_semaphore BuildingLarge{1}; // a load answer of more than LargeRows rows being built
+  static constexpr size_t LargeRows = 5000;
   static constexpr qsizetype LargeAnswer = 1024 * 1024;
   THttpFront Http{Options.Http};
   bool Running = false;
@@ -439,18 +440,7 @@ void TQvxServer::TImpl::Load(const QString &path, const httplib::Request &req, h
   const quint64 generation = Cache.Generation(database);
   QByteArray bytes = Cache.Find(database, key, generation);
   if (bytes.isEmpty()) {
-    {
-      // An answer is built in memory several times its size: two at a time bound the server's
-      // memory however many clients ask for a large range at once.
-      Building.acquire();
-      try {
-        bytes = Query(*resource, database, bound);
-      } catch (...) {
-        Building.release();
-        throw;
-      }
-      Building.release();
-    }
+    bytes = Query(*resource, database, bound);
     // The rows of a large answer leave free memory in this worker's heap, which the allocator would
     // keep for good: give it back now.
     if (bytes.size() > LargeAnswer)
@@ -479,7 +469,21 @@ QByteArray TQvxServer::TImpl::Query(const TLoadResource &resource, const QString
   table.SourceID = 1;
   table.Columns = resource.WireColumns;
   const size_t columns = resource.Columns.size();
+  // An answer is built in memory several times its size: one large answer at a time bounds the
+  // server's memory however many clients ask for a large range at once; small ones never wait.
+  struct TLargeGuard {
+    std::binary_semaphore *Semaphore = nullptr;
+    ~TLargeGuard()
+    {
+      if (Semaphore)
+        Semaphore->release();
+    }
+  } large;
   while (q.next()) {
+    if (table.Rows.size() == LargeRows) {
+      BuildingLarge.acquire();
+      large.Semaphore = &BuildingLarge;
+    }
     TFDRow &row = table.Rows.emplace_back();
     row.RowID = int(table.Rows.size()) - 1;
     row.HasOriginal = true;
@@ -488,7 +492,9 @@ QByteArray TQvxServer::TImpl::Query(const TLoadResource &resource, const QString
       row.Original.push_back(WireValue(resource.Columns[i].Kind, q.value(int(i))));
   }
   q.finish();
-  return FDJsonWrite(doc);
+  QByteArray bytes = FDJsonWrite(doc);
+  doc = TFDDocument();
+  return bytes;
 }
 
 void TQvxServer::TImpl::Post(const QString &path, const httplib::Request &req, httplib::Response &res)
