@@ -397,8 +397,9 @@ void MapFlood(qint64 pid, int port, int seconds)
         const bool oversized = (k + i) % 10 != 0;
         const std::string &p = oversized ? large : small;
         const auto started = Clock::now();
-        const httplib::Result r = client.Get("/maps/api/distancematrix/json",
-                                             {{"origins", p}, {"destinations", p}, {"key", "any"}}, {});
+        const httplib::Result r =
+            client.Get("/maps/api/distancematrix/json", {{"origins", p}, {"destinations", p}, {"key", "any"}},
+                       httplib::Headers());
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
         const QString status =
             r ? QJsonDocument::fromJson(QByteArray::fromStdString(r->body))[QStringLiteral("status")]
@@ -456,8 +457,7 @@ void LargeLoads(TTestServer &server, const std::string &token)
           .arg(columns)
           .arg(first));
   if (!error.isEmpty()) {
-    std::printf("large loads: cannot add the records: %s
-", qPrintable(error));
+    std::printf("large loads: cannot add the records: %s\n", qPrintable(error));
     AllGoalsMet = false;
     return;
   }
