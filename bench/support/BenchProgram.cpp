@@ -65,6 +65,19 @@ double TPaintTicker::LongestGap(double endMs) const
   return std::max(longest, endMs - previous);
 }
 
+TPaintTicker::TPaintTicker(QWidget *parent) : QWidget(parent)
+{
+  qApp->installEventFilter(this);
+}
+
+bool TPaintTicker::eventFilter(QObject *watched, QEvent *event)
+{
+  // A screen or dialog shown over it would hide it, and a hidden widget is not painted.
+  if (event->type() == QEvent::Show && watched != this && watched->parent() == parent())
+    raise();
+  return false;
+}
+
 void TPaintTicker::paintEvent(QPaintEvent *)
 {
   if (Clock.isValid())

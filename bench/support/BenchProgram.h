@@ -25,7 +25,7 @@ namespace BenchProgram {
 // screen would: the times of its paints tell how long the window went unpainted.
 class TPaintTicker : public QWidget {
 public:
-  using QWidget::QWidget;
+  explicit TPaintTicker(QWidget *parent);
   QElapsedTimer Clock;        // paints count while it runs
   std::vector<double> Paints; // ms on Clock
 
@@ -33,6 +33,7 @@ public:
   double LongestGap(double endMs) const;
 
 protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
   void paintEvent(QPaintEvent *) override;
 };
 

@@ -9,9 +9,11 @@ namespace {
 
 void PaintPending()
 {
-  // Only these two kinds of posted event are delivered early; every other one (queued calls, input
+  // Only these kinds of posted event are delivered early; every other one (queued calls, input
   // handed on by code, deferred deletes) stays in the queue in its order.
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+  // An update asked for while a widget paints comes as UpdateLater, which becomes an UpdateRequest.
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateLater);
   QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
