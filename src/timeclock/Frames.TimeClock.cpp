@@ -427,6 +427,7 @@ void TTimeClockFrame::BuildControls()
   connect(deTimeClockDate, &QDateEdit::dateChanged, this,
           [this] { Guarded([this] { deTimeClockDateChange(); }); });
   btnRefresh = NewButton(ToolBar5, QStringLiteral("btnRefresh"), QStringLiteral("Refresh"));
+  btnRefresh->setMinimumWidth(btnRefresh->sizeHint().width()); // the date gives way, not its caption
   connect(btnRefresh, &QPushButton::clicked, TimeClockRefreshAction, &QAction::trigger);
   AddToBar(ToolBar5, {lbTimeClockDate, deTimeClockDate, btnRefresh});
 

@@ -166,6 +166,7 @@ void TTimeClockEditFrame::BuildControls()
   });
 
   auto *form = new QFormLayout;
+  form->setRowWrapPolicy(QFormLayout::WrapLongRows); // a phone puts a wide field under its label
   form->setLabelAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   auto timeEdit = [this](const char *name, int tag) {
     auto *edit = new QTimeEdit(this);

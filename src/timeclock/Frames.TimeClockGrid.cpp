@@ -582,7 +582,7 @@ void TTimeClockGridFrame::BuildControls()
   auto *radioRow = new TFlowLayout(radios, 0);
   auto group = [radios, radioRow](std::initializer_list<QRadioButton *> buttons) {
     auto *box = new QWidget(radios);
-    auto *row = new QHBoxLayout(box);
+    auto *row = new TFlowLayout(box, 0);
     row->setContentsMargins(0, 0, 8, 0);
     for (QRadioButton *b : buttons)
       row->addWidget(b);
@@ -674,7 +674,17 @@ void TTimeClockGridFrame::BuildControls()
   panelColumn->addWidget(top);
   panelColumn->addWidget(radios);
   panelColumn->addWidget(FSelectionBar);
-  column->addWidget(panel);
+  // Up to half the screen; a phone scrolls the rest of the bars.
+  auto *scroller = new QScrollArea(this);
+  scroller->setObjectName(QStringLiteral("SelectionScroller"));
+  scroller->setWidget(panel);
+  scroller->setWidgetResizable(true);
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setFocusPolicy(Qt::NoFocus);
+  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  QScroller::grabGesture(scroller->viewport(), QScroller::TouchGesture);
+  FSelectionScroller = scroller;
+  column->addWidget(scroller);
   column->addWidget(BindNavigator1);
 }
 
@@ -720,8 +730,10 @@ void TTimeClockGridFrame::BuildGrid()
   for (int i = 0; i < ColumnCount; ++i) {
     if (Columns[i].Title) {
       // The laid-down width, widened where the title or a time or date would be cut off.
-      const char *sample = Columns[i].Edit == TColumnDef::Time ? "00:00" : i == 0 ? "00/00/00" : "";
-      const int content = gridTimeClockEdit->fontMetrics().horizontalAdvance(QLatin1String(sample)) + 16;
+      const QString sample = Columns[i].Edit == TColumnDef::Time ? QStringLiteral("00:00")
+                             : i == 0 ? QLocale().toString(QDate(2026, 12, 30), Theme::ShortDateFormat())
+                                      : QString();
+      const int content = gridTimeClockEdit->fontMetrics().horizontalAdvance(sample) + 16;
       header->resizeSection(i, std::max({Columns[i].Width, content, header->sectionSizeHint(i)}));
     } else
       gridTimeClockEdit->setColumnHidden(i, true);
@@ -1146,5 +1158,15 @@ void TTimeClockGridFrame::BindNavigator1BeforeAction(TNavigateButton Button, boo
     return;
   default:
     return;
+  }
+}
+
+void TTimeClockGridFrame::resizeEvent(QResizeEvent *event)
+{
+  QWidget::resizeEvent(event);
+  if (QWidget *panel = FSelectionScroller->widget()) {
+    const int wanted = panel->heightForWidth(FSelectionScroller->width());
+    FSelectionScroller->setFixedHeight(
+        std::min(wanted > 0 ? wanted : panel->sizeHint().height(), height() / 2));
   }
 }

@@ -13,6 +13,7 @@
 
 #include "framework/data/DateTime.h"
 
+class QScrollArea;
 class QAction;
 class QComboBox;
 class QDateEdit;
@@ -97,6 +98,9 @@ protected:
 // punch list and never loads it itself: the host's refresh hook does.
 class TTimeClockGridFrame : public QWidget {
   Q_OBJECT
+protected:
+  void resizeEvent(QResizeEvent *event) override;
+
 public:
   using THook = std::function<void()>;
 
@@ -202,6 +206,7 @@ private:
   THook FOnRefreshDataClick;
 
   QWidget *FSelectionBar = nullptr;
+  QScrollArea *FSelectionScroller = nullptr;
   TTimeClockGridModel *FModel = nullptr;
   std::unique_ptr<TMemTableListener> FBindSource;
   bool FInFieldChange = false;

@@ -15,6 +15,7 @@
 #include "PunchListSession.h"
 #include "ScreenMeasure.h"
 
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -259,7 +260,19 @@ private slots:
     for (QWidget *w : panel->findChildren<QWidget *>()) {
       if (!w->isVisible())
         continue;
-      const QRect r(w->mapTo(FForm, QPoint(0, 0)), w->size());
+      // No control is squeezed below the size its text needs.
+      if (qobject_cast<QAbstractButton *>(w) || qobject_cast<QComboBox *>(w) || qobject_cast<QLabel *>(w))
+        QVERIFY2(w->width() >= w->minimumSizeHint().width() && w->height() >= w->minimumSizeHint().height(),
+                 qPrintable(QStringLiteral("%1 is squeezed to %2x%3")
+                                .arg(w->objectName())
+                                .arg(w->width())
+                                .arg(w->height())));
+      // Inside the scrolling bars only what their viewport shows is on the screen.
+      QRect r(w->mapTo(FForm, QPoint(0, 0)), w->size());
+      if (QWidget *viewport = panel->parentWidget())
+        r &= QRect(viewport->mapTo(FForm, QPoint(0, 0)), viewport->size());
+      if (r.isEmpty())
+        continue;
       QVERIFY2(window.contains(r),
                qPrintable(QStringLiteral("%1 (%2) is cut at %3,%4 %5x%6")
                               .arg(w->objectName(), QLatin1String(w->metaObject()->className()))

@@ -91,7 +91,9 @@ int TFlowLayout::Arrange(const QRect &rect, bool apply) const
   for (QLayoutItem *item : FItems) {
     if (item->isEmpty())
       continue;
-    const QSize size = item->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
+    QSize size = item->sizeHint().boundedTo(QSize(area.width(), QWIDGETSIZE_MAX));
+    if (item->hasHeightForWidth()) // a flow of its own, wrapped to the room it gets
+      size.setHeight(item->heightForWidth(size.width()));
     if (x > area.x() && x + size.width() > area.right() + 1) {
       x = area.x();
       y += lineHeight + spacing();
