@@ -426,8 +426,10 @@ void TTimeClockFrame::BuildControls()
   SetFontSize(deTimeClockDate, 20);
   connect(deTimeClockDate, &QDateEdit::dateChanged, this,
           [this] { Guarded([this] { deTimeClockDateChange(); }); });
-  btnRefresh = NewButton(ToolBar5, QStringLiteral("btnRefresh"), QStringLiteral("Refresh"));
-  btnRefresh->setMinimumWidth(btnRefresh->sizeHint().width()); // the date gives way, not its caption
+  // The refresh symbol, as in the grid: the date keeps the room its text needs.
+  btnRefresh = NewButton(ToolBar5, QStringLiteral("btnRefresh"), QStringLiteral("⟳"));
+  btnRefresh->setAccessibleName(QStringLiteral("Refresh"));
+  btnRefresh->setFixedWidth(Theme::TouchSize);
   connect(btnRefresh, &QPushButton::clicked, TimeClockRefreshAction, &QAction::trigger);
   AddToBar(ToolBar5, {lbTimeClockDate, deTimeClockDate, btnRefresh});
 

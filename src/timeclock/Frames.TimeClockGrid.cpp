@@ -558,8 +558,7 @@ void TTimeClockGridFrame::BuildControls()
   }
   // The range stays on one line: start, dash, end.
   auto *range = new QWidget(top);
-  auto *rangeRow = new QHBoxLayout(range);
-  rangeRow->setContentsMargins(0, 0, 0, 0);
+  auto *rangeRow = new TFlowLayout(range);
   auto *dash = new QLabel(QStringLiteral("-"), range);
   btnTimeCloclEditRefresh = NewButton(top, "btnTimeCloclEditRefresh", QStringLiteral("⟳"));
   btnTimeCloclEditRefresh->setAccessibleName(QStringLiteral("Refresh"));

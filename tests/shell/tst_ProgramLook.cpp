@@ -195,6 +195,16 @@ private slots:
     if (screen != QLatin1String("punch list"))
       QVERIFY2(focusable > 0, "no control takes the focus");
 
+    // A date or number shows whole in its box.
+    for (QAbstractSpinBox *box : root->findChildren<QAbstractSpinBox *>()) {
+      auto *field = box->findChild<QLineEdit *>();
+      if (!box->isVisible() || !field)
+        continue;
+      QVERIFY2(field->fontMetrics().horizontalAdvance(field->text()) + 4 <= field->width(),
+               qPrintable(QStringLiteral("%1 shows \"%2\" in %3 px")
+                              .arg(box->objectName(), field->text())
+                              .arg(field->width())));
+    }
     for (const TTarget &target : TapTargets(root))
       QVERIFY2(target.Rect.width() >= Theme::TouchSize && target.Rect.height() >= Theme::TouchSize,
                qPrintable(QStringLiteral("%1 is %2 x %3")
@@ -269,8 +279,13 @@ private slots:
                                 .arg(w->height())));
       // Inside the scrolling bars only what their viewport shows is on the screen.
       QRect r(w->mapTo(FForm, QPoint(0, 0)), w->size());
-      if (QWidget *viewport = panel->parentWidget())
-        r &= QRect(viewport->mapTo(FForm, QPoint(0, 0)), viewport->size());
+      if (QWidget *viewport = panel->parentWidget()) {
+        // They scroll up and down, never sideways: nothing may stand out at the right.
+        const QRect shown(viewport->mapTo(FForm, QPoint(0, 0)), viewport->size());
+        QVERIFY2(r.left() >= shown.left() && r.right() <= shown.right(),
+                 qPrintable(QStringLiteral("%1 stands out sideways").arg(w->objectName())));
+        r &= shown;
+      }
       if (r.isEmpty())
         continue;
       QVERIFY2(window.contains(r),
