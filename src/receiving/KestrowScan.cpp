@@ -8,6 +8,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 using TLookup = TdmCaptureClient::TLookup;
 
 namespace {
@@ -39,6 +41,13 @@ bool IntegerKey(const QString &text, int &value)
   bool ok = false;
   value = text.toInt(&ok, 10);
   return ok;
+}
+
+// A scanner's line end or any other control character is no part of a document's code.
+bool HasControlCharacter(const QString &text)
+{
+  return std::any_of(text.cbegin(), text.cend(),
+                     [](QChar ch) { return ch.category() == QChar::Other_Control; });
 }
 
 bool IsAssetPrefix(const QString &prefix)
@@ -155,6 +164,8 @@ void TKestrowScan::EmptyLookupTables()
 bool TKestrowScan::VerifiedData(TCandidate &c)
 {
   EmptyLookupTables();
+  if (HasControlCharacter(c.ScanData))
+    return false;
   const QString &p = c.Prefix;
   const bool cut = p == QLatin1String("CL") || p == QLatin1String("CW");
   if (cut) {
@@ -165,6 +176,8 @@ bool TKestrowScan::VerifiedData(TCandidate &c)
   int key = 0;
   if (!qvx && !IntegerKey(c.Suffix, key))
     return false; // no lookup could find it
+  if (qvx && c.Suffix.size() > QvxNoLength)
+    return false; // cut to its length it would name another number
   const QString keyText = QString::number(key);
   bool found = false;
 
@@ -238,7 +251,7 @@ bool TKestrowScan::VerifiedData(TCandidate &c)
       c.Address = Global::JoinAddress(Str(t, "PO_ADD1"), Str(t, "PO_CITY"), Str(t, "PO_STATE"));
     }
   } else if (qvx) {
-    const QString qvxNo = c.Suffix.left(QvxNoLength);
+    const QString &qvxNo = c.Suffix;
     TMemTable *t = FCapture.FDMTQVXNo;
     if ((found = FCapture.Lookup(TLookup::QVXNo, qvxNo))) {
       c.Message = QStringLiteral("QVX#: ") + Str(t, "QVX_NO") + QStringLiteral(" - ") + Str(t, "ADDRESS_1");

@@ -299,6 +299,11 @@ private slots:
     QTest::newRow("unknown sales order") << "S-987654" << true;
     QTest::newRow("unknown asset") << "F-987654" << true;
     QTest::newRow("unknown QVX number") << "QVNOPE" << true;
+    QTest::newRow("QVX number beyond its length") << "QV0000012345999" << false;
+    QTest::newRow("line feed after the code") << "S-1001\n" << false;
+    QTest::newRow("carriage return and line feed") << "QVQ1001\r\n" << false;
+    QTest::newRow("tab inside") << "F-40\t01" << false;
+    QTest::newRow("escape before the code") << "\x1bS-1001" << false;
   }
   void invalidCodes()
   {
@@ -327,9 +332,9 @@ private slots:
     QVERIFY(FProxy->Requests().isEmpty());
   }
 
-  void qvxNumberIsTextCappedAtItsLength()
+  void qvxNumberIsTextOfAtMostItsLength()
   {
-    FScan->ParseBarCode(QStringLiteral("QVJOB77A-and-more&X=1"));
+    FScan->ParseBarCode(QStringLiteral("QVJOB77A-and"));
     QCOMPARE(FProxy->Requests().last().Query.queryItemValue(QStringLiteral("QVX_NO")),
              QStringLiteral("JOB77A-and"));
     FScan->ParseBarCode(QStringLiteral("QVA&B=1 #"));
