@@ -6,6 +6,23 @@
 #include <QPainter>
 #include <QtTest>
 
+namespace {
+
+// The photo's light background made transparent, stored as black with no opacity, as many programs
+// save it; the bars opaque black.
+QImage OnTransparent(const QImage &photo, QImage::Format format)
+{
+  QImage image = photo.convertToFormat(QImage::Format_ARGB32);
+  for (int y = 0; y < image.height(); ++y) {
+    auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x)
+      row[x] = qGray(row[x]) > 127 ? qRgba(0, 0, 0, 0) : qRgba(0, 0, 0, 255);
+  }
+  return image.convertToFormat(format);
+}
+
+} // namespace
+
 class TestPhotoBarcodes : public QObject {
   Q_OBJECT
 private slots:
@@ -19,6 +36,12 @@ private slots:
     QTest::newRow("two codes") << Photo({Barcode(BARCODE_CODE128, "F-4001"),
                                          Barcode(BARCODE_CODE128, "P-3001")})
                                << QStringList{"F-4001", "P-3001"};
+    QTest::newRow("transparent background")
+        << OnTransparent(Photo({Barcode(BARCODE_CODE128, "S-1002")}), QImage::Format_ARGB32)
+        << QStringList{"S-1002"};
+    QTest::newRow("transparent background, premultiplied")
+        << OnTransparent(Photo({Barcode(BARCODE_QRCODE, "QVQ1001")}), QImage::Format_ARGB32_Premultiplied)
+        << QStringList{"QVQ1001"};
     QTest::newRow("no barcode") << Photo({}) << QStringList{};
     QTest::newRow("empty picture") << QImage() << QStringList{};
   }

@@ -1,6 +1,7 @@
 #include "PhotoBarcodes.h"
 
 #include <QImage>
+#include <QPainter>
 
 #include <zbar.h> // its C interface lies in namespace zbar under C++
 
@@ -26,8 +27,15 @@ QStringList ReadBarcodes(const QImage &image)
   QStringList codes;
   if (image.isNull() || image.width() <= 0 || image.height() <= 0)
     return codes;
+  // A transparent pixel is often stored as black: on white, as on paper, the bars stand out.
+  QImage flat = image;
+  if (image.hasAlphaChannel()) {
+    flat = QImage(image.size(), QImage::Format_RGB32);
+    flat.fill(Qt::white);
+    QPainter(&flat).drawImage(0, 0, image);
+  }
   // ZBar reads 8-bit grey rows without padding.
-  const QImage grey = image.convertToFormat(QImage::Format_Grayscale8);
+  const QImage grey = flat.convertToFormat(QImage::Format_Grayscale8);
   const auto width = size_t(grey.width());
   const auto height = size_t(grey.height());
   std::vector<unsigned char> pixels(width * height);
