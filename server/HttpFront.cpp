@@ -235,7 +235,7 @@ void ParseHead(std::string_view head, httplib::Request &req, const THttpLimits &
 }
 
 // The body's length from the headers; -1 for a chunked body.
-long long BodyLength(const httplib::Request &req, const THttpLimits &limits)
+long long BodyLength(const httplib::Request &req, size_t limit)
 {
   const bool chunked = req.has_header("Transfer-Encoding");
   if (chunked) {
@@ -257,8 +257,8 @@ long long BodyLength(const httplib::Request &req, const THttpLimits &limits)
       !std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; }))
     throw TRefusal{400, "The request's Content-Length is not a number"};
   const long long length = std::stoll(text);
-  if (size_t(length) > limits.BodyBytes)
-    throw TRefusal{413, "The body is larger than " + std::to_string(limits.BodyBytes) + " bytes"};
+  if (size_t(length) > limit)
+    throw TRefusal{413, "The body is larger than " + std::to_string(limit) + " bytes"};
   return length;
 }
 
@@ -383,6 +383,7 @@ private:
     size_t Scanned = 0; // bytes of In already searched for the end of the head
     std::unique_ptr<httplib::Request> Req;
     long long Length = 0; // of the body; -1 chunked
+    size_t BodyLimit = 0; // of the request being read
     size_t Reserved = 0;  // of the body budget
     bool Close = false;   // after the answer being written
     TAnswer Out;
@@ -689,7 +690,8 @@ void THttpFront::TLoop::Advance(TConnection &c)
         c.Req->local_port = c.LocalPort;
         ParseHead(std::string_view(c.In).substr(0, end), *c.Req, Limits);
         c.In.erase(0, end + 4);
-        c.Length = BodyLength(*c.Req, Limits);
+        c.BodyLimit = Front.BodyLimitFor(*c.Req);
+        c.Length = BodyLength(*c.Req, c.BodyLimit);
         const size_t need = c.Length < 0 ? 0 : size_t(c.Length);
         if (Budget + need > Limits.BodyBudget)
           throw TRefusal{503, "The server is busy; try again shortly"};
@@ -766,8 +768,8 @@ bool THttpFront::TLoop::BodyComplete(TConnection &c)
       c.In.erase(0, trailerEnd + 2 + (trailerEnd == lineEnd + 2 ? 0 : 2));
       return true;
     }
-    if (c.Req->body.size() + size > Limits.BodyBytes)
-      throw TRefusal{413, "The body is larger than " + std::to_string(Limits.BodyBytes) + " bytes"};
+    if (c.Req->body.size() + size > c.BodyLimit)
+      throw TRefusal{413, "The body is larger than " + std::to_string(c.BodyLimit) + " bytes"};
     if (Budget + size > Limits.BodyBudget)
       throw TRefusal{503, "The server is busy; try again shortly"};
     if (c.In.size() < lineEnd + 2 + size + 2)
@@ -931,6 +933,25 @@ void THttpFront::Get(const std::string &pattern, Handler handler)
 void THttpFront::Post(const std::string &pattern, Handler handler)
 {
   FRoutes.push_back(TRoute{"POST", std::regex(pattern), std::move(handler)});
+}
+
+void THttpFront::AllowLargeBody(const std::string &pattern, size_t bodyBytes, Admission admit)
+{
+  FLargeBodies.push_back(TLargeBody{std::regex(pattern), bodyBytes, std::move(admit)});
+}
+
+size_t THttpFront::BodyLimitFor(const httplib::Request &head) const
+{
+  if (head.method == "POST") {
+    for (const TLargeBody &large : FLargeBodies) {
+      if (!std::regex_match(head.path, large.Pattern))
+        continue;
+      if (const auto refusal = large.Admit(head))
+        throw TRefusal{refusal->first, refusal->second};
+      return std::max(large.BodyBytes, FLimits.BodyBytes);
+    }
+  }
+  return FLimits.BodyBytes;
 }
 
 void THttpFront::SetLogger(Logger logger)

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <regex>
 #include <semaphore>
 #include <string>
@@ -46,6 +47,13 @@ public:
   void SetLogger(Logger logger);
   THttpLimits &Limits() { return FLimits; }
 
+  // Decides from a request's head alone, before any of its body is read: empty to read it, else the
+  // status and text that answer it at once.
+  using Admission = std::function<std::optional<std::pair<int, std::string>>(const httplib::Request &)>;
+  // Posts to a path matching `pattern` may carry bodies of up to `bodyBytes` (more than the limits'
+  // BodyBytes), once `admit` has let their head in. Set before Start.
+  void AllowLargeBody(const std::string &pattern, size_t bodyBytes, Admission admit);
+
   // Binds and listens; throws Exception with the system's reason. Returns the bound port.
   int Bind(const std::string &host, int port);
   // Serves on threads of its own until Stop.
@@ -63,9 +71,17 @@ private:
     Handler Run;
   };
   class TLoop;
+  struct TLargeBody {
+    std::regex Pattern;
+    size_t BodyBytes;
+    Admission Admit;
+  };
+  // The largest body the request may carry; throws the admission's refusal.
+  size_t BodyLimitFor(const httplib::Request &head) const;
 
   THttpLimits FLimits;
   std::vector<TRoute> FRoutes;
+  std::vector<TLargeBody> FLargeBodies;
   Logger FLogger;
   int FListener = -1;
   mutable std::counting_semaphore<> FInflating{4};

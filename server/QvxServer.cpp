@@ -234,6 +234,25 @@ void TQvxServer::TImpl::Routes()
   Http.Post(base + "users/_logout", wrap([this](const auto &req, auto &res) { Logout(req, res); }));
   Http.Get(pattern, wrap([this](const auto &req, auto &res) { Load(FromUtf8(req.matches[1]), req, res); }));
   Http.Post(pattern, wrap([this](const auto &req, auto &res) { Post(FromUtf8(req.matches[1]), req, res); }));
+  // Ten camera pictures go in one post: 2,048 x 1,536 at most, as PNG no larger than their pixels
+  // even when all noise, each sent as hex text in the delta. Only a signed-in device may send that
+  // much, so its session is checked before the body is read.
+  constexpr size_t cameraPicture = 2048 * 1536 * 3 + 64 * 1024;
+  constexpr size_t attachmentsBody = 10 * cameraPicture * 2 + 1024 * 1024;
+  static_assert(attachmentsBody <= THttpLimits().BodyBudget);
+  Http.AllowLargeBody(
+      "/RADServer11/EMSServer\\.dll/Capture/PostAttachments", attachmentsBody,
+      [this](const httplib::Request &req) -> std::optional<std::pair<int, std::string>> {
+        try {
+          Authenticate(req);
+          return std::nullopt;
+        } catch (const EHttpError &e) {
+          return std::make_pair(e.Status(), e.Message().toStdString());
+        } catch (const std::exception &e) {
+          Log(QStringLiteral("Checking a session failed: %1").arg(QString::fromUtf8(e.what())));
+          return std::make_pair(500, std::string("The request could not be completed"));
+        }
+      });
   Sms.Register(Http);
   RegisterMapsApi(Http);
   RegisterCompanyWebService(Http, Dbs);

@@ -249,21 +249,44 @@ private slots:
     QVERIFY(!page.Body.isEmpty());
   }
 
-  void oversizedPostIsRefusedWhole()
+  // Ten camera pictures of 2,048 x 1,536 with a sensor's noise go in one post, far more than other
+  // posts may carry; eleven at their largest (noise everywhere) are refused whole.
+  void tenCameraPicturesInOnePost_data()
   {
+    QTest::addColumn<int>("pictures");
+    QTest::addColumn<int>("levels");
+    QTest::addColumn<bool>("taken");
+    QTest::newRow("ten") << 10 << 16 << true;
+    QTest::newRow("eleven at their largest") << 11 << 256 << false;
+  }
+  void tenCameraPicturesInOnePost()
+  {
+    QFETCH(int, pictures);
+    QFETCH(int, levels);
+    QFETCH(bool, taken);
+    const QByteArray png = PngOf(NoisyPicture(QSize(2048, 1536), levels));
     const int before = Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS"));
-    // Two pictures of 9 MB travel as 36 MB of text, more than a request may carry.
-    AddPicture(QStringLiteral("F-"), 4001, QStringLiteral("Big 1"), QByteArray(9 * 1024 * 1024, 'a'));
-    AddPicture(QStringLiteral("F-"), 4001, QStringLiteral("Big 2"), QByteArray(9 * 1024 * 1024, 'b'));
-    try {
+    for (int i = 1; i <= pictures; ++i)
+      AddPicture(QStringLiteral("S-"), 1001, QStringLiteral("Camera %1").arg(i), png);
+    if (taken) {
       FCapture->PostAttachments();
-      QFAIL("the post was taken");
-    } catch (const Exception &e) {
-      QVERIFY2(e.Message().contains(QStringLiteral("413")) || e.Message().contains(QStringLiteral("larger")),
-               qPrintable(e.Message()));
+      QCOMPARE(FCapture->FDMTAttachments->ChangeCount(), 0);
+      QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS WHERE DESCRIPTION LIKE 'Camera %' AND "
+                                    "LENGTH(BITMAP) = %1")
+                         .arg(png.size())),
+               10);
+    } else {
+      try {
+        FCapture->PostAttachments();
+        QFAIL("the post was taken");
+      } catch (const Exception &e) {
+        QVERIFY2(e.Message().contains(QStringLiteral("413")) ||
+                     e.Message().contains(QStringLiteral("larger")),
+                 qPrintable(e.Message()));
+      }
+      QCOMPARE(FCapture->FDMTAttachments->ChangeCount(), pictures);
     }
-    QCOMPARE(FCapture->FDMTAttachments->ChangeCount(), 2);
-    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS")), before);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS")), before + (taken ? pictures : 0));
   }
 };
 

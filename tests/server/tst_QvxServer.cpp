@@ -301,6 +301,8 @@ private slots:
   void concurrentLoads();
   void requestLimits_data();
   void requestLimits();
+  void largeAttachmentPostsNeedASession_data();
+  void largeAttachmentPostsNeedASession();
   void strictInput_data();
   void strictInput();
   void uploadsHoldOnlyWhatTheClientSends_data();
@@ -1222,6 +1224,43 @@ void tst_QvxServer::requestLimits()
   QCOMPARE(TRawConnection::StatusOf(answer), status);
   if (status >= 400)
     QVERIFY2(answer.contains("\"description\":"), answer.constData());
+}
+
+// Attachment posts may carry ten camera pictures, but only a session's: the head alone is answered,
+// before any of the body is sent.
+void tst_QvxServer::largeAttachmentPostsNeedASession_data()
+{
+  QTest::addColumn<QByteArray>("resource");
+  QTest::addColumn<bool>("session");
+  QTest::addColumn<qint64>("length");
+  QTest::addColumn<int>("status");
+  const qint64 mb = 1024 * 1024;
+  QTest::newRow("no session") << QByteArray("Capture/PostAttachments") << false << 100 * mb << 401;
+  QTest::newRow("no session, small") << QByteArray("Capture/PostAttachments") << false << 1000ll << 401;
+  QTest::newRow("session, beyond ten pictures")
+      << QByteArray("Capture/PostAttachments") << true << 200 * mb << 413;
+  QTest::newRow("other posts keep their limit")
+      << QByteArray("Capture/PostHazards") << true << 40 * mb << 413;
+}
+
+void tst_QvxServer::largeAttachmentPostsNeedASession()
+{
+  QFETCH(QByteArray, resource);
+  QFETCH(bool, session);
+  QFETCH(qint64, length);
+  QFETCH(int, status);
+  TRawConnection c(FServer->Port());
+  QVERIFY(c.Connected());
+  QByteArray head = "POST /RADServer11/EMSServer.dll/" + resource +
+                    "?Database=CV_CORVETH HTTP/1.1\r\nHost: a\r\n"
+                    "Content-Type: application/json\r\nContent-Length: " +
+                    QByteArray::number(length) + "\r\n";
+  if (session)
+    head += "X-Embarcadero-Session-Token: " + FAdmin.toUtf8() + "\r\n";
+  QVERIFY(c.Send(head + "\r\n"));
+  const QByteArray answer = c.ReadAll();
+  QCOMPARE(TRawConnection::StatusOf(answer), status);
+  QVERIFY2(answer.contains("\"description\":"), answer.constData());
 }
 
 void tst_QvxServer::strictInput_data()

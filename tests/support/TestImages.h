@@ -17,3 +17,29 @@ inline QByteArray Png(const QColor &colour, const QSize &size = QSize(32, 24))
   image.save(&buffer, "PNG");
   return bytes;
 }
+
+// A photo with noise on every channel of every pixel: `levels` (a power of two up to 256) values
+// around the middle grey. At 256 the worst a picture can be for PNG; a camera's sensor gives a few.
+inline QImage NoisyPicture(const QSize &size, int levels = 256, quint32 seed = 2463534242u)
+{
+  QImage image(size, QImage::Format_RGB32);
+  const quint32 mask = quint32(levels - 1);
+  const int base = 128 - levels / 2;
+  for (int y = 0; y < image.height(); ++y) {
+    auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      seed ^= seed << 13, seed ^= seed >> 17, seed ^= seed << 5;
+      row[x] = qRgb(base + int(seed & mask), base + int((seed >> 8) & mask), base + int((seed >> 16) & mask));
+    }
+  }
+  return image;
+}
+
+inline QByteArray PngOf(const QImage &image)
+{
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  image.save(&buffer, "PNG");
+  return bytes;
+}
