@@ -1,12 +1,13 @@
-// Ten pictures of 4,032 x 3,024 pixels sent from the yard-receiving screen to qvx-server on a loopback
-// port: from the Yes of "Send Information To Server?" to "Pictures were Sent Successfully!" (goal: 3 s
-// or less on 8 cores), and the longest time the window, and so the progress dialog, went without a
-// paint meanwhile (goal: no more than 100 ms).
+// Ten photos of 4,032 x 3,024 pixels taken with the camera of the yard-receiving screen (which hands
+// them over at 2,048 pixels on the longer side) and sent to qvx-server on a loopback port: from the Yes of
+// "Send Information To Server?" to "Pictures were Sent Successfully!" (goal: 3 s or less on 8 cores), and the
+// longest time the window, and so the progress dialog, went without a paint meanwhile (goal: no more than
+// 100 ms).
 //
 // The program is made as the program makes it, the administrator logged in, the receiving screen
 // opened with KestrowAction and a sales order scanned (the site-hazard option off, so the pictures go
-// alone). The pictures are drawn: gradients with shapes, so that PNG has work to do while ten fit
-// in one request.
+// alone). The photos are camera-like: shapes and edges over gradients with a sensor's noise on every
+// pixel, which PNG cannot squeeze as it squeezes flat fills.
 //
 //   bench_SendPictures [runs]
 
@@ -18,6 +19,7 @@
 #include "app/ProgramModules.h"
 #include "common/Global.h"
 #include "framework/device/AppPaths.h"
+#include "framework/device/Photos.h"
 #include "framework/ems/BackendAuth.h"
 #include "framework/ems/EmsProvider.h"
 #include "framework/ui/FrameStand.h"
@@ -44,7 +46,8 @@ constexpr double GoalMs = 3000;
 constexpr double StallGoalMs = 100;
 constexpr int Pictures = 10;
 
-QImage Drawn(int index)
+// A photo as a phone camera takes it: detail, and noise of a few levels on every channel.
+QImage CameraLike(int index)
 {
   QImage image(4032, 3024, QImage::Format_RGB32);
   QPainter p(&image);
@@ -61,6 +64,19 @@ QImage Drawn(int index)
       p.drawEllipse(x, y, 150 + i * 9, 120 + i * 7);
     else
       p.drawRect(x, y, 200 + i * 11, 90 + i * 5);
+  }
+  p.end();
+  quint32 state = 2463534242u + quint32(index);
+  for (int y = 0; y < image.height(); ++y) {
+    auto *row = reinterpret_cast<QRgb *>(image.scanLine(y));
+    for (int x = 0; x < image.width(); ++x) {
+      state ^= state << 13, state ^= state >> 17, state ^= state << 5;
+      const auto noisy = [&](int value, int shift) {
+        return std::clamp(value + int((state >> shift) & 15) - 8, 0, 255);
+      };
+      const QRgb c = row[x];
+      row[x] = qRgb(noisy(qRed(c), 0), noisy(qGreen(c), 8), noisy(qBlue(c), 16));
+    }
   }
   return image;
 }
@@ -110,9 +126,11 @@ int main(int argc, char **argv)
   form->KestrowAction->trigger();
   auto *frame = static_cast<TKestrowFrame *>(form->FKestrowFrame->FrameWidget());
 
-  std::vector<QImage> pictures;
+  QList<QImage> photos;
   for (int i = 0; i < Pictures; ++i)
-    pictures.push_back(Drawn(i));
+    photos.push_back(CameraLike(i));
+  auto *camera = new TMemoryCameraService;
+  TCameraServices::Set(std::unique_ptr<TCameraService>(camera));
 
   // The window's paints while the send runs (nothing else of the program runs meanwhile).
   auto *ticker = new BenchProgram::TPaintTicker(form.get());
@@ -123,8 +141,14 @@ int main(int argc, char **argv)
   std::vector<TRun> results;
   for (int run = 0; run < runs; ++run) {
     frame->ParseBarCode(QStringLiteral("S-1001"));
-    for (const QImage &picture : pictures)
-      frame->TakePhotoFromCameraAction1DidFinishTaking(picture);
+    camera->Photos = photos;
+    for (int i = 0; i < Pictures; ++i)
+      frame->btnCamera->click();
+    if (frame->PictureList().Count() != Pictures) {
+      std::fprintf(stderr, "the camera handed over %d photos\n", frame->PictureList().Count());
+      return 1;
+    }
+    const QSize taken = frame->PictureList().At(0).Bitmap.size();
     frame->btnSend->click();
     TWaitFrame *dialog = form->FWaitFrame->Frame();
     if (dialog->MessageText() != u"Send Information To Server?") {
@@ -145,7 +169,8 @@ int main(int argc, char **argv)
     r.Text = dialog->MessageText();
     r.Sent = r.Text == u"Pictures were Sent Successfully!";
     results.push_back(r);
-    std::printf("run %d: %.0f ms, longest wait of the dialog %.0f ms%s%s\n", run + 1, r.Ms, r.StallMs,
+    std::printf("run %d: %.0f ms, longest wait of the dialog %.0f ms, pictures of %d x %d%s%s\n", run + 1,
+                r.Ms, r.StallMs, taken.width(), taken.height(),
                 r.Sent ? "" : "; answer: ", r.Sent ? "" : qPrintable(r.Text));
     // OK, then Yes to the discard question: the next run starts from an empty list.
     dialog->btnOK->click();
@@ -167,16 +192,18 @@ int main(int argc, char **argv)
   std::sort(times.begin(), times.end());
   const double median = times[times.size() / 2];
   const double worstStall = *std::max_element(stalls.begin(), stalls.end());
-  std::printf("%d pictures of 4032 x 3024 to qvx-server on loopback, %d runs on %u threads: median %.0f ms "
-              "(min %.0f, max %.0f); PNG stored per run %.1f MB\n",
-              Pictures, runs, std::thread::hardware_concurrency(), median, times.front(), times.back(),
-              double(stored) / runs / 1e6);
+  std::printf(
+      "%d camera photos of 4032 x 3024 to qvx-server on loopback, %d runs on %u threads: median %.0f ms "
+      "(min %.0f, max %.0f); PNG stored per run %.1f MB\n",
+      Pictures, runs, std::thread::hardware_concurrency(), median, times.front(), times.back(),
+      double(stored) / runs / 1e6);
   std::printf("  ratio of the median to the goal of %.0f ms: %.2f (%s)\n", GoalMs, median / GoalMs,
               median <= GoalMs ? "met" : "missed");
   std::printf("  longest wait of the progress dialog: %.0f ms, ratio to the goal of %.0f ms: %.2f (%s)\n",
               worstStall, StallGoalMs, worstStall / StallGoalMs,
               worstStall <= StallGoalMs ? "met" : "missed");
   frame = nullptr;
+  TCameraServices::Set(nullptr);
   form.reset();
   modules.reset();
   AppPaths::SetDataDir(QString());

@@ -3,23 +3,18 @@
 // orientation.
 #include "Frames.Kestrow.h"
 
-#include "framework/data/DataSetModel.h"
 #include "framework/data/MemTable.h"
 #include "framework/device/Orientation.h"
 #include "framework/ui/Shell.h"
 #include "session/CaptureClientdm.h"
 
-#include <QApplication>
 #include <QEvent>
 #include <QGroupBox>
-#include <QHeaderView>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QStyledItemDelegate>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 
@@ -28,33 +23,6 @@ using namespace KestrowChecklist;
 namespace {
 
 const QString DefaultStatus = QStringLiteral("DEFAULT_STATUS");
-
-enum TChecklistColumn : int { ColStatus = 0, ColShort = 1, ColLong = 2 };
-
-// The status column's check boxes: a tap anywhere in the cell or Space toggles the row through the
-// table, so the table's change rules run.
-class TCheckDelegate : public QStyledItemDelegate {
-public:
-  TCheckDelegate(std::function<void(int)> toggle, QObject *parent)
-      : QStyledItemDelegate(parent), FToggle(std::move(toggle))
-  {
-  }
-  bool editorEvent(QEvent *event, QAbstractItemModel *, const QStyleOptionViewItem &,
-                   const QModelIndex &index) override
-  {
-    const bool tap = event->type() == QEvent::MouseButtonRelease &&
-                     static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton;
-    const bool space =
-        event->type() == QEvent::KeyPress && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Space;
-    if (!tap && !space)
-      return false;
-    FToggle(index.row());
-    return true;
-  }
-
-private:
-  std::function<void(int)> FToggle;
-};
 
 // Runs a callback when the watched widget is resized, shown or hidden.
 class TGeometryWatcher : public QObject {
@@ -84,10 +52,15 @@ void TKestrowFrame::ConnectChecklist()
   FSiteHazardsListener->OnFieldChanged = [this](TField *field) {
     bsSiteHazardsSubDataSourceDataChange(field);
   };
-  dbgSiteHazards->setItemDelegateForColumn(
-      ColStatus,
-      new TCheckDelegate([this](int row) { Guarded([&] { ToggleStatus(row); }); }, dbgSiteHazards));
-  dbgSiteHazards->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  TKestrowChecklistTab *tab = tabSiteHazards;
+  connect(tab, &TKestrowChecklistTab::StatusToggled, this,
+          [this](int row) { Guarded([&] { ToggleStatus(row); }); });
+  connect(tab, &TKestrowChecklistTab::RecTypeChosen, this,
+          [this] { Guarded([this] { rgSiteHazardLumberChange(); }); });
+  connect(tab, &TKestrowChecklistTab::OdometerEdited, this,
+          [this] { Guarded([this] { edOdometerReadingChangeTracking(); }); });
+  connect(tab, &TKestrowChecklistTab::ConfirmClicked, this,
+          [this] { Guarded([this] { btnSiteHazardConfirmedClick(); }); });
 
   // The layout follows the window's shape and the screen, and is laid out again on the checklist tab.
   new TGeometryWatcher(this, [this] { SetOrientation(); });
@@ -99,7 +72,7 @@ void TKestrowFrame::ConnectChecklist()
 void TKestrowFrame::ToggleStatus(int row)
 {
   TMemTable *checklist = dmCaptureClient->FDMTSiteHazards;
-  FSiteHazardsModel->SetCurrentRow(row);
+  tabSiteHazards->SetCurrentRow(row);
   if (checklist->CurrentRowId() < 0)
     return;
   checklist->Edit();
@@ -113,8 +86,10 @@ void TKestrowFrame::SetSiteHazardConfirmed(bool Value)
   // The answer of the same-reading question comes through here: a refused reading is not kept.
   if (FSameMileagePending) {
     FSameMileagePending = false;
-    if (Value)
+    if (Value) {
       FScan->SetCurrentMileage(FPendingMileage);
+      ClearSeverity(dmCaptureClient->FDMTSiteHazards);
+    }
   }
   FScan->SetSiteHazardConfirmed(Value);
 }
@@ -171,7 +146,6 @@ void TKestrowFrame::btnSiteHazardConfirmedClick()
   }
 
   postPending();
-  ClearSeverity(checklist); // a severity of an earlier confirmation does not stay
   const TMileageCheck check = CheckMileage(edOdometerReading->text(), FScan->PreviousMileage());
   switch (check.Kind) {
   case TMileage::Required:
@@ -189,6 +163,7 @@ void TKestrowFrame::btnSiteHazardConfirmedClick()
       shell->ShowMessageDlg(check.Message, dtYesNo, msgSiteHazard);
     return;
   case TMileage::Higher:
+    ClearSeverity(checklist); // a severity of an earlier confirmation does not stay
     break;
   }
   FScan->SetCurrentMileage(check.CurrentMileage);
@@ -222,19 +197,22 @@ void TKestrowFrame::SetPortraitOrientation(bool Value)
   };
   // The main form's bars come back whenever the checklist is not what the user sees.
   if (tcKestrow->currentIndex() == TabSiteHazards && isVisible()) {
-    dbgSiteHazards->setColumnHidden(ColShort, !Value);
-    dbgSiteHazards->setColumnHidden(ColLong, Value);
-    if (Value) {
-      dbgSiteHazards->horizontalHeader()->setSectionResizeMode(ColShort, QHeaderView::Stretch);
-    } else {
-      dbgSiteHazards->horizontalHeader()->setSectionResizeMode(ColLong, QHeaderView::Stretch);
-    }
-    show(topToolBar, Value);
-    show(layout8, Value);
-    show(Rectangle1, Value);
-    show(gbComment, Value);
-    show(ToolBar3, Value);
-    show(lbAddress, Value && btnScanReset->text() != QLatin1String("Scan"));
+    tabSiteHazards->SetPortraitColumns(Value);
+    // The bars give way to the checklist only where the window cannot hold both: a phone on its side.
+    const bool address = btnScanReset->text() != QLatin1String("Scan");
+    int barsHeight = address ? lbAddress->sizeHint().height() : 0;
+    for (QWidget *bar : {topToolBar, layout8, Rectangle1, static_cast<QWidget *>(gbComment), ToolBar3})
+      if (bar)
+        barsHeight += bar->sizeHint().height();
+    const QWidget *host = window() ? window() : this;
+    const bool bars = Value || host->height() >= barsHeight + tabSiteHazards->MinimumUsefulHeight() +
+                                                     tcKestrow->tabBar()->sizeHint().height();
+    show(topToolBar, bars);
+    show(layout8, bars);
+    show(Rectangle1, bars);
+    show(gbComment, bars);
+    show(ToolBar3, bars);
+    show(lbAddress, bars && address);
   } else {
     // Off the checklist the screen is whole in either orientation: the bottom tool bar holds Scan,
     // Camera and Send.

@@ -6,41 +6,17 @@
 #include "framework/data/MemTable.h"
 #include "framework/device/Photos.h"
 #include "framework/ui/Shell.h"
-#include "framework/ui/Theme.h"
 #include "session/CaptureClientdm.h"
 #include "session/Session.h"
-#include "viewers/ImageControl.h"
 #include "viewers/ImageZoomU.h"
 
 #include <QAction>
-#include <QBoxLayout>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
-#include <QStyledItemDelegate>
-#include <QTabBar>
 #include <QTabWidget>
 
 using namespace KestrowPictures;
-
-namespace {
-
-// A picture's name with the code it was taken under on the line below.
-class TPictureItemDelegate : public QStyledItemDelegate {
-public:
-  using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-  void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-  {
-    QStyledItemDelegate::initStyleOption(option, index);
-    const QString detail = index.data(TKestrowFrame::PictureDetailRole).toString();
-    if (!detail.isEmpty())
-      option->text += QChar(QChar::LineSeparator) + detail;
-  }
-};
-
-} // namespace
 
 TKestrowFrame::TTestHooks &TKestrowFrame::TestHooks()
 {
@@ -50,31 +26,14 @@ TKestrowFrame::TTestHooks &TKestrowFrame::TestHooks()
 
 void TKestrowFrame::ConnectPictures()
 {
-  btnDeletePicture = new QPushButton(QStringLiteral("Delete Picture"), tabPictures);
-  btnDeletePicture->setObjectName(QStringLiteral("btnDeletePicture"));
-  btnDeletePicture->setMinimumHeight(Theme::TouchSize);
-  btnDeletePicture->setEnabled(false);
-  Theme::SetFontPixels(btnDeletePicture, Theme::TextPixels);
-  static_cast<QBoxLayout *>(tabPictures->layout())->addWidget(btnDeletePicture);
-  const auto deleteSelected = [this] {
-    Guarded([this] {
-      const int row = lstHistory->currentRow();
-      if (row < 0)
-        return;
-      delete lstHistory->takeItem(row);
-      lstHistoryDeleteItem(row);
-    });
-  };
-  connect(btnDeletePicture, &QPushButton::clicked, this, deleteSelected);
-  auto *deleteKey = new QAction(lstHistory);
-  deleteKey->setShortcut(QKeySequence::Delete);
-  deleteKey->setShortcutContext(Qt::WidgetShortcut);
-  lstHistory->addAction(deleteKey);
-  connect(deleteKey, &QAction::triggered, this, deleteSelected);
-  connect(lstHistory, &QListWidget::currentRowChanged, this,
-          [this](int row) { btnDeletePicture->setEnabled(row >= 0); });
-
-  lstHistory->setItemDelegate(new TPictureItemDelegate(lstHistory));
+  connect(tabPictures, &TKestrowPicturesTab::ItemDeleted, this,
+          [this](int row) { Guarded([&] { lstHistoryDeleteItem(row); }); });
+  connect(tabPictures, &TKestrowPicturesTab::ItemClicked, this,
+          [this](QListWidgetItem *item) { Guarded([&] { lstHistoryItemClick(item); }); });
+  connect(tabPictures, &TKestrowPicturesTab::ItemDoubleClicked, this,
+          [this] { Guarded([this] { lstHistoryDblClick(); }); });
+  connect(tabPictures, &TKestrowPicturesTab::PreviewClicked, this,
+          [this] { Guarded([this] { imgCameraViewClick(); }); });
 
   // The camera and the photo library answer later; the frame may be gone by then.
   connect(TakePhotoFromCameraAction1, &QAction::triggered, this, [this] {
@@ -93,8 +52,7 @@ void TKestrowFrame::ConnectPictures()
 
 void TKestrowFrame::ShowInPreview(const QImage &Image)
 {
-  FPreview = Image;
-  imgCameraView->SetBitmap(QPixmap::fromImage(Image));
+  tabPictures->ShowPreview(Image);
 }
 
 QList<QImage> TKestrowFrame::Pictures() const
@@ -113,19 +71,7 @@ void TKestrowFrame::TakePhotoFromLibrary()
 void TKestrowFrame::AddPicture(const QImage &Image, const QString &name, const QString &path)
 {
   const int index = FPictures.Append({0, path, Image, name, FScan->ScanData(), 0});
-  const TPicture &picture = FPictures.At(index);
-  auto *item = new QListWidgetItem(picture.Text);
-  item->setData(PictureBitmapRole, picture.Bitmap);
-  item->setData(PictureDetailRole, picture.Detail);
-  item->setData(PictureTagRole, picture.Tag);
-  item->setData(PictureIdRole, picture.Id);
-  item->setToolTip(picture.Detail);
-  item->setIcon(
-      QIcon(QPixmap::fromImage(Image.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
-  lstHistory->setUpdatesEnabled(false);
-  lstHistory->addItem(item);
-  lstHistory->setUpdatesEnabled(true);
-  lstHistory->setCurrentItem(item);
+  tabPictures->AddItem(FPictures.At(index));
   ActivateSendButton();
 }
 
@@ -145,7 +91,7 @@ void TKestrowFrame::DoDidFinishLibrary(const QImage &Image)
 {
   ShowInPreview(Image);
   FScan->SetPictureNumber(FScan->PictureNumber() + 1);
-  AddPicture(FPreview, PictureName(FScan->Suffix(), FScan->PictureNumber()));
+  AddPicture(tabPictures->Preview(), PictureName(FScan->Suffix(), FScan->PictureNumber()));
 }
 
 void TKestrowFrame::DoIt()
@@ -177,7 +123,7 @@ void TKestrowFrame::lstHistoryDeleteItem(int AIndex)
 void TKestrowFrame::imgCameraViewClick()
 {
   if (!FPictures.IsEmpty())
-    ShowPicture(FPreview);
+    ShowPicture(tabPictures->Preview());
 }
 
 void TKestrowFrame::ShowPicture(const QImage &bitmap)
@@ -193,6 +139,8 @@ void TKestrowFrame::lstHistoryDblClick()
   QListWidgetItem *item = lstHistory->currentItem();
   if (!item)
     return;
+  if (RefusedAsSent(item->data(PictureIdRole).toULongLong()))
+    return;
   FRenameId = item->data(PictureIdRole).toULongLong();
   DialogService().InputQuery(QStringLiteral("Enter Description"), {QStringLiteral("Description:")},
                              {item->text()},
@@ -206,7 +154,7 @@ void TKestrowFrame::OnInputQueryImageDesc_Close(int AResult, const QStringList &
 {
   const quint64 id = FRenameId;
   FRenameId = 0;
-  if (AResult != mrOk || AValues.isEmpty() || IsBlank(AValues.first()))
+  if (AResult != mrOk || AValues.isEmpty() || IsBlank(AValues.first()) || RefusedAsSent(id))
     return;
   // Checked against the attachments of the asset on screen (a serialized asset's are its asset's).
   if (const QString refusal = RenameRefusal(AValues.first(), FScan->AssetAttachmentPath(),
@@ -219,10 +167,16 @@ void TKestrowFrame::OnInputQueryImageDesc_Close(int AResult, const QStringList &
   const QString name = AValues.first().trimmed();
   if (!FPictures.Rename(id, name))
     return; // deleted while the question was open
-  const int index = FPictures.IndexOf(id);
-  QListWidgetItem *item = lstHistory->item(index);
-  item->setText(name);
-  item->setData(PictureTagRole, 1);
+  tabPictures->RenameItem(FPictures.IndexOf(id), name);
+}
+
+bool TKestrowFrame::RefusedAsSent(quint64 id)
+{
+  if (!FSentPictures.contains(id))
+    return false;
+  if (IShell *shell = Shell())
+    shell->ShowMessageDlg(SentPictureRefusal, dtOK, msgNone);
+  return true;
 }
 
 void TKestrowFrame::ActivateSendButton()

@@ -4,6 +4,7 @@
 
 #include "BarCodeScannerPopup.h"
 #include "KestrowDestination.h"
+#include "KestrowWidgets.h"
 #include "framework/data/DataSetModel.h"
 #include "framework/data/MemTable.h"
 #include "framework/ui/Shell.h"
@@ -11,18 +12,13 @@
 #include "framework/ui/TitleProxy.h"
 #include "session/CaptureClientdm.h"
 #include "session/Session.h"
-#include "viewers/ImageControl.h"
 
 #include <QAction>
-#include <QButtonGroup>
 #include <QEvent>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -32,66 +28,17 @@
 #include <QTableView>
 #include <QVBoxLayout>
 
+using KestrowWidgets::Fill;
+using KestrowWidgets::NewGrid;
+
 namespace {
 
-const QColor Green(0x00, 0x80, 0x00);
-const QColor Red(0xFF, 0, 0);
+const QColor Green = QColor::fromRgba(KestrowPictures::Green);
+const QColor Red = QColor::fromRgba(KestrowPictures::Red);
 const QColor Chartreuse(0x7F, 0xFF, 0x00);
 const QColor RoyalBlue(0x41, 0x69, 0xE1);
 
 const QString ScanPrompt = QStringLiteral("Press 'Scan' To Scan Barcode...");
-
-// The checklist: its first column, the item's status, is a check box.
-class TChecklistProxy : public TTitleProxy {
-public:
-  using TTitleProxy::TTitleProxy;
-  QVariant data(const QModelIndex &index, int role) const override
-  {
-    if (index.column() != 0)
-      return TTitleProxy::data(index, role);
-    switch (role) {
-    case Qt::CheckStateRole:
-      return TTitleProxy::data(index, Qt::EditRole).toBool() ? Qt::Checked : Qt::Unchecked;
-    case Qt::DisplayRole:
-      return QVariant();
-    default:
-      return TTitleProxy::data(index, role);
-    }
-  }
-  Qt::ItemFlags flags(const QModelIndex &index) const override
-  {
-    const Qt::ItemFlags flags = TTitleProxy::flags(index);
-    return index.column() == 0 ? flags | Qt::ItemIsUserCheckable : flags;
-  }
-};
-
-QTableView *NewGrid(QWidget *parent, const char *name, TDataSetModel *model, const QStringList &fields,
-                    TTitleProxy *titles)
-{
-  model->SetFieldNames(fields);
-  auto *grid = new QTableView(parent);
-  grid->setObjectName(QLatin1String(name));
-  titles->setParent(grid);
-  titles->setSourceModel(model);
-  grid->setModel(titles);
-  grid->verticalHeader()->hide();
-  grid->verticalHeader()->setDefaultSectionSize(Theme::TouchSize);
-  grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-  grid->setSelectionMode(QAbstractItemView::SingleSelection);
-  grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  grid->horizontalHeader()->setMinimumHeight(Theme::TouchSize);
-  grid->horizontalHeader()->setStretchLastSection(true);
-  Theme::SetFontPixels(grid, Theme::TextPixels);
-  return grid;
-}
-
-void Fill(QWidget *widget, const QColor &colour)
-{
-  widget->setAutoFillBackground(true);
-  QPalette palette = widget->palette();
-  palette.setColor(QPalette::Window, colour);
-  widget->setPalette(palette);
-}
 
 } // namespace
 
@@ -219,134 +166,29 @@ void TKestrowFrame::BuildToolBar()
 
 void TKestrowFrame::BuildPictures()
 {
-  tabPictures = new QWidget(tcKestrow);
-  tabPictures->setObjectName(QStringLiteral("tabPictures"));
-  auto *layout = new QVBoxLayout(tabPictures);
-  layout->setContentsMargins(6, 6, 6, 6);
-  imgCameraView = new TImage(tabPictures);
-  imgCameraView->setObjectName(QStringLiteral("imgCameraView"));
-  imgCameraView->setMinimumHeight(120);
-  imgCameraView->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Expanding);
-  imgCameraView->installEventFilter(this);
-  layout->addWidget(imgCameraView, 3);
-  lstHistory = new QListWidget(tabPictures);
-  lstHistory->setObjectName(QStringLiteral("lstHistory"));
-  lstHistory->setIconSize(QSize(64, 64));
-  lstHistory->setStyleSheet(
-      QStringLiteral("QListWidget::item { min-height: 68px; color: black; }"
-                     "QListWidget::item:selected { background: #1F5FA8; color: white; }"));
-  Theme::SetFontPixels(lstHistory, Theme::TextPixels);
-  layout->addWidget(lstHistory, 2);
-  connect(lstHistory, &QListWidget::itemClicked, this,
-          [this](QListWidgetItem *item) { Guarded([&] { lstHistoryItemClick(item); }); });
-  connect(lstHistory, &QListWidget::itemDoubleClicked, this,
-          [this] { Guarded([this] { lstHistoryDblClick(); }); });
+  tabPictures = new TKestrowPicturesTab(tcKestrow);
+  lstHistory = tabPictures->lstHistory;
+  imgCameraView = tabPictures->imgCameraView;
+  btnDeletePicture = tabPictures->btnDeletePicture;
   tcKestrow->addTab(tabPictures, QStringLiteral("Pictures"));
 }
 
 void TKestrowFrame::BuildSiteHazards()
 {
-  TdmCaptureClient *dm = dmCaptureClient;
-  tabSiteHazards = new QWidget(tcKestrow);
-  tabSiteHazards->setObjectName(QStringLiteral("tabSiteHazards"));
-  auto *layout = new QVBoxLayout(tabSiteHazards);
-  layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(4);
-
-  rectRecType = new QWidget(tabSiteHazards);
-  rectRecType->setObjectName(QStringLiteral("rectRecType"));
-  auto *radios = new QHBoxLayout(rectRecType);
-  radios->setContentsMargins(6, 0, 6, 0);
-  FRecTypeGroup = new QButtonGroup(this);
-  rgSiteHazardLumber = new QRadioButton(QStringLiteral("Lumber"), rectRecType);
-  rgSiteHazardFinishing = new QRadioButton(QStringLiteral("Finishing"), rectRecType);
-  rgSiteHazardInspection = new QRadioButton(QStringLiteral("Inspection"), rectRecType);
-  const char *radioNames[] = {"rgSiteHazardLumber", "rgSiteHazardFinishing", "rgSiteHazardInspection"};
-  int i = 0;
-  for (QRadioButton *r : {rgSiteHazardLumber, rgSiteHazardFinishing, rgSiteHazardInspection}) {
-    r->setObjectName(QLatin1String(radioNames[i++]));
-    Theme::SetFontPixels(r, Theme::TextPixels);
-    FRecTypeGroup->addButton(r);
-    radios->addWidget(r);
-    connect(r, &QRadioButton::toggled, this, [this](bool on) {
-      if (on)
-        Guarded([this] { rgSiteHazardLumberChange(); });
-    });
-  }
-  rgSiteHazardLumber->setChecked(true);
-  layout->addWidget(rectRecType);
-
-  rectMileage = new QWidget(tabSiteHazards);
-  rectMileage->setObjectName(QStringLiteral("rectMileage"));
-  auto *mileage = new QHBoxLayout(rectMileage);
-  mileage->setContentsMargins(6, 0, 6, 0);
-  auto *odometer = new QLabel(QStringLiteral("  Odometer Reading:"), rectMileage);
-  Theme::SetFontPixels(odometer, Theme::TextPixels);
-  edOdometerReading = new QLineEdit(rectMileage);
-  edOdometerReading->setObjectName(QStringLiteral("edOdometerReading"));
-  edOdometerReading->setInputMethodHints(Qt::ImhDigitsOnly);
-  edOdometerReading->setMinimumHeight(Theme::TouchSize);
-  Theme::SetFontPixels(edOdometerReading, 18);
-  mileage->addWidget(odometer);
-  mileage->addWidget(edOdometerReading, 1);
-  rectMileage->hide();
-  layout->addWidget(rectMileage);
-  connect(edOdometerReading, &QLineEdit::textEdited, this,
-          [this] { Guarded([this] { edOdometerReadingChangeTracking(); }); });
-
-  FSiteHazardsModel = std::make_unique<TDataSetModel>(dm->FDMTSiteHazards);
-  dbgSiteHazards = NewGrid(
-      tabSiteHazards, "dbgSiteHazards", FSiteHazardsModel.get(),
-      {QStringLiteral("DEFAULT_STATUS"), QStringLiteral("SHORT_DESCRIPTION"), QStringLiteral("DESCRIPTION")},
-      new TChecklistProxy(
-          {QStringLiteral("Status"), QStringLiteral("Description"), QStringLiteral("Description")}, nullptr));
-  Theme::SetFontPixels(dbgSiteHazards, 20);
-  dbgSiteHazards->setStyleSheet(QStringLiteral("QTableView::indicator { width: 28px; height: 28px; }"));
-  dbgSiteHazards->horizontalHeader()->setStretchLastSection(false);
-  dbgSiteHazards->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-  dbgSiteHazards->setColumnWidth(0, 80);
-  dbgSiteHazards->setColumnWidth(2, 800);
-  dbgSiteHazards->setColumnHidden(2, true);
-  dbgSiteHazards->setWordWrap(true);
-  layout->addWidget(dbgSiteHazards, 1);
-
-  gbComment = new QGroupBox(QStringLiteral(" Comment "), tabSiteHazards);
-  gbComment->setObjectName(QStringLiteral("gbComment"));
-  Theme::SetFontPixels(gbComment, Theme::TextPixels);
-  auto *comment = new QVBoxLayout(gbComment);
-  comment->setContentsMargins(6, 4, 6, 6);
-  memComment = new QPlainTextEdit(gbComment);
-  memComment->setObjectName(QStringLiteral("memComment"));
-  memComment->setFixedHeight(80);
-  comment->addWidget(memComment);
-  layout->addWidget(gbComment);
-
-  auto *bottom = new QWidget(tabSiteHazards);
-  auto *bottomLayout = new QHBoxLayout(bottom);
-  bottomLayout->setContentsMargins(0, 0, 0, 0);
-  bottomLayout->setSpacing(0);
-  rectSiteHazardButton = new QWidget(bottom);
-  rectSiteHazardButton->setObjectName(QStringLiteral("rectSiteHazardButton"));
-  rectSiteHazardButton->setMinimumHeight(Theme::TouchSize + 8);
-  auto *buttonLayout = new QHBoxLayout(rectSiteHazardButton);
-  buttonLayout->setContentsMargins(4, 4, 4, 4);
-  btnSiteHazardConfirmed = new QPushButton(QStringLiteral("Confirm"), rectSiteHazardButton);
-  btnSiteHazardConfirmed->setObjectName(QStringLiteral("btnSiteHazardConfirmed"));
-  btnSiteHazardConfirmed->setFlat(true);
-  btnSiteHazardConfirmed->setFocusPolicy(Qt::NoFocus);
-  btnSiteHazardConfirmed->setStyleSheet(QStringLiteral("QPushButton { color: white; border: none; }"));
-  Theme::SetFontPixels(btnSiteHazardConfirmed, 20, true);
-  buttonLayout->addWidget(btnSiteHazardConfirmed);
-  rectComment = new QWidget(bottom);
-  rectComment->setObjectName(QStringLiteral("rectComment"));
-  rectComment->setFixedWidth(Theme::TouchSize);
-  bottomLayout->addWidget(rectSiteHazardButton, 1);
-  bottomLayout->addWidget(rectComment);
-  layout->addWidget(bottom);
-  for (QWidget *w : {rectSiteHazardButton, rectComment})
-    w->installEventFilter(this);
-  connect(btnSiteHazardConfirmed, &QPushButton::clicked, this,
-          [this] { Guarded([this] { btnSiteHazardConfirmedClick(); }); });
+  tabSiteHazards = new TKestrowChecklistTab(dmCaptureClient->FDMTSiteHazards, tcKestrow);
+  TKestrowChecklistTab *tab = tabSiteHazards;
+  rectRecType = tab->rectRecType;
+  rgSiteHazardLumber = tab->rgSiteHazardLumber;
+  rgSiteHazardFinishing = tab->rgSiteHazardFinishing;
+  rgSiteHazardInspection = tab->rgSiteHazardInspection;
+  rectMileage = tab->rectMileage;
+  edOdometerReading = tab->edOdometerReading;
+  dbgSiteHazards = tab->dbgSiteHazards;
+  gbComment = tab->gbComment;
+  memComment = tab->memComment;
+  rectSiteHazardButton = tab->rectSiteHazardButton;
+  btnSiteHazardConfirmed = tab->btnSiteHazardConfirmed;
+  rectComment = tab->rectComment;
   tcKestrow->addTab(tabSiteHazards, QStringLiteral("Site Hazards"));
   ShowConfirmation();
 }
@@ -398,11 +240,7 @@ bool TKestrowFrame::eventFilter(QObject *watched, QEvent *event)
 {
   if (event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-    if (watched == rectSiteHazardButton || watched == rectComment)
-      Guarded([this] { btnSiteHazardConfirmedClick(); });
-    else if (watched == imgCameraView)
-      Guarded([this] { imgCameraViewClick(); });
-    else if (watched == ToolBar3)
+    if (watched == ToolBar3)
       ToolBar3Click();
   }
   return QWidget::eventFilter(watched, event);
@@ -474,9 +312,8 @@ void TKestrowFrame::SiteHazardConfirmedChanged()
 void TKestrowFrame::ShowConfirmation()
 {
   const bool confirmed = FScan->SiteHazardConfirmed();
-  Fill(rectSiteHazardButton, Theme::FillForWhiteText(confirmed ? Green : Red));
+  tabSiteHazards->ShowConfirmation(confirmed);
   SetTabTextColour(TabSiteHazards, confirmed ? Green : Red);
-  btnSiteHazardConfirmed->setText(confirmed ? QStringLiteral("Confirmed") : QStringLiteral("Confirm"));
 }
 
 // ---- Sending
@@ -511,7 +348,7 @@ void TKestrowFrame::SetCameraActive(bool active)
 
 void TKestrowFrame::SetLongDescriptionVisible(bool visible)
 {
-  dbgSiteHazards->setColumnHidden(2, !visible);
+  dbgSiteHazards->setColumnHidden(TKestrowChecklistTab::ColLong, !visible);
 }
 
 void TKestrowFrame::SetMileageBarVisible(bool visible)
@@ -578,7 +415,7 @@ int TKestrowFrame::PictureCount() const
 void TKestrowFrame::ClearPictures()
 {
   FPictures.Clear();
-  lstHistory->clear();
+  tabPictures->Clear();
 }
 
 void TKestrowFrame::ClearComment()

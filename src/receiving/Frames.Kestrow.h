@@ -1,7 +1,9 @@
 #pragma once
 
 #include "receiving/KestrowChecklist.h"
+#include "receiving/KestrowChecklistTab.h"
 #include "receiving/KestrowPictures.h"
+#include "receiving/KestrowPicturesTab.h"
 #include "receiving/KestrowScan.h"
 #include "receiving/ReceivingModule.h"
 #include "viewers/Gestures.h"
@@ -14,7 +16,6 @@
 #include <memory>
 
 class QAction;
-class QButtonGroup;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -45,12 +46,11 @@ public:
   ~TKestrowFrame() override;
 
   // What a picture item of lstHistory carries besides its text (the picture's name).
-  enum TPictureRole : int {
-    PictureBitmapRole = Qt::UserRole, // QImage
-    PictureDetailRole,                // the code it was taken under (ScanData)
-    PictureTagRole,                   // 1 once the user renamed it
-    PictureIdRole,                    // the picture's id in PictureList()
-  };
+  using TPictureRole = TKestrowPicturesTab::TPictureRole;
+  static constexpr TPictureRole PictureBitmapRole = TKestrowPicturesTab::PictureBitmapRole;
+  static constexpr TPictureRole PictureDetailRole = TKestrowPicturesTab::PictureDetailRole;
+  static constexpr TPictureRole PictureTagRole = TKestrowPicturesTab::PictureTagRole;
+  static constexpr TPictureRole PictureIdRole = TKestrowPicturesTab::PictureIdRole;
   // The tabs of tcKestrow, in order.
   enum TKestrowTab : int { TabPictures = 0, TabSiteHazards = 1, TabAttachments = 2, TabReceiving = 3 };
 
@@ -65,13 +65,13 @@ public:
   QLabel *lbMessage = nullptr;
   QLabel *lbAddress = nullptr;
   QTabWidget *tcKestrow = nullptr;
-  // Pictures
-  QWidget *tabPictures = nullptr;
+  // Pictures: the tab's own widgets
+  TKestrowPicturesTab *tabPictures = nullptr;
   QListWidget *lstHistory = nullptr;
   TImage *imgCameraView = nullptr;
   QPushButton *btnDeletePicture = nullptr; // removes the selected picture
-  // Site hazards / inspection
-  QWidget *tabSiteHazards = nullptr;
+  // Site hazards / inspection: the tab's own widgets
+  TKestrowChecklistTab *tabSiteHazards = nullptr;
   QWidget *rectRecType = nullptr;
   QRadioButton *rgSiteHazardLumber = nullptr;
   QRadioButton *rgSiteHazardFinishing = nullptr;
@@ -219,15 +219,14 @@ private:
   void ConnectPictures();
   void ConnectChecklist();
   void ToggleStatus(int row);
+  // A picture the server has keeps its name: the user is told so.
+  bool RefusedAsSent(quint64 id);
   void AskSeverity();
 
   std::unique_ptr<TKestrowDestination> FDestination;
   std::unique_ptr<TKestrowScan> FScan;
-  std::unique_ptr<TDataSetModel> FSiteHazardsModel;
   std::unique_ptr<TDataSetModel> FAttachmentsModel;
   std::unique_ptr<TDataSetModel> FPODetailModel;
-  QButtonGroup *FRecTypeGroup = nullptr;
-  QImage FPreview; // the picture imgCameraView shows
   int FScanResetTag = 0;
   bool FInspectionStatus = false;
   bool FPortraitOrientation = true;

@@ -88,5 +88,7 @@ inline bool IsBlank(const QString &value)
 }
 QString RenameRefusal(const QString &value, const QString &ATTACHMENT_PATH, const QString &DESCRIPTION,
                       TMemTable *FDMTFAAttach);
+// The server keeps a picture under the name it was sent with, and a send never sends it again.
+inline const QString SentPictureRefusal = QStringLiteral("Picture Already Sent - It Cannot Be Renamed!");
 
 } // namespace KestrowPictures

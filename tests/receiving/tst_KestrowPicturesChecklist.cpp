@@ -11,6 +11,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTabBar>
@@ -86,6 +87,8 @@ private slots:
   void odometer();
   void serializedAssetHasItsOwnMileage();
   void failedInspectionSeverity();
+  void refusedReadingKeepsTheSeverity_data();
+  void refusedReadingKeepsTheSeverity();
   void radiosAndFilters();
   void documentConfirmationAndItsReset();
   void orientation_data();
@@ -207,6 +210,23 @@ void TestKestrowPicturesChecklist::cameraAndLibrary()
   QCOMPARE(Names(), (QStringList{"1001-IMG1", "1001-IMG2"}));
   QCOMPARE(PixelOf(F->PictureList().At(0).Bitmap), QColor(Qt::cyan));
   QCOMPARE(PixelOf(F->PictureList().At(1).Bitmap), QColor(Qt::darkRed));
+  QCOMPARE(F->PictureList().At(1).Bitmap.size(), QSize(64, 48)); // a small one as it came
+
+  // A phone's full-size photo comes over at 2,048 pixels on its longer side, its shape kept.
+  const auto large = [](int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    return image;
+  };
+  cam->Photos << large(4032, 3024);
+  static_cast<TMemoryPhotoLibraryService &>(PhotoLibraryService()).Library << large(3024, 4032)
+                                                                           << large(2048, 100);
+  F->btnCamera->click();
+  F->TakePhotoFromLibraryAction->trigger();
+  F->TakePhotoFromLibraryAction->trigger();
+  QCOMPARE(F->PictureList().At(2).Bitmap.size(), QSize(2048, 1536));
+  QCOMPARE(F->PictureList().At(3).Bitmap.size(), QSize(1536, 2048));
+  QCOMPARE(F->PictureList().At(4).Bitmap.size(), QSize(2048, 100));
   TCameraServices::Set(std::move(previousCamera));
   TPhotoLibraryServices::Set(std::move(previousLibrary));
 }
@@ -352,15 +372,16 @@ void TestKestrowPicturesChecklist::odometer_data()
   const QString refused = QStringLiteral("Odometer Reading Must Be a Whole Number From 0 to 2147483647.");
   const QString same =
       QStringLiteral("Entered Mileage of 8150 is the Same as the Previous Mileage Entered - Continue?");
+  // A refused reading changes no row.
   QTest::newRow("empty") << ""
-                         << "Current Mileage is Required." << false << false << 0 << "Alarm True 0 ";
-  QTest::newRow("letters") << "81x0" << refused << false << false << 0 << "Alarm True 0 ";
-  QTest::newRow("beyond 32 bits") << "2147483648" << refused << false << false << 0 << "Alarm True 0 ";
+                         << "Current Mileage is Required." << false << false << 0 << "Alarm True  ";
+  QTest::newRow("letters") << "81x0" << refused << false << false << 0 << "Alarm True  ";
+  QTest::newRow("beyond 32 bits") << "2147483648" << refused << false << false << 0 << "Alarm True  ";
   QTest::newRow("lower") << "8149"
                          << "Entered Mileage of 8149 Must Be >= Previous Mileage of 8150" << false << false
-                         << 0 << "Alarm True 0 ";
+                         << 0 << "Alarm True  ";
   QTest::newRow("same, yes") << "8150" << same << true << true << 8150 << "Alarm True 0 ";
-  QTest::newRow("same, no") << "8150" << same << false << false << 0 << "Alarm True 0 ";
+  QTest::newRow("same, no") << "8150" << same << false << false << 0 << "Alarm True  ";
   QTest::newRow("higher") << "8151"
                           << "" << false << true << 8151 << "Alarm True 0 8151";
 }
@@ -432,6 +453,37 @@ void TestKestrowPicturesChecklist::failedInspectionSeverity()
   QCOMPARE(ShownRows(), (QStringList{"Lights True 0 ", "Tires True 0 ", "Straps False 3 "}));
 }
 
+void TestKestrowPicturesChecklist::refusedReadingKeepsTheSeverity_data()
+{
+  QTest::addColumn<QString>("text");
+  QTest::addColumn<bool>("question"); // the same-reading question, answered No
+  QTest::newRow("empty") << "" << false;
+  QTest::newRow("letters") << "12x" << false;
+  QTest::newRow("lower") << "120399" << false;
+  QTest::newRow("same, no") << "120400" << true;
+}
+
+void TestKestrowPicturesChecklist::refusedReadingKeepsTheSeverity()
+{
+  QFETCH(QString, text);
+  QFETCH(bool, question);
+  Scan(QStringLiteral("F-4001"));
+  Tick(0); // Tires and Straps fail
+  F->edOdometerReading->setText(QStringLiteral("120401"));
+  F->btnSiteHazardConfirmed->click();
+  FHost->Dialog()->findChild<QPushButton *>(QStringLiteral("btnSeverityHigh"))->click();
+  const QStringList kept{"Lights True 0 ", "Tires False 1 ", "Straps False 0 "};
+  QCOMPARE(ShownRows(), kept);
+
+  F->edOdometerReading->setText(text);
+  F->btnSiteHazardConfirmed->click();
+  if (question)
+    FHost->Answer(false);
+  else
+    FHost->CloseDialogs();
+  QCOMPARE(ShownRows(), kept);
+}
+
 void TestKestrowPicturesChecklist::radiosAndFilters()
 {
   Scan(QStringLiteral("S-1001"));
@@ -485,9 +537,12 @@ void TestKestrowPicturesChecklist::orientation_data()
   QTest::addColumn<bool>("bars"); // the main form's tool bar, the message bar, the comment, the bottom bar
   using S = KestrowChecklist::TOrientationSetting;
   QTest::newRow("tall, checklist") << QSize(420, 800) << int(S::Auto) << true << true << true;
-  QTest::newRow("wide, checklist") << QSize(1280, 800) << int(S::Auto) << true << false << false;
+  QTest::newRow("desktop window, checklist") << QSize(1280, 800) << int(S::Auto) << true << false << true;
+  QTest::newRow("low desktop window, checklist") << QSize(1024, 600) << int(S::Auto) << true << false << true;
+  QTest::newRow("phone on its side, checklist") << QSize(800, 360) << int(S::Auto) << true << false << false;
   QTest::newRow("wide, forced portrait") << QSize(1280, 800) << int(S::Portrait) << true << true << true;
-  QTest::newRow("tall, forced landscape") << QSize(420, 800) << int(S::Landscape) << true << false << false;
+  QTest::newRow("tall, forced landscape") << QSize(420, 800) << int(S::Landscape) << true << false << true;
+  QTest::newRow("short, forced landscape") << QSize(420, 360) << int(S::Landscape) << true << false << false;
   QTest::newRow("wide, pictures tab") << QSize(1280, 800) << int(S::Auto) << false << false << true;
 }
 
@@ -500,8 +555,9 @@ void TestKestrowPicturesChecklist::orientation()
   QFETCH(bool, bars);
   Scan(QStringLiteral("S-1001"));
   FHost->FForm->resize(window);
+  QCOMPARE(FHost->FForm->size(), window);
   F->SetOrientationSetting(KestrowChecklist::TOrientationSetting(setting));
-  F->tcKestrow->setCurrentWidget(onChecklist ? F->tabSiteHazards : F->tabPictures);
+  F->tcKestrow->setCurrentWidget(onChecklist ? static_cast<QWidget *>(F->tabSiteHazards) : F->tabPictures);
   QCOMPARE(F->PortraitOrientation(), portrait);
   if (onChecklist) {
     QCOMPARE(F->dbgSiteHazards->isColumnHidden(1), !portrait);
@@ -511,6 +567,9 @@ void TestKestrowPicturesChecklist::orientation()
   QCOMPARE(FHost->FForm->TopToolBar->isVisible(), bars);
   QCOMPARE(F->Rectangle1->isVisible(), bars);
   QCOMPARE(F->ToolBar3->isVisible(), bars);
+  if (bars) // Send is what the user sees there, and the comment on the checklist
+    QVERIFY(FHost->OnTop(F->btnSend, F->btnSend) &&
+            (!onChecklist || FHost->OnTop(F->memComment, F->memComment)));
   // Leaving the checklist brings everything back.
   F->tcKestrow->setCurrentWidget(F->tabPictures);
   QVERIFY(FHost->FForm->TopToolBar->isVisible());

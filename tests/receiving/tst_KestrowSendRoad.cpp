@@ -2,11 +2,19 @@
 // the send question after the host probe, the answers, and what the server stored.
 #include "KestrowTestHost.h"
 
+#include "FakeDialogService.h"
+#include "TestImages.h"
+
+#include "framework/device/Photos.h"
 #include "receiving/KestrowSend.h"
 #include "session/Session.h"
 
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QTableView>
+#include <QTimer>
 
 #include <functional>
 
@@ -148,6 +156,94 @@ private slots:
     QCOMPARE(FHost->DialogText(), QStringLiteral("Pictures were Sent Successfully!"));
     QCOMPARE(Attachments(), attachments + 4);
     QCOMPARE(Records(), records + 2);
+  }
+
+  // Ten photos as a phone camera takes them come to the screen at 2,048 pixels on the longer side
+  // and reach the server in one send.
+  void tenCameraPhotos()
+  {
+    auto *camera = new TMemoryCameraService;
+    TCameraServices::Set(std::unique_ptr<TCameraService>(camera));
+    const QImage photo = NoisyPicture(QSize(4032, 3024), 16); // a sensor's noise
+    for (int i = 0; i < 10; ++i)
+      camera->Photos << photo;
+    Session().SetSiteHazardInfo(false);
+    F->ParseBarCode(QStringLiteral("S-1002"));
+    for (int i = 0; i < 10; ++i)
+      F->btnCamera->click();
+    TCameraServices::Set(nullptr);
+    QCOMPARE(F->PictureList().Count(), 10);
+    QCOMPARE(F->PictureList().At(9).Bitmap.size(), QSize(2048, 1536));
+    const int attachments = Attachments();
+    F->btnSend->click();
+    FHost->Answer(true);
+    QCOMPARE(FHost->DialogText(), QStringLiteral("Pictures were Sent Successfully!"));
+    QCOMPARE(Attachments(), attachments + 10);
+    const QByteArray stored =
+        FHost->FServer
+            ->DatabaseValue(QStringLiteral("SELECT BITMAP FROM ATTACHMENTS WHERE "
+                                           "DOCUMENT_ID = 1002 AND DESCRIPTION = '1002-IMG10'"))
+            .toByteArray();
+    QCOMPARE(QImage::fromData(stored, "PNG").size(), QSize(2048, 1536));
+  }
+
+  // The server keeps a sent picture under the name it was sent with: renaming it afterwards is
+  // refused with the reason, and nothing more goes to the server.
+  void renameAfterSendIsRefused()
+  {
+    TFakeDialogScope dialogs;
+    F->ParseBarCode(QStringLiteral("F-4002"));
+    TakePictures(1);
+    for (int row = 0; row < 2; ++row) { // both items pass
+      QTableView *grid = F->dbgSiteHazards;
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                        grid->visualRect(grid->model()->index(row, 0)).center());
+    }
+    F->edOdometerReading->setText(QStringLiteral("8151"));
+    Confirm();
+    const int attachments = Attachments();
+    F->btnSend->click();
+    FHost->Answer(true);
+    QCOMPARE(FHost->DialogText(), QStringLiteral("Pictures were Sent Successfully!"));
+    FHost->Dialog()->btnOK->click();
+    FHost->Answer(false); // the pictures stay
+
+    F->lstHistory->setCurrentRow(0);
+    F->lstHistoryDblClick();
+    QVERIFY(dialogs->Queries.isEmpty());
+    QCOMPARE(FHost->DialogText(), QStringLiteral("Picture Already Sent - It Cannot Be Renamed!"));
+    FHost->CloseDialogs();
+    QCOMPARE(F->lstHistory->item(0)->text(), QStringLiteral("4002-IMG1"));
+    QVERIFY(!F->btnSend->isEnabled());
+    QCOMPARE(Attachments(), attachments + 1);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS WHERE REC_TYPE = 'F-' AND DOCUMENT_ID = "
+                                  "4002 AND DESCRIPTION = '4002-IMG1' AND Modified = 0")),
+             1);
+  }
+
+  // A rename asked before the send and answered after it is refused too.
+  void renameAnsweredAfterSendIsRefused()
+  {
+    TFakeDialogScope dialogs;
+    Session().SetSiteHazardInfo(false);
+    F->ParseBarCode(QStringLiteral("F-4002"));
+    TakePictures(1);
+    F->lstHistoryDblClick();
+    QCOMPARE(dialogs->Queries.size(), 1);
+    for (int row = 0; row < 2; ++row) {
+      QTableView *grid = F->dbgSiteHazards;
+      QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                        grid->visualRect(grid->model()->index(row, 0)).center());
+    }
+    F->edOdometerReading->setText(QStringLiteral("8152"));
+    Confirm();
+    F->btnSend->click();
+    FHost->Answer(true);
+    FHost->CloseDialogs();
+    dialogs->Queries.takeFirst().OnClose(mrOk, {QStringLiteral("Mast")});
+    QCOMPARE(FHost->DialogText(), QStringLiteral("Picture Already Sent - It Cannot Be Renamed!"));
+    QCOMPARE(F->lstHistory->item(0)->text(), QStringLiteral("4002-IMG1"));
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS WHERE DESCRIPTION = 'Mast'")), 0);
   }
 
   void qvxNumberAnsweredNo()

@@ -50,8 +50,8 @@ void ChoosePhotoFile(const QString &title, const QString &folder, const QString 
 
 // There is no camera on the desktop: the user picks the photo as a file instead, and the dialog says so.
 class TDesktopCameraService final : public TCameraService {
-public:
-  void TakePhoto(TPhotoTaken onTaken) override
+protected:
+  void Take(TPhotoTaken onTaken) override
   {
     ChoosePhotoFile(QStringLiteral("Camera (stand-in): choose a photo file"),
                     QStandardPaths::writableLocation(QStandardPaths::PicturesLocation),
@@ -75,7 +75,9 @@ public:
     if (!writer.write(image))
       throw Exception(QStringLiteral("%1 cannot be written: %2").arg(path, writer.errorString()));
   }
-  void PickPhoto(TPhotoTaken onPicked) override
+
+protected:
+  void Pick(TPhotoTaken onPicked) override
   {
     const QString folder = DesktopPhotoLibraryFolder();
     QDir().mkpath(folder);

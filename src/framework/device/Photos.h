@@ -13,26 +13,53 @@
 
 using TPhotoTaken = std::function<void(const QImage &image)>;
 
+// The longest side of a picture the camera or the photo library hands over, as a phone's take-photo
+// action set to that size gives it: ten such pictures fit one upload.
+inline constexpr int MaxPhotoSide = 2048;
+
+// The picture within MaxPhotoSide on its longer side, its shape kept; a smaller one unchanged.
+inline QImage PhotoSized(const QImage &image)
+{
+  if (image.width() <= MaxPhotoSide && image.height() <= MaxPhotoSide)
+    return image;
+  return image.scaled(MaxPhotoSide, MaxPhotoSide, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+}
+
+// Every photo goes through PhotoSized on its way to the caller.
+inline TPhotoTaken Sized(TPhotoTaken onTaken)
+{
+  return [onTaken = std::move(onTaken)](const QImage &image) {
+    if (onTaken)
+      onTaken(PhotoSized(image));
+  };
+}
+
 class TCameraService {
 public:
   virtual ~TCameraService() = default;
   // Asks for a photo and returns at once; onTaken runs later on the main thread with the photo, and
   // not at all when the user gives up.
-  virtual void TakePhoto(TPhotoTaken onTaken) = 0;
+  void TakePhoto(TPhotoTaken onTaken) { Take(Sized(std::move(onTaken))); }
+
+protected:
+  // The platform's photo, as it comes.
+  virtual void Take(TPhotoTaken onTaken) = 0;
 };
 
 // Hands out the photos it was given, one a request, at once; none left: the user gave up. Also the
 // tests' fake.
 class TMemoryCameraService : public TCameraService {
 public:
-  void TakePhoto(TPhotoTaken onTaken) override
-  {
-    ++Requests;
-    if (!Photos.isEmpty() && onTaken)
-      onTaken(Photos.takeFirst());
-  }
   QList<QImage> Photos;
   int Requests = 0;
+
+protected:
+  void Take(TPhotoTaken onTaken) override
+  {
+    ++Requests;
+    if (!Photos.isEmpty())
+      onTaken(Photos.takeFirst());
+  }
 };
 
 using TCameraServices = TDeviceService<TCameraService, TMemoryCameraService>;
@@ -50,7 +77,11 @@ public:
   virtual void AddToSavedPhotosAlbum(const QImage &image) = 0;
   // Asks the user for a photo of the library and returns at once; onPicked runs later on the main
   // thread with the photo, and not at all when the user gives up.
-  virtual void PickPhoto(TPhotoTaken onPicked) = 0;
+  void PickPhoto(TPhotoTaken onPicked) { Pick(Sized(std::move(onPicked))); }
+
+protected:
+  // The library's photo, as it comes.
+  virtual void Pick(TPhotoTaken onPicked) = 0;
 };
 
 // Keeps the saved pictures in memory. Also the tests' fake: FailAt refuses the save of that number
@@ -64,17 +95,19 @@ public:
       throw Exception(QStringLiteral("The photo library is full."));
     Saved.append(image);
   }
-  // Hands out the library's photos, one a request; none left: the user gave up.
-  void PickPhoto(TPhotoTaken onPicked) override
-  {
-    if (!Library.isEmpty() && onPicked)
-      onPicked(Library.takeFirst());
-  }
   bool IsAvailable = true;
   int FailAt = -1;
   int Attempts = 0;
   QList<QImage> Saved;
   QList<QImage> Library;
+
+protected:
+  // Hands out the library's photos, one a request; none left: the user gave up.
+  void Pick(TPhotoTaken onPicked) override
+  {
+    if (!Library.isEmpty())
+      onPicked(Library.takeFirst());
+  }
 };
 
 using TPhotoLibraryServices = TDeviceService<TPhotoLibraryService, TMemoryPhotoLibraryService>;

@@ -28,6 +28,8 @@ struct THttpTransport::TOperation {
   THttpRequest Request;
   std::promise<THttpResponse> Promise;
   std::atomic<bool> Settled{false};
+  // When the body last went out further (steady clock, ms): an upload has its time limit from there.
+  std::atomic<long long> ProgressMs{0};
   bool TimedOut = false;          // network thread only
   bool ChallengeAnswered = false; // network thread only
 
@@ -44,6 +46,13 @@ struct THttpTransport::TOperation {
 };
 
 namespace {
+
+using TClockPoint = std::chrono::steady_clock::time_point;
+
+TClockPoint SteadyNow()
+{
+  return std::chrono::steady_clock::now();
+}
 
 QString Seconds(int ms)
 {
@@ -230,12 +239,15 @@ THttpResponse THttpTransport::Execute(const THttpRequest &request)
       FContext, [this, operation] { Start(operation); }, Qt::QueuedConnection);
 
   // The network thread always settles the request at its deadline; the margin only guards the
-  // caller against a network thread that cannot run at all.
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::milliseconds(request.TimeoutMs) +
-                     std::chrono::seconds(5);
+  // caller against a network thread that cannot run at all. A body still going out moves it on.
+  const auto margin = std::chrono::milliseconds(request.TimeoutMs) + std::chrono::seconds(5);
+  const auto started = SteadyNow();
+  const auto limit = [&] {
+    return std::max(started, TClockPoint(std::chrono::milliseconds(operation->ProgressMs.load()))) + margin;
+  };
   MainThreadWait::Wait([&](MainThreadWait::TMilliseconds slice) {
-    const auto until = std::min(limit, std::chrono::steady_clock::now() + slice);
-    return result.wait_until(until) == std::future_status::ready || std::chrono::steady_clock::now() >= limit;
+    const auto until = std::min(limit(), SteadyNow() + slice);
+    return result.wait_until(until) == std::future_status::ready || SteadyNow() >= limit();
   });
   if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     operation->Fail(TimeoutText(request));
@@ -275,6 +287,16 @@ void THttpTransport::Start(const std::shared_ptr<TOperation> &operation)
     operation->TimedOut = true;
     reply->abort();
   });
+  // The time limit is for the server's answer: while the body is going out, it counts from the
+  // last part that went.
+  QObject::connect(reply, &QNetworkReply::uploadProgress, deadline,
+                   [deadline, operation, sent = qint64(0)](qint64 bytesSent, qint64) mutable {
+                     if (bytesSent <= sent)
+                       return;
+                     sent = bytesSent;
+                     operation->ProgressMs = SteadyNow().time_since_epoch() / std::chrono::milliseconds(1);
+                     deadline->start();
+                   });
   QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, operation] {
     FChallenged.remove(reply);
     reply->deleteLater();
