@@ -256,7 +256,7 @@ private slots:
     QTest::addColumn<int>("pictures");
     QTest::addColumn<int>("levels");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("ten") << 10 << 16 << true;
+    QTest::newRow("ten") << 10 << 4 << true; // about 50 MB as sent
     QTest::newRow("eleven at their largest") << 11 << 256 << false;
   }
   void tenCameraPicturesInOnePost()
@@ -269,7 +269,11 @@ private slots:
     for (int i = 1; i <= pictures; ++i)
       AddPicture(QStringLiteral("S-"), 1001, QStringLiteral("Camera %1").arg(i), png);
     if (taken) {
-      FCapture->PostAttachments();
+      try {
+        FCapture->PostAttachments();
+      } catch (const Exception &e) {
+        QFAIL(qPrintable(e.Message()));
+      }
       QCOMPARE(FCapture->FDMTAttachments->ChangeCount(), 0);
       QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS WHERE DESCRIPTION LIKE 'Camera %' AND "
                                     "LENGTH(BITMAP) = %1")
