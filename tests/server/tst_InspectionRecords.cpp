@@ -249,14 +249,13 @@ private slots:
     QVERIFY(!page.Body.isEmpty());
   }
 
-  // Ten camera pictures of 2,048 x 1,536 with a sensor's noise go in one post, far more than other
-  // posts may carry; eleven at their largest (noise everywhere) are refused whole.
+  // More than ten camera pictures of 2,048 x 1,536 at their largest (noise everywhere) are refused
+  // whole; ten go in one send (tst_KestrowSendRoad).
   void tenCameraPicturesInOnePost_data()
   {
     QTest::addColumn<int>("pictures");
     QTest::addColumn<int>("levels");
     QTest::addColumn<bool>("taken");
-    QTest::newRow("ten") << 10 << 4 << true; // about 50 MB as sent
     QTest::newRow("eleven at their largest") << 11 << 256 << false;
   }
   void tenCameraPicturesInOnePost()
