@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "DataFilter.h"
-#include "FDJson.h"
 #include "FieldValue.h"
 #include "framework/SysUtils.h"
+#include "framework/data/FDJson.h"
 
 // The in-memory table with cached updates that the data modules keep their rows in.
 // Everything runs on the thread that created the table (the main thread).
