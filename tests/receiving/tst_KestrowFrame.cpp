@@ -50,14 +50,14 @@ private slots:
   void initTestCase()
   {
     if (!FServer.Start())
-      QSKIP(qPrintable(FServer.ErrorString()));
+      QFAIL(qPrintable(FServer.ErrorString()));
   }
   void init()
   {
     FHost = std::make_unique<TKestrowTestHost>();
     const QString error = FHost->Start(1280, 900, &FServer);
     if (!error.isEmpty())
-      QSKIP(qPrintable(error));
+      QFAIL(qPrintable(error));
     F = FHost->FFrame;
   }
   void cleanup()

@@ -79,7 +79,7 @@ private slots:
     FHost = std::make_unique<TKestrowTestHost>();
     const QString error = FHost->Start(420, 800);
     if (!error.isEmpty())
-      QSKIP(qPrintable(error));
+      QFAIL(qPrintable(error));
     F = FHost->FFrame;
     Session().SetSiteHazardInfo(true);
     Session().SetUserLoginID(1);
