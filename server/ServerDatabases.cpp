@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 #include "DemoSeed.h"
@@ -258,8 +260,11 @@ QString TServerDatabases::FilePath(const QString &name) const
 
 void TServerDatabases::Prepare(bool demo, int passwordIterations)
 {
-  if (!QDir().mkpath(FDataDir))
-    throw Exception(QStringLiteral("Cannot create the data folder %1").arg(FDataDir));
+  std::error_code created;
+  std::filesystem::create_directories(std::filesystem::path(FDataDir.toStdString()), created);
+  if (created)
+    throw Exception(QStringLiteral("Cannot create the data folder %1: %2")
+                        .arg(FDataDir, QString::fromLocal8Bit(created.message())));
   // SQLite opens a file it cannot write for reading alone and fails later with a vaguer text.
   QStringList paths = {FDataDir, FilePath(UsersDatabase)};
   for (const QString &name : CompanyDatabases())

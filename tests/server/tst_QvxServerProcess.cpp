@@ -4,10 +4,12 @@
 
 #include <httplib.h>
 
+#include <QDirIterator>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
 
+#include <pwd.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -54,6 +56,7 @@ private slots:
   void aPortInUseEndsTheSecondServer();
   void stopsWithoutWaitingForIdleClients();
   void aReadOnlyDataFolderSaysSo();
+  void aDataFolderThatCannotBeMadeSaysWhy();
 };
 
 void tst_QvxServerProcess::startsOnAFreePortWithDemoData()
@@ -141,24 +144,69 @@ void tst_QvxServerProcess::stopsWithoutWaitingForIdleClients()
   QVERIFY2(timer.elapsed() < 3000, qPrintable(QString::number(timer.elapsed())));
 }
 
+// Root writes through any permission, so as root the server runs as "nobody" from a copy that user can
+// reach, on a data folder that user owns.
 void tst_QvxServerProcess::aReadOnlyDataFolderSaysSo()
 {
-  if (::geteuid() == 0)
-    QSKIP("root writes to a folder without write permission");
   QTemporaryDir dir;
+  QVERIFY(dir.isValid());
   const QString data = dir.filePath(QStringLiteral("data"));
   TTestServer server;
   QVERIFY2(server.Start(true, data), qPrintable(server.ErrorString()));
   server.Stop();
+  QString program = TTestServer::Executable();
+  QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data};
+  if (::geteuid() == 0) {
+    const passwd *nobody = ::getpwnam("nobody");
+    QVERIFY2(nobody, "no user nobody to run the server as");
+    QVERIFY(QFile::setPermissions(dir.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                  QFile::ExeGroup | QFile::ExeOther));
+    const QString copy = dir.filePath(QStringLiteral("qvx-server"));
+    QVERIFY(QFile::copy(program, copy));
+    QVERIFY(
+        QFile::setPermissions(copy, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther));
+    QDirIterator files(data, QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden,
+                       QDirIterator::Subdirectories);
+    QStringList owned{data};
+    while (files.hasNext())
+      owned << files.next();
+    for (const QString &path : owned)
+      QVERIFY2(::chown(QFile::encodeName(path).constData(), nobody->pw_uid, nobody->pw_gid) == 0,
+               qPrintable(path));
+    arguments.prepend(copy);
+    arguments =
+        QStringList{QStringLiteral("--reuid=%1").arg(nobody->pw_uid),
+                    QStringLiteral("--regid=%1").arg(nobody->pw_gid), QStringLiteral("--clear-groups")} +
+        arguments;
+    program = QStringLiteral("setpriv");
+  }
   QFile::setPermissions(data, QFile::ReadOwner | QFile::ExeOwner);
   QProcess again;
-  again.start(TTestServer::Executable(),
-              {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--data"), data});
-  QVERIFY(again.waitForFinished(20000));
+  again.start(program, arguments);
+  QVERIFY2(again.waitForFinished(20000), qPrintable(again.errorString()));
   QFile::setPermissions(data, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-  QCOMPARE(again.exitCode(), 1);
   const QString error = QString::fromLocal8Bit(again.readAllStandardError());
+  QVERIFY2(again.exitCode() == 1, qPrintable(error));
   QVERIFY2(error.contains(QString::fromLocal8Bit(std::strerror(EACCES))), qPrintable(error));
+}
+
+void tst_QvxServerProcess::aDataFolderThatCannotBeMadeSaysWhy()
+{
+  QTemporaryDir dir;
+  QVERIFY(dir.isValid());
+  const QString file = dir.filePath(QStringLiteral("file"));
+  QFile plain(file);
+  QVERIFY(plain.open(QIODevice::WriteOnly));
+  plain.close();
+  QProcess server;
+  server.start(TTestServer::Executable(), {QStringLiteral("--port"), QStringLiteral("0"),
+                                           QStringLiteral("--data"), file + QStringLiteral("/data")});
+  QVERIFY(server.waitForFinished(20000));
+  const QString error = QString::fromLocal8Bit(server.readAllStandardError());
+  QVERIFY2(server.exitCode() == 1, qPrintable(error));
+  QVERIFY2(error.contains(QStringLiteral("Cannot create the data folder %1/data: %2")
+                              .arg(file, QString::fromLocal8Bit(std::strerror(ENOTDIR)))),
+           qPrintable(error));
 }
 
 QTEST_GUILESS_MAIN(tst_QvxServerProcess)
