@@ -557,7 +557,7 @@ void TfrmKestrowClient::DoAttachments()
 
 void TfrmKestrowClient::SetLatLng()
 {
-  // The map frame takes the user's default position here once the map unit exists.
+  // Empty on purpose (see the header).
 }
 
 // ---- Login and logout

@@ -175,6 +175,7 @@ public:
 
   // Host probe: HostConnected := the probe of the configured host.
   void GetConnection() override;
+  // Waits for the probe's answer (it is not asynchronous for its caller).
   bool DetectInternetAsync() override;
 
   // The rest of the shell contract.
@@ -200,7 +201,8 @@ public:
   // The receiving module's send question, which that module asks itself (its DoAttachments): nothing
   // here calls into a module.
   void DoAttachments();
-  // Map: puts the user's default position on the map.
+  // Does nothing on purpose: the device's position is never read, and the map starts at the user's
+  // default position by itself.
   void SetLatLng();
 
   void UpdateLogo();

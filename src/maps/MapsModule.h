@@ -52,7 +52,8 @@ public:
   void btnTrafficActionExecute();
   void DisplayRoute();
   void ClearMarkers(int index);
-  // Switches the location sensor on and off again; no position is read.
+  // Does nothing on purpose: on a phone it switched the location sensor on and off again without
+  // reading a position; the desktop has no sensor, and the map keeps the user's default position.
   void SetLatLng() {}
 
   // The map of the running shell; null before the main form is made.

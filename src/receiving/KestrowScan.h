@@ -43,6 +43,7 @@ public:
 class IKestrowDestination {
 public:
   virtual ~IKestrowDestination() = default;
+  // The map's SetLatLng, which reads no position and changes nothing (kept where the scan calls it).
   virtual void SetLatLng() = 0;
   // Marker 1 at the point with the title, shown; the main form's destination takes the point.
   virtual void ShowDestination(double latitude, double longitude, const QString &title) = 0;

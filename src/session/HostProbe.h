@@ -11,7 +11,8 @@ inline constexpr int ConnectTimeoutMs = 3000; // nothing is read, so no read tim
 // at once; any failure to connect within the timeout gives false. Never throws.
 bool DetectInternet(const QString &host, qint32 port);
 
-// Starts the probe on the thread pool, keeps its future in Global::HostFuture and waits for its value.
+// Despite the name, these block the caller until the probe ends (at most ConnectTimeoutMs): the probe
+// runs on the thread pool, its future is kept in Global::HostFuture, and the caller waits for its value.
 // The host and port are those of the configuration unless a candidate is given.
 bool DetectInternetAsync();
 bool DetectInternetAsync(const QString &host, qint32 port);

@@ -62,7 +62,8 @@ public:
 
   // Probes the configured host and keeps the answer as the session's HostConnected.
   virtual void GetConnection() = 0;
-  // Starts a probe of the configured host; true when the last one answered.
+  // Probes the configured host and, despite the name, waits for the answer (up to
+  // HostProbe::ConnectTimeoutMs); true when the host accepted the connection.
   virtual bool DetectInternetAsync() = 0;
 
   // One of the shell's actions by name ("ConfigAction", "LogoutAction", ...); null when none.
