@@ -4,12 +4,9 @@
 
 #include <QFile>
 #include <QJsonArray>
+#include <QStandardPaths>
 #include <QTimer>
 #include <QVBoxLayout>
-
-#ifndef QVX_LEAFLET_DIR
-#define QVX_LEAFLET_DIR "/usr/share/javascript/leaflet"
-#endif
 
 namespace {
 
@@ -49,7 +46,11 @@ TLeafletMapView::~TLeafletMapView() = default;
 
 QString TLeafletMapView::LeafletDir()
 {
-  return QStringLiteral(QVX_LEAFLET_DIR);
+  // Debian's libjs-leaflet, found among the system's data folders ($XDG_DATA_DIRS, /usr/share).
+  const QString found =
+      QStandardPaths::locate(QStandardPaths::GenericDataLocation, QStringLiteral("javascript/leaflet"),
+                             QStandardPaths::LocateDirectory);
+  return found.isEmpty() ? QStringLiteral("/usr/share/javascript/leaflet") : found;
 }
 
 void TLeafletMapView::Initialize()

@@ -6,21 +6,28 @@
 #include <QDir>
 #include <QLibrary>
 
-#ifndef QVX_WEBENGINE_PLUGIN
-#define QVX_WEBENGINE_PLUGIN ""
-#endif
-
 namespace {
 
 using TNewWebView = TWebView *(*)(QWidget *parent);
 
-// Beside the program first, then where the build put it.
-TNewWebView LoadEngine(QString &error)
+// Found from the program's own folder, so that no path of the build is compiled in: beside the program,
+// then lib/qvx/ in the folders above it (<prefix>/lib/qvx for <prefix>/bin; the build's lib/qvx for
+// programs one or two folders below the build folder).
+QStringList EngineFiles()
 {
   const QString name = QStringLiteral("libqvx_webengine.so");
-  for (const QString &path :
-       {QDir(QCoreApplication::applicationDirPath()).filePath(name), QStringLiteral(QVX_WEBENGINE_PLUGIN)}) {
-    if (path.isEmpty() || !QFile::exists(path))
+  QDir dir(QCoreApplication::applicationDirPath());
+  QStringList files{dir.filePath(name)};
+  for (int up = 0; up < 3 && dir.cdUp(); ++up)
+    files << dir.filePath(QStringLiteral("lib/qvx/") + name);
+  return files;
+}
+
+TNewWebView LoadEngine(QString &error)
+{
+  const QStringList files = EngineFiles();
+  for (const QString &path : files) {
+    if (!QFile::exists(path))
       continue;
     QLibrary library(path);
     if (auto create = reinterpret_cast<TNewWebView>(library.resolve("QvxNewWebView")))
@@ -28,7 +35,7 @@ TNewWebView LoadEngine(QString &error)
     error = library.errorString();
   }
   if (error.isEmpty())
-    error = QStringLiteral("%1 is not installed").arg(name);
+    error = QStringLiteral("%1 is not installed").arg(files.join(QStringLiteral(", ")));
   return nullptr;
 }
 
