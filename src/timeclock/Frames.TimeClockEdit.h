@@ -3,7 +3,7 @@
 #include <QCheckBox>
 #include <QWidget>
 
-#include "TimeClockClientdm.h"
+#include "timeclock/TimeClockClientdm.h"
 
 #include <functional>
 #include <memory>
