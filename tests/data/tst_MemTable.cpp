@@ -652,6 +652,49 @@ private slots:
              qint64(50000)); // commit moved originals
   }
 
+  // Reverting the current row undoes its change alone: a modified row gets its originals back, an
+  // inserted one goes, a pending edit is dropped; the other rows keep their logged changes.
+  void revertRecordUndoesOnlyTheCurrentRow_data()
+  {
+    QTest::addColumn<int>("revert");
+    QTest::addColumn<QList<int>>("idsAfter");
+    QTest::addColumn<int>("changesAfter");
+    QTest::addColumn<double>("regOfOne");
+    QTest::addColumn<double>("regOfTwo");
+    QTest::newRow("modified row") << 1 << QList<int>{1, 3, 9, 2, 4} << 2 << 4.0 << 6.0;
+    QTest::newRow("inserted row") << 9 << QList<int>{1, 3, 2, 4} << 2 << 5.0 << 6.0;
+    QTest::newRow("row edited, not posted") << 4 << QList<int>{1, 3, 9, 2, 4} << 3 << 5.0 << 6.0;
+  }
+  void revertRecordUndoesOnlyTheCurrentRow()
+  {
+    QFETCH(int, revert);
+    TTimeTableFixture f;
+    f.AddDay();
+    for (const auto &[id, reg] : {std::pair{1, 5.0}, std::pair{2, 6.0}}) {
+      f.Go(id);
+      f.T.Edit();
+      f.Reg->SetAsFloat(reg);
+      f.T.Post();
+    }
+    f.Add(9, QStringLiteral("Ann"), 14, 14, 1);
+    QCOMPARE(f.T.ChangeCount(), 3);
+    f.Go(revert);
+    if (revert == 4) {
+      f.T.Edit();
+      f.Reg->SetAsFloat(7);
+    }
+    f.T.RevertRecord();
+    QCOMPARE(f.T.State(), dsBrowse);
+    QTEST(f.Ids(), "idsAfter");
+    QTEST(f.T.ChangeCount(), "changesAfter");
+    QVERIFY(f.Go(1));
+    QTEST(f.Reg->AsFloat(), "regOfOne");
+    QVERIFY(f.Go(2));
+    QTEST(f.Reg->AsFloat(), "regOfTwo");
+    QVERIFY(f.Go(4));
+    QCOMPARE(f.Reg->AsFloat(), 7.75);
+  }
+
   void insertCancelAndDeleteKeepTheCursorSane()
   {
     TTimeTableFixture f;

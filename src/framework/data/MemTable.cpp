@@ -1897,8 +1897,23 @@ void TMemTable::CommitUpdates()
 
 void TMemTable::CancelUpdates()
 {
+  if (Active())
+    UndoChanges([](const TRecord *) { return true; });
+}
+
+void TMemTable::RevertRecord()
+{
   if (!Active())
     return;
+  CheckNotCalculating();
+  Cancel();
+  const TRecord *record = CurrentRecord();
+  if (record && record->LogState != TFDRowState::Unchanged)
+    UndoChanges([record](const TRecord *r) { return r == record; });
+}
+
+void TMemTable::UndoChanges(const std::function<bool(const TRecord *)> &which)
+{
   CheckNotCalculating();
   const bool wasEditing = Editing();
   TRecord *current = CurrentRecord();
@@ -1907,7 +1922,12 @@ void TMemTable::CancelUpdates()
   FEditRecord = nullptr;
   FModified = false;
   FState = dsBrowse;
-  for (auto &[number, record] : FChangeLog) {
+  for (auto it = FChangeLog.begin(); it != FChangeLog.end();) {
+    TRecord *record = it->second;
+    if (!which(record) || record->LogState == TFDRowState::Deleted) {
+      ++it;
+      continue;
+    }
     if (record->LogState == TFDRowState::Inserted) {
       if (record == current)
         current = nullptr;
@@ -1917,18 +1937,26 @@ void TMemTable::CancelUpdates()
       record->Values = std::move(record->Original);
       record->Original.clear();
       record->ChangeNumber = 0;
+      record->LogState = TFDRowState::Unchanged;
     }
+    it = FChangeLog.erase(it);
   }
-  for (auto &record : FDeleted) {
+  for (auto it = FDeleted.begin(); it != FDeleted.end();) {
+    std::unique_ptr<TRecord> &record = *it;
+    if (!which(record.get())) {
+      ++it;
+      continue;
+    }
+    FChangeLog.erase(record->ChangeNumber);
+    record->Values = std::move(record->Original);
+    record->Original.clear();
+    record->ChangeNumber = 0;
     record->LogState = TFDRowState::Unchanged;
     record->Slot = FRecords.size();
     FById.emplace(record->Id, record.get());
     FRecords.push_back(std::move(record));
+    it = FDeleted.erase(it);
   }
-  for (auto &record : FRecords)
-    record->LogState = TFDRowState::Unchanged;
-  FDeleted.clear();
-  FChangeLog.clear();
   AggregatesInvalidate();
   HashIndexesClear();
   RebuildOrder();

@@ -371,6 +371,9 @@ public:
   int ChangeCount() const;
   void CommitUpdates(); // the log empties; originals become the current values
   void CancelUpdates(); // every logged change is undone; a pending edit is cancelled
+  // Undoes the logged change of the current row only (a pending edit is cancelled first); the other
+  // rows keep theirs.
+  void RevertRecord();
 
   // --- Reading rows of the view without moving the cursor (models, reports) ---
   // The view row's value of any field (calculated and lookup fields computed for that row). The
@@ -429,6 +432,7 @@ private:
   TRecord *CurrentRecord() const;
   void CheckActive() const;
   void CheckNotCalculating() const;
+  void UndoChanges(const std::function<bool(const TRecord *)> &which);
   void CheckBrowseMode();
   void Settle();
   void MoveTo(const TRecord *target);
