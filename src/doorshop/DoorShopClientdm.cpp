@@ -217,6 +217,23 @@ void TdmDoorShopClient::LoadAdditional()
        QStringLiteral("DoorShop/GetConfigurator"));
 }
 
+void TdmDoorShopClient::CancelOrderChanges()
+{
+  TMemTable *lines = FDMTConfigurator;
+  if (!lines->Active())
+    return;
+  lines->Cancel();
+  const TRowId current = lines->CurrentRowId();
+  std::vector<TRowId> ids;
+  for (int row = 0; row < lines->RecordCount(); ++row)
+    ids.push_back(lines->ViewRowId(row));
+  for (TRowId id : ids)
+    if (lines->GotoRow(id))
+      lines->RevertRecord();
+  if (current >= 0)
+    lines->GotoRow(current);
+}
+
 bool TdmDoorShopClient::LocateResource(qint32 resourceID)
 {
   return FDMTResources->Active() && FDMTResources->Locate(QStringLiteral("RESOURCE_ID"), qint64(resourceID));

@@ -44,6 +44,9 @@ public:
   void LoadDoorShop(qint32 resourceID);
   void LoadConfigurator();
   void LoadAdditional();
+  // Undoes the cached changes of the current order's regular lines (a pending edit included); the
+  // lines of other orders keep theirs.
+  void CancelOrderChanges();
   // Makes the resource with that RESOURCE_ID current; false (current row unchanged) when none has it.
   bool LocateResource(qint32 resourceID);
 

@@ -1,6 +1,29 @@
 #include "DoorShopColours.h"
 
+#include <cmath>
+
 namespace DoorShopColours {
+
+namespace {
+
+// Relative luminance of an sRGB colour (WCAG 2).
+double Luminance(TAlphaColor c)
+{
+  auto channel = [](unsigned v) {
+    const double s = v / 255.0;
+    return s <= 0.03928 ? s / 12.92 : std::pow((s + 0.055) / 1.055, 2.4);
+  };
+  return 0.2126 * channel((c >> 16) & 0xFF) + 0.7152 * channel((c >> 8) & 0xFF) + 0.0722 * channel(c & 0xFF);
+}
+
+} // namespace
+
+TAlphaColor ContrastingTextColor(TAlphaColor background)
+{
+  const double l = Luminance(background);
+  // contrast with white (1.05 / (l + 0.05)) against contrast with black ((l + 0.05) / 0.05)
+  return 1.05 / (l + 0.05) > (l + 0.05) / 0.05 ? White : Black;
+}
 
 TOrderCellStyle OrderCellStyle(TOrderColumn column, const TOrderRow &row, bool operationRejected)
 {

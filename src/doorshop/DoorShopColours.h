@@ -27,6 +27,9 @@ inline constexpr TAlphaColor Green = 0xFF008000;
 inline constexpr TAlphaColor SkyBlue = 0xFF87CEEB;
 inline constexpr TAlphaColor Orchid = 0xFFDA70D6;
 
+// Black or white, whichever reads better on that opaque background.
+TAlphaColor ContrastingTextColor(TAlphaColor background);
+
 // The standard door height, six feet eight inches.
 inline const QString StandardHeight = QStringLiteral("6' 8\"");
 

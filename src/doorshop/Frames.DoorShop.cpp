@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSignalBlocker>
 #include <QStackedWidget>
 #include <QStyledItemDelegate>
 #include <QTableView>
@@ -99,17 +100,34 @@ public:
   }
 };
 
-void DrawButton(QPainter *p, const QRectF &r, const QString &caption, const QFont &font)
+// A button drawn on its cell's colour: its face is the cell's fill, its frame and caption in the
+// text colour that reads best on that fill.
+void DrawButton(QPainter *p, const QRectF &r, const QString &caption, const QFont &font,
+                const std::optional<TAlphaColor> &face = std::nullopt)
 {
+  const QColor text = ToQColor(face ? ContrastingTextColor(*face) : Black);
   p->save();
   p->setRenderHint(QPainter::Antialiasing);
-  p->setPen(QPen(QColor(0x80, 0x80, 0x80), 1));
-  p->setBrush(QColor(0xF2, 0xF2, 0xF2));
+  p->setPen(QPen(face ? text : QColor(0x80, 0x80, 0x80), 1));
+  p->setBrush(face ? ToQColor(*face) : QColor(0xF2, 0xF2, 0xF2));
   p->drawRoundedRect(r, 4, 4);
-  p->setPen(Qt::black);
+  p->setPen(text);
   p->setFont(font);
   p->drawText(r, Qt::AlignCenter, caption);
   p->restore();
+}
+
+// The current row keeps its cells' colours and is framed instead of highlighted.
+void DrawCurrentRowFrame(QPainter *p, const QRect &cell, int column)
+{
+  constexpr int Width = 3;
+  const QColor frame = ToQColor(Navy);
+  p->fillRect(QRect(cell.left(), cell.top(), cell.width(), Width), frame);
+  p->fillRect(QRect(cell.left(), cell.bottom() - Width + 1, cell.width(), Width), frame);
+  if (column == colStart)
+    p->fillRect(QRect(cell.left(), cell.top(), Width, cell.height()), frame);
+  if (column == colIndicator)
+    p->fillRect(QRect(cell.right() - Width + 1, cell.top(), Width, cell.height()), frame);
 }
 
 // The order list's cells, coloured from the order drawn.
@@ -122,6 +140,14 @@ public:
 
   void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
   {
+    PaintCell(p, option, index);
+    if (option.state & QStyle::State_Selected)
+      DrawCurrentRowFrame(p, option.rect, index.column());
+  }
+
+private:
+  void PaintCell(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const
+  {
     const TOrderRow row{ValueAsLargeInt(FOrders->ViewValue(index.row(), Field(FOrders, "SO_ID"))),
                         ValueAsLargeInt(FOrders->ViewValue(index.row(), Field(FOrders, "InProgress"))),
                         ValueAsString(FOrders->ViewValue(index.row(), Field(FOrders, "STATUS")))};
@@ -132,11 +158,13 @@ public:
     if (style.StartCaption)
       FFrame->SetStartCaption(*style.StartCaption);
     const QRectF cell = option.rect;
-    if (style.BackColor && *style.BackColor != None)
+    const bool filled = style.BackColor && *style.BackColor != None;
+    if (filled)
       p->fillRect(cell, ToQColor(*style.BackColor));
     if (column == TOrderColumn::Other) {
       QStyleOptionViewItem opt = option;
-      if (style.BackColor)
+      opt.state &= ~QStyle::State_Selected; // the highlight would hide the order's colour
+      if (filled)
         opt.backgroundBrush = ToQColor(*style.BackColor);
       QStyledItemDelegate::paint(p, opt, index);
       return;
@@ -148,18 +176,18 @@ public:
       DrawButton(p, button, QStringLiteral(">"), option.font);
       return;
     }
-    DrawButton(p, button, FFrame->btnStartEndCaption(), option.font);
+    DrawButton(p, button, FFrame->btnStartEndCaption(), option.font, style.BackColor);
     if (const std::optional<TOrderDot> dot = OrderDot(cell, row)) {
+      // the dot has the cell's colour, so a ring in the caption's colour keeps it visible
       p->save();
       p->setRenderHint(QPainter::Antialiasing);
-      p->setPen(Qt::NoPen);
+      p->setPen(QPen(ToQColor(ContrastingTextColor(dot->Color)), 2));
       p->setBrush(ToQColor(dot->Color));
       p->drawEllipse(dot->Rect);
       p->restore();
     }
   }
 
-private:
   TDoorShopFrame *FFrame;
   TMemTable *FOrders;
 };
@@ -858,8 +886,7 @@ void TDoorShopFrame::LeaveOrderView(bool keepComments)
   if (keepComments) {
     lines->Post();
   } else {
-    lines->Cancel();
-    lines->CancelUpdates();
+    FDm->CancelOrderChanges();
   }
   Session().SetCommentChange(false);
   SetTransition(true);
@@ -1009,6 +1036,18 @@ void TDoorShopFrame::resizeEvent(QResizeEvent *event)
 {
   FToolBarRows->setDirection(width() < 640 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
   QWidget::resizeEvent(event);
+}
+
+void TDoorShopFrame::showEvent(QShowEvent *event)
+{
+  // a screen shown again after midnight starts at the new day; the host's load follows
+  const QDate today = Date().ToQDate();
+  if (deScheduleDate->date() != today) {
+    const QSignalBlocker quiet(deScheduleDate);
+    deScheduleDate->setDate(today);
+    SetFilter();
+  }
+  QWidget::showEvent(event);
 }
 
 bool TDoorShopFrame::eventFilter(QObject *watched, QEvent *event)

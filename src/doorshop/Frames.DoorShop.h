@@ -108,6 +108,7 @@ public:
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
+  void showEvent(QShowEvent *event) override;
 
 private:
   void BuildTopPanel(QVBoxLayout *layout);

@@ -123,6 +123,25 @@ private slots:
     }
   }
 
+  // A caption on a cell's fill takes the text colour of the higher contrast: black on the light and
+  // the bright red fills, white on green, navy and purple.
+  void contrastingText_data()
+  {
+    QTest::addColumn<quint32>("background");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("red") << quint32(Red) << "FF000000";
+    QTest::newRow("green") << quint32(Green) << "FFFFFFFF";
+    QTest::newRow("yellow") << quint32(Yellow) << "FF000000";
+    QTest::newRow("navy") << quint32(Navy) << "FFFFFFFF";
+    QTest::newRow("purple") << quint32(Purple) << "FFFFFFFF";
+    QTest::newRow("orange") << quint32(Orange) << "FF000000";
+  }
+  void contrastingText()
+  {
+    QFETCH(quint32, background);
+    QTEST(Colour(ContrastingTextColor(background)), "text");
+  }
+
   void linePanels_data()
   {
     QTest::addColumn<QString>("control");

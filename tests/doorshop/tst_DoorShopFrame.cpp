@@ -1,5 +1,6 @@
 #include "DoorShopTestHost.h"
 
+#include "framework/SysUtils.h"
 #include "framework/data/MemTable.h"
 #include "session/ConfigIni.h"
 
@@ -261,6 +262,37 @@ private slots:
     Frame()->SpeedButton1->click();
   }
 
+  // No on one order undoes only that order's comments: a comment kept with Yes on another order
+  // stays.
+  void noRevertsOnlyTheOrderLeft()
+  {
+    auto editFirstComment = [this](const QString &text) {
+      QPlainTextEdit *memo = Frame()->LinePanels().front()->Memo2;
+      memo->setFocus();
+      memo->setPlainText(text);
+      Frame()->Memo1->setFocus();
+      QVERIFY(Session().CommentChange());
+      Frame()->SpeedButton1->click();
+      QCOMPARE(FHost.DialogText().section(QLatin1Char('\n'), 0, 0),
+               QStringLiteral("Save Changes to Comments?"));
+    };
+    OpenOrder(7101);
+    editFirstComment(QStringLiteral("Bedrooms, upstairs"));
+    FHost.Answer(true);
+    OpenOrder(7102);
+    const QString fetched = Frame()->LinePanels().front()->Memo2->toPlainText();
+    editFirstComment(QStringLiteral("Garage first"));
+    FHost.Answer(false);
+    QCOMPARE(Frame()->tcDoorShop->currentWidget(), Frame()->tabOrders);
+    OpenOrder(7102);
+    QCOMPARE(Frame()->LinePanels().front()->Memo2->toPlainText(), fetched);
+    Frame()->SpeedButton1->click();
+    OpenOrder(7101);
+    QCOMPARE(Frame()->LinePanels().front()->Memo2->toPlainText(), QStringLiteral("Bedrooms, upstairs"));
+    Frame()->SpeedButton1->click();
+    QVERIFY(!FHost.DialogShown());
+  }
+
   // Focusing a comment and leaving it unchanged is no change: back returns at once.
   void unchangedCommentAsksNothing()
   {
@@ -304,6 +336,56 @@ private slots:
     }
     QCOMPARE(Orders()->FieldByName(QStringLiteral("InProgress"))->AsInteger(), inProgress);
     QCOMPARE(Orders()->ChangeCount(), 0);
+  }
+
+  // The order list shows each order's colour on the current row too, which is framed instead of
+  // highlighted, and the start cell's colour fills the cell, its button included.
+  void orderColoursAsDrawn_data()
+  {
+    QTest::addColumn<int>("soId");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<bool>("topEdge"); // else a point inside the cell, clear of its text
+    QTest::addColumn<QColor>("colour");
+    const QColor yellow(0xFF, 0xFF, 0x00), navy(0x00, 0x00, 0x80);
+    QTest::newRow("current waiting row keeps its yellow") << 0 << 1 << false << yellow;
+    QTest::newRow("current row is framed") << 0 << 3 << true << navy;
+    QTest::newRow("another waiting row is not framed") << 7101 << 1 << true << yellow;
+    QTest::newRow("start of a waiting order fills its cell green")
+        << 7101 << 0 << false << QColor(0x00, 0x80, 0x00);
+    QTest::newRow("end of a running order fills its cell red")
+        << 7102 << 0 << false << QColor(0xFF, 0x00, 0x00);
+  }
+  void orderColoursAsDrawn()
+  {
+    QFETCH(int, soId);
+    QFETCH(int, column);
+    QFETCH(bool, topEdge);
+    QFETCH(QColor, colour);
+    QVERIFY(Orders()->Locate(QStringLiteral("SO_ID"), qint64(0)));
+    QTableView *grid = Frame()->dbgDoorShopOrders;
+    const QModelIndex index = grid->model()->index(RowOf(soId), column);
+    grid->scrollTo(index);
+    const QRect cell = grid->visualRect(index);
+    const QImage shot = grid->viewport()->grab().toImage();
+    const QPoint at =
+        topEdge ? QPoint(cell.center().x(), cell.top() + 1) : QPoint(cell.right() - 7, cell.center().y());
+    QCOMPARE(shot.pixelColor(at), colour);
+  }
+
+  // The date starts at today whenever the screen is shown, also after midnight.
+  void dateIsTodayWhenShown()
+  {
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    SetNowForTesting([tomorrow] { return TDateTime::FromQDate(tomorrow, QTime(1, 0)); });
+    Frame()->hide();
+    Frame()->show();
+    const QDate shown = Frame()->deScheduleDate->date();
+    SetNowForTesting({});
+    QCOMPARE(shown, tomorrow);
+    QCOMPARE(Shown("SO_ID"), QStringList{QStringLiteral("7103")});
+    Frame()->hide();
+    Frame()->show();
+    QCOMPARE(Frame()->deScheduleDate->date(), QDate::currentDate());
   }
 
   // A schedule row without an order has no buttons: its cells ask nothing and open nothing.
