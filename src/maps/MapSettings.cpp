@@ -38,7 +38,12 @@ TMapSettings TMapSettings::Read()
   s.DefaultLongitude = ReadDegrees(ini, QStringLiteral("DefaultLongitude"), s.DefaultLongitude, 180);
   s.IconBaseURL = ini.ReadString(SMaps, QStringLiteral("IconBaseURL"), s.IconBaseURL);
   s.DirectionsHost = ini.ReadString(SMaps, QStringLiteral("DirectionsHost"), s.DirectionsHost);
-  s.APIBaseURL = ini.ReadString(SMaps, QStringLiteral("APIBaseURL"), s.APIBaseURL);
+  // an empty line, or one that names no web address, leaves the service's own
+  const QString api = ini.ReadString(SMaps, QStringLiteral("APIBaseURL"), QString()).trimmed();
+  const QUrl apiUrl(api);
+  if ((apiUrl.scheme() == QLatin1String("http") || apiUrl.scheme() == QLatin1String("https")) &&
+      !apiUrl.host().isEmpty())
+    s.APIBaseURL = api;
   s.TileURL = ini.ReadString(SMaps, QStringLiteral("TileURL"), s.TileURL);
   s.TrafficTileURL = ini.ReadString(SMaps, QStringLiteral("TrafficTileURL"), s.TrafficTileURL);
   return s;

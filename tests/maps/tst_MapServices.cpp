@@ -63,6 +63,10 @@ private slots:
   void directionsAnswers();
   void coordinateTexts();
   void settingsFromConfigIni();
+  void apiBaseURLSetting_data();
+  void apiBaseURLSetting();
+  void badServiceAddressHidesTheKey_data();
+  void badServiceAddressHidesTheKey();
   void mapPageMayLoad_data();
   void mapPageMayLoad();
   void cannedServicesOfTheServer();
@@ -249,6 +253,55 @@ void TestMapServices::settingsFromConfigIni()
   QCOMPARE(s.TileURL, QStringLiteral("http://tiles.example/{z}/{x}/{y}.png"));
   QCOMPARE(s.DirectionsHost, defaults.DirectionsHost);
   QVERIFY(s.TrafficTileURL.isEmpty());
+}
+
+// An empty APIBaseURL line, or one that is no web address, means the service's own address.
+void TestMapServices::apiBaseURLSetting_data()
+{
+  QTest::addColumn<QByteArray>("line");
+  QTest::addColumn<QString>("expected"); // empty: the default
+  QTest::newRow("empty") << QByteArray("APIBaseURL=\n") << QString();
+  QTest::newRow("blanks") << QByteArray("APIBaseURL=   \n") << QString();
+  QTest::newRow("no scheme") << QByteArray("APIBaseURL=maps.googleapis.com/maps/api\n") << QString();
+  QTest::newRow("host and port, no scheme")
+      << QByteArray("APIBaseURL=localhost:8080/maps/api\n") << QString();
+  QTest::newRow("https") << QByteArray("APIBaseURL=https://maps.example/maps/api\n")
+                         << QStringLiteral("https://maps.example/maps/api");
+}
+
+void TestMapServices::apiBaseURLSetting()
+{
+  QFETCH(QByteArray, line);
+  QFETCH(QString, expected);
+  QTemporaryDir dir;
+  AppPaths::SetDataDir(dir.path());
+  QFile file(ConfigIni::FileName());
+  QVERIFY(file.open(QIODevice::WriteOnly));
+  file.write("[Maps]\nKey=abc\n" + line);
+  file.close();
+  const TMapSettings s = TMapSettings::Read();
+  AppPaths::SetDataDir(QString());
+  QCOMPARE(s.APIBaseURL, expected.isEmpty() ? TMapSettings().APIBaseURL : expected);
+}
+
+// A service address that is no address fails the lookup with a text that holds neither the key nor
+// the query.
+void TestMapServices::badServiceAddressHidesTheKey_data()
+{
+  QTest::addColumn<QString>("base");
+  QTest::newRow("empty") << QString();
+  QTest::newRow("no scheme") << QStringLiteral("maps.googleapis.com/maps/api");
+  QTest::newRow("no host") << QStringLiteral("http:///maps/api");
+}
+
+void TestMapServices::badServiceAddressHidesTheKey()
+{
+  QFETCH(QString, base);
+  const TDistance d = Lookup(base);
+  QVERIFY2(d.Text.startsWith(ErrorPrefix), qPrintable(d.Text));
+  QVERIFY2(!d.Text.contains(KeyCore) && !d.Text.contains(QLatin1String("key")) &&
+               !d.Text.contains(QLatin1String("origins")),
+           qPrintable(d.Text));
 }
 
 void TestMapServices::mapPageMayLoad_data()

@@ -261,7 +261,10 @@ void THttpTransport::Start(const std::shared_ptr<TOperation> &operation)
 {
   const THttpRequest &request = operation->Request;
   if (!request.Url.isValid() || request.Url.host().isEmpty()) {
-    operation->Fail(QStringLiteral("Invalid server address: %1").arg(request.Url.toString()));
+    // the query may carry a key or a session: the address is told without it
+    operation->Fail(
+        QStringLiteral("Invalid server address: %1")
+            .arg(request.Url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment)));
     return;
   }
   QNetworkRequest networkRequest(request.Url);
