@@ -169,6 +169,9 @@ void TGoogleMapsFrame::TMSFNCDirections1GetDirections(const TDirectionsRequest &
 {
   if (ARequest.Items.isEmpty())
     return;
+  // An answer that arrives after a reset or a new destination is for a route nobody wants now.
+  if (!FRoute || !FRoute->FDestinationRec.IsSet() || !(ARequest.Destination == FRoute->FDestinationRec))
+    return;
   TMSFNCGoogleMaps1->BeginUpdate();
   // A new route replaces the one drawn before; lines of earlier openings would pile up.
   TMSFNCGoogleMaps1->ClearPolylines();

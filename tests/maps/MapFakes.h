@@ -49,9 +49,15 @@ public:
   {
     Asked.append({origin, destination});
   }
-  void Answer(const QList<TMapCoordinates> &routes)
+  // The answer to the request `asked` (by default the last one), as the service gives it.
+  void Answer(const QList<TMapCoordinates> &routes, qsizetype asked = -1)
   {
     TDirectionsRequest request;
+    if (!Asked.isEmpty()) {
+      const auto &[origin, destination] = Asked.at(asked < 0 ? Asked.size() - 1 : asked);
+      request.Origin = origin;
+      request.Destination = destination;
+    }
     request.Status = routes.isEmpty() ? QStringLiteral("ZERO_RESULTS") : QStringLiteral("OK");
     for (const TMapCoordinates &route : routes)
       request.Items.append({route, {}, 0, 0});

@@ -105,6 +105,8 @@ private slots:
   void routeItemsDrawnInTheirColours();
   void secondOpeningReplacesDistanceAndLines();
   void emptyAnswerKeepsTheMap();
+  void lateAnswerIsDropped_data();
+  void lateAnswerIsDropped();
   void trafficToggle();
   void backOnEachPage();
 };
@@ -244,6 +246,40 @@ void TestGoogleMapsFrame::emptyAnswerKeepsTheMap()
   f.Directions->Answer({}); // a failed request draws nothing and removes nothing
   QCOMPARE(f.Map->Lines.size(), 1);
   QCOMPARE(f.Map->UpdateDepth, 0);
+}
+
+// An answer for a destination that is no longer set (reset, or another document scanned since)
+// draws nothing; the answer for the destination now set still draws.
+void TestGoogleMapsFrame::lateAnswerIsDropped_data()
+{
+  QTest::addColumn<bool>("newDestination"); // else a reset
+  QTest::newRow("after a reset") << false;
+  QTest::newRow("after a new destination") << true;
+}
+
+void TestGoogleMapsFrame::lateAnswerIsDropped()
+{
+  QFETCH(bool, newDestination);
+  TMapFixture f;
+  f.SetDestination(49.2, -122.9);
+  f.Module->GoogleMapsActionExecute();
+  if (newDestination) {
+    f.SetDestination(49.3, -122.7);
+    f.Module->GoogleMapsActionExecute();
+  } else {
+    // what the receiving module's reset does
+    f.Module->ClearMarkers(TMapsModule::MarkerDestination);
+    f.Module->Route.FDestinationRec = {};
+    f.Map->ClearPolylines();
+  }
+  f.Directions->Answer({Line({{49.25, -122.98}, {49.2, -122.9}})}, 0);
+  QVERIFY(f.Map->Lines.isEmpty());
+  QCOMPARE(f.Map->UpdateDepth, 0);
+  if (newDestination) {
+    f.Directions->Answer({Line({{49.25, -122.98}, {49.3, -122.7}})});
+    QCOMPARE(f.Map->Lines.size(), 1);
+    QCOMPARE(f.Map->Lines[0].Coordinates.last(), (TTMSFNCMapsCoordinateRec{-122.7, 49.3}));
+  }
 }
 
 void TestGoogleMapsFrame::trafficToggle()

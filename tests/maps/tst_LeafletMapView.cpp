@@ -38,6 +38,7 @@ class TestLeafletMapView : public QObject {
 private slots:
   void markersAndRouteReachThePage();
   void zoomButtonsFitAFinger();
+  void samePlaceKeepsTheMapWorking();
 };
 
 void TestLeafletMapView::markersAndRouteReachThePage()
@@ -122,6 +123,46 @@ void TestLeafletMapView::zoomButtonsFitAFinger()
                               .arg(size.value(1).toInt())));
     }
   }
+}
+
+// A route whose origin and destination are the same place zooms to a finite level, and a later
+// route is drawn and fitted as usual.
+void TestLeafletMapView::samePlaceKeepsTheMapWorking()
+{
+  TMapSettings settings; // no tiles: no layer limits the zoom
+  TLeafletMapView map(settings);
+  map.resize(420, 600);
+  map.show();
+  QSignalSpy drawn(&map, &TLeafletMapView::Drawn);
+  map.Initialize();
+  QVERIFY2(drawn.wait(60000), "the page never reported its state drawn");
+
+  const TTMSFNCMapsCoordinateRec yard{-122.9805, 49.2488};
+  map.SetMarker(0, {yard.Latitude, yard.Longitude, {}, QStringLiteral("Yard"), true});
+  map.SetMarker(1, {yard.Latitude, yard.Longitude, {}, QStringLiteral("Yard"), true});
+  map.ZoomToBounds({yard, yard});
+  map.AddPolyline({{yard, yard}, false, 0xFF00008B, 4});
+  drawn.clear();
+  QVERIFY(drawn.wait(20000));
+  QVariantMap report = Report(map);
+  double zoom = report.value(QStringLiteral("zoom")).toDouble();
+  QVERIFY2(qIsFinite(zoom) && zoom >= 1 && zoom <= 19, qPrintable(QString::number(zoom)));
+  const QList<double> yardCentre = LatLng(report.value(QStringLiteral("center")));
+  QVERIFY(qAbs(yardCentre[0] - 49.2488) < 1e-6 && qAbs(yardCentre[1] + 122.9805) < 1e-6);
+
+  map.ClearPolylines();
+  map.SetMarker(1, {49.205, -122.911, {}, QStringLiteral("Site"), true});
+  map.AddPolyline({{yard, {-122.911, 49.205}}, false, 0xFF00008B, 4});
+  map.ZoomToBounds({yard, {-122.911, 49.205}});
+  drawn.clear();
+  QVERIFY(drawn.wait(20000));
+  report = Report(map);
+  zoom = report.value(QStringLiteral("zoom")).toDouble();
+  QVERIFY2(qIsFinite(zoom) && zoom >= 1 && zoom <= 19, qPrintable(QString::number(zoom)));
+  const QList<double> centre = LatLng(report.value(QStringLiteral("center")));
+  QVERIFY2(centre[0] > 49.205 && centre[0] < 49.2488 && centre[1] > -122.9805 && centre[1] < -122.911,
+           qPrintable(QStringLiteral("%1, %2").arg(centre[0]).arg(centre[1])));
+  QCOMPARE(report.value(QStringLiteral("polylines")).toList().size(), 1);
 }
 
 QTEST_MAIN(TestLeafletMapView)
