@@ -2,8 +2,9 @@
 //   receiving_screens <width> <height> <view> <seconds>
 // Views: "design" (as KestrowAction opens it), "scanner" (the pop-up), "order" (a sales order with two
 // pictures), "checklist" (its site-hazard list), "asset" (a fixed asset's inspection), "qvx" (a QVX number's
-// attachments), "invalid" (an unknown code), "discard" (the question of a reset with pictures). Under Xvfb,
-// take the picture with `import -window root` while it runs.
+// attachments), "invalid" (an unknown code), "discard" (the question of a reset with pictures), "map" (the
+// map with the route to a sales order's address). Under Xvfb, take the picture with `import -window root`
+// while it runs.
 #include "KestrowTestHost.h"
 
 #include "receiving/BarCodeScannerPopup.h"
@@ -32,6 +33,7 @@ QImage Picture(const QColor &colour, const QString &text)
 
 int main(int argc, char **argv)
 {
+  QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts); // the web engine's views, as the program
   QApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() < 5) {
@@ -63,6 +65,10 @@ int main(int argc, char **argv)
   } else if (view == QLatin1String("qvx")) {
     frame->ParseBarCode(QStringLiteral("QVQ1001"));
     frame->tcKestrow->setCurrentWidget(frame->tabAttachments);
+  } else if (view == QLatin1String("map")) {
+    frame->ParseBarCode(QStringLiteral("S-1001"));
+    // the destination may wait for the geocoder's answer
+    QTimer::singleShot(1500, &app, [&host] { host.FForm->GoogleMapsAction->trigger(); });
   } else if (view == QLatin1String("invalid")) {
     frame->ParseBarCode(QStringLiteral("XY123"));
   }

@@ -1,14 +1,18 @@
 // Shows the screens people read most at phone and desktop sizes and takes a picture of each window
 // as the X server shows it: the login screen (alone and with a message), the configuration screen,
 // the punch list, approval mode, the record editor, the time-record grid (in a host of its own, as
-// the program opens it nowhere) and the drawer's purchase-order question with its answer, against
-// qvx-server with its demo data. Run under an X server (scripts/screenshots).
+// the program opens it nowhere), the drawer's purchase-order question with its answer and the map
+// with a route, against qvx-server with its demo data and map services. Run under an X server
+// (scripts/screenshots).
 #include "app/Frames.Wait.h"
 #include "app/KestrowClient.h"
 #include "inspections/Frames.Inspections.h"
 #include "inspections/InspectionsModule.h"
+#include "maps/Frames.GoogleMaps.h"
+#include "maps/MapsModule.h"
 #include "session/CaptureClientdm.h"
 #include "session/Frames.Login.h"
+#include "session/Session.h"
 #include "timeclock/Frames.TimeClock.h"
 #include "timeclock/Frames.TimeClockEdit.h"
 #include "timeclock/Frames.TimeClockGrid.h"
@@ -19,6 +23,7 @@
 #include "framework/ui/WidgetDialogService.h"
 
 #include "PunchListSession.h"
+#include "ShellTestSupport.h"
 
 #include <QApplication>
 #include <QDateEdit>
@@ -37,7 +42,13 @@ public:
 
   int Run()
   {
-    const QString error = StartSession();
+    // The map's services are the stand-in's.
+    const QString error = StartSession([this] {
+      WriteConfigIni(QStringLiteral("[Maps]\nKey=screens-key\nAPIBaseURL=http://%1:%2/maps/api\n")
+                         .arg(FServer.Host())
+                         .arg(FServer.Port())
+                         .toUtf8());
+    });
     if (!error.isEmpty()) {
       QTextStream(stderr) << "no session: " << error << '\n';
       return 1;
@@ -90,6 +101,7 @@ public:
 
       ShowPurchaseOrderEntry(suffix);
       ShowInspections(suffix);
+      ShowMapRoute(suffix);
     }
     StopSession();
     return FFailed ? 1 : 0;
@@ -143,6 +155,36 @@ private:
     Shoot(QStringLiteral("inspection-report") + suffix);
     frame->btnTabConfigurationPrev->click();
     frame->btnTabConfigurationPrev->click();
+  }
+
+  // The map with the route from the yard to a delivery address, the destination set as the
+  // receiving screen sets it after a scan.
+  void ShowMapRoute(const QString &suffix)
+  {
+    TMapsModule *maps = TMapsModule::Current();
+    if (!maps) {
+      QTextStream(stderr) << "the program has no map\n";
+      FFailed = true;
+      return;
+    }
+    IMapView *map = maps->FGoogleMapsFrame->Frame()->TMSFNCGoogleMaps1;
+    maps->Route.FDestinationRec = {-122.9110, 49.2050};
+    TMapMarker destination = map->Marker(TMapsModule::MarkerDestination);
+    destination.Latitude = 49.2050;
+    destination.Longitude = -122.9110;
+    destination.Title = QStringLiteral("1200 Quayside Drive, New Westminster, BC");
+    map->SetMarker(TMapsModule::MarkerDestination, destination);
+    Session().SetScanned(true);
+    map->ClearPolylines();
+    FForm->GoogleMapsAction->trigger();
+    // the route comes with the directions answer, and the page draws it in the engine's own time
+    if (!QTest::qWaitFor([map] { return !map->Polylines().isEmpty(); }, 60000)) {
+      QTextStream(stderr) << "the map drew no route\n";
+      FFailed = true;
+    }
+    QTest::qWait(1500);
+    Shoot(QStringLiteral("map-route") + suffix);
+    FForm->GoogleMapsPrevAction->trigger();
   }
 
   // The grid in the punch list's slot over the demo department's last two weeks.

@@ -13,6 +13,8 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <functional>
+
 // The program as the punch-list tests drive it: the main form logged in to the demo company as the
 // administrator for department 10, and the server's database for the fixtures. Link
 // `qvx_test_server` and Qt6::Sql.
@@ -21,10 +23,13 @@ public:
   static constexpr int Department = 10;
 
 protected:
-  // Empty when the session stands, else why it does not.
-  QString StartSession()
+  // Empty when the session stands, else why it does not. `beforeForm` runs once the server stands,
+  // before the main form reads Config.ini.
+  QString StartSession(const std::function<void()> &beforeForm = {})
   {
     QString failure = StartProgram();
+    if (failure.isEmpty() && beforeForm)
+      beforeForm();
     if (failure.isEmpty())
       failure = ShowFormLoggedIn(QStringLiteral("admin"), 600, 900);
     if (!failure.isEmpty())
