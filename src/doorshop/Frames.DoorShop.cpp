@@ -140,6 +140,9 @@ public:
 
   void paint(QPainter *p, const QStyleOptionViewItem &option, const QModelIndex &index) const override
   {
+    // the view has painted the row's highlight under the cell already
+    if (option.state & QStyle::State_Selected)
+      p->fillRect(option.rect, option.palette.brush(QPalette::Base));
     PaintCell(p, option, index);
     if (option.state & QStyle::State_Selected)
       DrawCurrentRowFrame(p, option.rect, index.column());

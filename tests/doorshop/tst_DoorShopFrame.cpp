@@ -349,6 +349,8 @@ private slots:
     const QColor yellow(0xFF, 0xFF, 0x00), navy(0x00, 0x00, 0x80);
     QTest::newRow("current waiting row keeps its yellow") << 0 << 1 << false << yellow;
     QTest::newRow("current row is framed") << 0 << 3 << true << navy;
+    QTest::newRow("current row without order, no button, no highlight")
+        << 0 << 0 << false << QColor(Qt::white);
     QTest::newRow("another waiting row is not framed") << 7101 << 1 << true << yellow;
     QTest::newRow("start of a waiting order fills its cell green")
         << 7101 << 0 << false << QColor(0x00, 0x80, 0x00);

@@ -66,6 +66,9 @@ int main(int argc, char **argv)
     frame->ParseBarCode(QStringLiteral("QVQ1001"));
     frame->tcKestrow->setCurrentWidget(frame->tabAttachments);
   } else if (view == QLatin1String("map")) {
+    // the yard the login would take from the user's security record
+    host.FForm->FDefLatitude = 49.2488;
+    host.FForm->FDefLongitude = -122.9805;
     frame->ParseBarCode(QStringLiteral("S-1001"));
     // the destination may wait for the geocoder's answer
     QTimer::singleShot(1500, &app, [&host] { host.FForm->GoogleMapsAction->trigger(); });
