@@ -13,6 +13,7 @@
 #include "framework/ui/ImageList.h"
 #include "framework/ui/KeyboardAvoidance.h"
 #include "framework/ui/MultiView.h"
+#include "framework/ui/OverlayDialog.h"
 #include "framework/ui/PaintingWait.h"
 #include "framework/ui/Theme.h"
 #include "framework/ui/VertScrollBox.h"
@@ -52,26 +53,6 @@ constexpr int ImageMap = 3;
 constexpr int ImageSecondLogo = 9;
 constexpr int ImageTestSystem = 14;
 
-// The dialog types without buttons, which their caller hides.
-bool IsWorkingDialog(int dialogType)
-{
-  return dialogType != dtYesNo && dialogType != dtOK && dialogType != dtSeverity;
-}
-
-QString DialogCaption(int dialogType)
-{
-  switch (dialogType) {
-  case dtYesNo:
-    return QStringLiteral("Confirmation");
-  case dtOK:
-    return QStringLiteral("Information");
-  case dtSeverity:
-    return QStringLiteral("Severity");
-  default:
-    return QStringLiteral("Working...");
-  }
-}
-
 QIcon Badge(const QString &text, const QColor &colour)
 {
   return DrawnIcon([&](QPainter &p) {
@@ -94,6 +75,56 @@ void SetTextColour(QWidget *widget, QPalette::ColorRole role, const QColor &colo
 }
 
 } // namespace
+
+// The overlay queue's view of the dialog frame, created under the window itself, above the client
+// widget that holds every screen, so that no screen, wherever it is hosted, can cover it.
+class TfrmKestrowClient::TWaitFrameView : public IOverlayView {
+public:
+  explicit TWaitFrameView(TfrmKestrowClient *form) : FForm(form)
+  {
+    FForm->FWaitFrame = FForm->FrameStand1->NewFrame<TWaitFrame>(FForm);
+    FForm->FrameStand1->SetTopMost(FForm->FWaitFrame);
+  }
+
+  void Open(const QString &text, int dialogType, std::function<void(int)> onAnswer) override
+  {
+    TWaitFrame *dialog = Dialog();
+    dialog->btnOK->setVisible(dialogType == dtOK);
+    const QColor colour = IsDarkInterfaceStyle() ? QColor(Qt::white) : QColor(Qt::black);
+    SetTextColour(dialog->MessageLabel, QPalette::WindowText, colour);
+    for (QPushButton *button : {dialog->btnYes, dialog->btnNo, dialog->btnOK})
+      SetTextColour(button, QPalette::ButtonText, colour);
+    dialog->btnYes->setVisible(dialogType == dtYesNo);
+    dialog->btnNo->setVisible(dialogType == dtYesNo);
+    dialog->UpdateMessageText(text, true);
+    dialog->SetSeverity(dialogType == dtSeverity);
+    dialog->lbDialogType->setText(DialogCaption(dialogType));
+    dialog->OnClick = [dialog, onAnswer = std::move(onAnswer)] { onAnswer(dialog->ButtonPressed()); };
+    FForm->FWaitFrame->Show();
+  }
+  void Close(std::function<void()> then) override
+  {
+    Dialog()->OnClick = nullptr; // one answer per message
+    FForm->FWaitFrame->Hide(0, std::move(then));
+  }
+  bool IsOpen() const override { return FForm->FWaitFrame->Visible(); }
+  void SetText(const QString &text) override { Dialog()->UpdateMessageText(text, true); }
+  void SetProgress(int value, int max, bool shown) override
+  {
+    QProgressBar *bar = Dialog()->ProgressBar1;
+    bar->setTextVisible(
+        false); // the message says "n of m"; the style's percentage on its fill is hard to read
+    if (max > 0) {
+      bar->setRange(0, max);
+      bar->setValue(value);
+    }
+    bar->setVisible(shown);
+  }
+
+private:
+  TWaitFrame *Dialog() const { return FForm->FWaitFrame->Frame(); }
+  TfrmKestrowClient *FForm;
+};
 
 TfrmKestrowClient::TfrmKestrowClient(QWidget *parent) : QMainWindow(parent)
 {
@@ -168,6 +199,14 @@ TfrmKestrowClient::TfrmKestrowClient(QWidget *parent) : QMainWindow(parent)
   client->addWidget(Layout8);
 
   FrameStand1 = new TFrameStand(this);
+  FOverlay = new TOverlayDialog(
+      [this] {
+        FWaitFrameView = std::make_unique<TWaitFrameView>(this);
+        return FWaitFrameView.get();
+      },
+      this);
+  FOverlay->SetOwnAnswer(msgLogOut, [this](int result) { LogOutAnswer(result); });
+  FOverlay->OnClosed = [this] { ScreenClosed(); };
 
   LoginAction = NewAction(QStringLiteral("LoginAction"), QStringLiteral("Login"));
   LogoutAction = NewAction(QStringLiteral("LogoutAction"), QStringLiteral("Log Out"));
@@ -795,107 +834,49 @@ void TfrmKestrowClient::ConfigCancelActionExecute()
 void TfrmKestrowClient::ShowMessageDlg(const QString &sMessage, int DialogType, int ThisMsgType,
                                        const QVariant &target)
 {
-  const TPendingMessage message{sMessage, DialogType, ThisMsgType, target};
-  const bool busy = FWaitFrame && FWaitFrame->Visible() && (FQuestionPending || !FMessageQueue.isEmpty());
-  if (busy) {
-    FMessageQueue.append(message);
-    return;
-  }
-  OpenMessageDlg(message);
-}
-
-void TfrmKestrowClient::OpenMessageDlg(const TPendingMessage &message)
-{
-  if (!FWaitFrame) {
-    // Under the window itself, above the client widget that holds every screen, so that no screen,
-    // wherever it is hosted, can cover it.
-    FWaitFrame = FrameStand1->NewFrame<TWaitFrame>(this);
-    FrameStand1->SetTopMost(FWaitFrame);
-  }
-  TWaitFrame *dialog = FWaitFrame->Frame();
-  dialog->btnOK->setVisible(message.DialogType == dtOK);
-  const QColor text = IsDarkInterfaceStyle() ? QColor(Qt::white) : QColor(Qt::black);
-  SetTextColour(dialog->MessageLabel, QPalette::WindowText, text);
-  for (QPushButton *button : {dialog->btnYes, dialog->btnNo, dialog->btnOK})
-    SetTextColour(button, QPalette::ButtonText, text);
-  dialog->btnYes->setVisible(message.DialogType == dtYesNo);
-  dialog->btnNo->setVisible(message.DialogType == dtYesNo);
-  dialog->UpdateMessageText(message.Message, true);
-  dialog->SetSeverity(message.DialogType == dtSeverity);
-  dialog->lbDialogType->setText(DialogCaption(message.DialogType));
-  FQuestionPending = message.DialogType == dtYesNo || message.DialogType == dtSeverity;
-  dialog->OnClick = [this, msgType = message.MsgType, target = message.Target] {
-    AnswerMessageDlg(msgType, target);
-  };
-  FWaitFrame->Show();
-}
-
-void TfrmKestrowClient::AnswerMessageDlg(int msgType, QVariant target)
-{
-  FQuestionPending = false;
-  TWaitFrame *dialog = FWaitFrame->Frame();
-  dialog->OnClick = nullptr; // one answer per message
-  FWaitFrame->Hide(0, [this, dialog, msgType, target] {
-    FMsgType = msgType;
-    FMsgTarget = target;
-    Guarded([&] { SetMsgResult(dialog->ButtonPressed()); });
-  });
-  ShowNextMessage();
-  ScreenClosed();
-}
-
-void TfrmKestrowClient::UpdateMessageText(const QString &text)
-{
-  if (FWaitFrame && FWaitFrame->Visible() && !FQuestionPending)
-    FWaitFrame->Frame()->UpdateMessageText(text, true);
-}
-
-void TfrmKestrowClient::SetMessageProgress(int value, int max)
-{
-  if (!FWaitFrame)
-    return;
-  QProgressBar *bar = FWaitFrame->Frame()->ProgressBar1;
-  bar->setTextVisible(false); // the message says "n of m"; the style's percentage on its fill is hard to read
-  if (max > 0) {
-    bar->setRange(0, max);
-    bar->setValue(value);
-  }
-  bar->setVisible(max > 0 && !FQuestionPending);
+  FOverlay->Show(sMessage, DialogType, ThisMsgType, target);
 }
 
 void TfrmKestrowClient::HideMessageDlg()
 {
-  if (!FWaitFrame)
-    return;
-  if (FQuestionPending) {
-    // The question stays; a "Working..." queued behind it is dropped, or it would open after the
-    // answer with no button and no one left to hide it.
-    for (qsizetype i = FMessageQueue.size() - 1; i >= 0; --i) {
-      if (IsWorkingDialog(FMessageQueue[i].DialogType)) {
-        FMessageQueue.removeAt(i);
-        break;
-      }
-    }
-    return;
-  }
-  FWaitFrame->Frame()->OnClick = nullptr;
-  FWaitFrame->Hide(0);
-  ShowNextMessage();
-  ScreenClosed();
+  FOverlay->HideWorking();
 }
 
-void TfrmKestrowClient::ShowNextMessage()
+void TfrmKestrowClient::UpdateMessageText(const QString &text)
 {
-  // A message the answer itself opened comes first; the queue follows once the dialog is free.
-  if (!FMessageQueue.isEmpty() && !FWaitFrame->Visible())
-    OpenMessageDlg(FMessageQueue.takeFirst());
+  FOverlay->UpdateText(text);
+}
+
+void TfrmKestrowClient::SetMessageProgress(int value, int max)
+{
+  FOverlay->SetProgress(value, max);
+}
+
+int TfrmKestrowClient::MsgType() const
+{
+  return FOverlay->MsgType();
+}
+
+void TfrmKestrowClient::SetMsgType(int value)
+{
+  FOverlay->SetMsgType(value);
+}
+
+QVariant TfrmKestrowClient::MsgTarget() const
+{
+  return FOverlay->MsgTarget();
+}
+
+int TfrmKestrowClient::MsgResult() const
+{
+  return FOverlay->MsgResult();
 }
 
 bool TfrmKestrowClient::ShowWaiting()
 {
-  if (FWaitFrame && FWaitFrame->Visible())
+  if (!FOverlay || FOverlay->IsOpen())
     return false; // a message or question stays as it is
-  OpenMessageDlg({QStringLiteral("Waiting for the server..."), dtWorking, msgNone, {}});
+  FOverlay->Show(QStringLiteral("Waiting for the server..."), dtWorking, msgNone);
   return true;
 }
 
@@ -906,22 +887,16 @@ void TfrmKestrowClient::HideWaiting()
 
 void TfrmKestrowClient::SetMsgResult(int value)
 {
-  FMsgResult = value;
-  Dispatch(value);
+  FOverlay->SetMsgResult(value);
 }
 
-void TfrmKestrowClient::Dispatch(int r)
+void TfrmKestrowClient::LogOutAnswer(int result)
 {
-  if (FMsgType == msgLogOut) {
-    if (r == mrYes) {
-      const QString error = LogOut();
-      if (!error.isEmpty())
-        ShowMessageDlg(QStringLiteral("An Error Occurred Logging Out!\r\n") + error, dtOK, msgLogOut);
-    }
+  if (result != mrYes)
     return;
-  }
-  if (const auto *answer = TShellModules::Answer(FMsgType))
-    (*answer)(r, FMsgTarget);
+  const QString error = LogOut();
+  if (!error.isEmpty())
+    ShowMessageDlg(QStringLiteral("An Error Occurred Logging Out!\r\n") + error, dtOK, msgLogOut);
 }
 
 // ---- Keyboard avoidance

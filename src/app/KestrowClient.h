@@ -13,6 +13,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 
 class QAction;
 class QListWidget;
@@ -21,6 +22,7 @@ class TConfigFrame;
 class TImageList;
 class TLoginFrame;
 class TMultiView;
+class TOverlayDialog;
 class TProgressFrame;
 class TSpeedButton;
 class TVertScrollBox;
@@ -165,13 +167,15 @@ public:
   void HideMessageDlg() override;
   void UpdateMessageText(const QString &text) override;
   void SetMessageProgress(int value, int max) override;
-  int MsgType() const { return FMsgType; }
-  void SetMsgType(int value) { FMsgType = value; }
-  QVariant MsgTarget() const { return FMsgTarget; }
-  int MsgResult() const { return FMsgResult; }
+  int MsgType() const;
+  void SetMsgType(int value);
+  QVariant MsgTarget() const;
+  int MsgResult() const;
   // Stores the answer and acts on it by MsgType: the dispatcher. The shell answers its own types and
   // hands every other to the module that registered it.
   void SetMsgResult(int value);
+  // The overlay dialog's queue and dispatcher.
+  TOverlayDialog *Overlay() const { return FOverlay; }
 
   // Host probe: HostConnected := the probe of the configured host.
   void GetConnection() override;
@@ -221,12 +225,7 @@ protected:
   bool event(QEvent *event) override;
 
 private:
-  struct TPendingMessage {
-    QString Message;
-    int DialogType = 0;
-    int MsgType = 0;
-    QVariant Target;
-  };
+  class TWaitFrameView;
 
   void FormCreate();
   QString SavedPassword(const QString &filePassword);
@@ -246,14 +245,11 @@ private:
   void HideModuleFrames();
   void UpdateKBBounds();
   void RestorePosition();
-  void OpenMessageDlg(const TPendingMessage &message);
-  // The target is a copy: the dialog's closure that holds it is dropped while answering.
-  void AnswerMessageDlg(int msgType, QVariant target);
-  void ShowNextMessage();
   // A wait on the server that lasts: "Working..." unless a message is open (true when shown).
   bool ShowWaiting();
   void HideWaiting();
-  void Dispatch(int result);
+  // The shell's own answer: log out on Yes.
+  void LogOutAnswer(int result);
   QAction *NewAction(const QString &name, const QString &text = {}); // the text defaults to the name
   void BuildImageList();
   void BuildDrawer();
@@ -262,11 +258,8 @@ private:
   void AddModules();
   void ListBox1ItemClick(QListWidgetItem *item);
 
-  int FMsgType = 0;
-  int FMsgResult = 0;
-  QVariant FMsgTarget;
-  bool FQuestionPending = false;
-  QList<TPendingMessage> FMessageQueue;
+  TOverlayDialog *FOverlay = nullptr;
+  std::unique_ptr<TWaitFrameView> FWaitFrameView;
   QHash<QListWidgetItem *, TDrawerItem> FModuleItems;
 };
 

@@ -1,0 +1,175 @@
+#include "framework/SysUtils.h"
+#include "framework/ui/OverlayDialog.h"
+#include "framework/ui/Shell.h"
+
+#include <QtTest>
+
+// A dialog that records what the queue asks of it; Press answers the open message as a tap would.
+class TRecordingView : public IOverlayView {
+public:
+  explicit TRecordingView(QStringList &log) : FLog(log) {}
+
+  void Open(const QString &text, int dialogType, std::function<void(int)> onAnswer) override
+  {
+    FLog << QStringLiteral("open %1 %2").arg(text).arg(dialogType);
+    FOpen = true;
+    FOnAnswer = std::move(onAnswer);
+  }
+  void Close(std::function<void()> then) override
+  {
+    FLog << QStringLiteral("close");
+    FOpen = false;
+    FOnAnswer = nullptr;
+    if (then)
+      then();
+  }
+  bool IsOpen() const override { return FOpen; }
+  void SetText(const QString &text) override { FLog << QStringLiteral("text ") + text; }
+  void SetProgress(int value, int max, bool shown) override
+  {
+    FLog << QStringLiteral("progress %1/%2 %3").arg(value).arg(max).arg(shown ? "shown" : "hidden");
+  }
+  void Press(int result)
+  {
+    if (FOnAnswer) {
+      const auto answer = FOnAnswer; // the answer closes the dialog, which drops FOnAnswer
+      answer(result);
+    }
+  }
+
+private:
+  QStringList &FLog;
+  bool FOpen = false;
+  std::function<void(int)> FOnAnswer;
+};
+
+class TestOverlayDialog : public QObject {
+  Q_OBJECT
+private slots:
+  void init() { TShellModules::Clear(); }
+  void cleanup() { TShellModules::Clear(); }
+
+  // Each step: "show <text> <dialog type> <message type> [target]", "press <result>", "hide",
+  // "text <text>" or "progress <value> <max>". Message type 40 is a module's question, 41 a module's
+  // answer that opens an information of its own, 9 the shell's own answer.
+  void queueAndDispatch_data()
+  {
+    QTest::addColumn<QStringList>("steps");
+    QTest::addColumn<QStringList>("log");
+    QTest::newRow("an information replaces an information")
+        << QStringList{"show a 1 0", "show b 1 0"} << QStringList{"open a 1", "open b 1"};
+    QTest::newRow("a working replaces an information")
+        << QStringList{"show a 1 0", "show w 2 0", "hide"}
+        << QStringList{"open a 1", "open w 2", "close", "closed"};
+    QTest::newRow("a question holds what follows until it is answered")
+        << QStringList{"show q 0 40 t1", "show n 1 0", "show r 0 40 t2", "press 6", "press 1", "press 7"}
+        << QStringList{"open q 0", "close",  "module 40 6 t1", "open n 1",       "closed", "close",
+                       "open r 0", "closed", "close",          "module 40 7 t2", "closed"};
+    QTest::newRow("a severity question holds the queue too")
+        << QStringList{"show s 3 40", "show n 1 0", "press 2"}
+        << QStringList{"open s 3", "close", "module 40 2 ", "open n 1", "closed"};
+    QTest::newRow("the answer's own message comes before the queue")
+        << QStringList{"show q 0 41", "show n 1 0", "press 6", "press 1"}
+        << QStringList{"open q 0", "close", "module 41 6 ", "open follow 1",
+                       "closed",   "close", "open n 1",     "closed"};
+    QTest::newRow("hide keeps a waiting question and drops the working behind it")
+        << QStringList{"show q 0 40", "show w 2 0", "show n 1 0", "hide", "press 7", "press 1"}
+        << QStringList{"open q 0", "close", "module 40 7 ", "open n 1", "closed", "close", "closed"};
+    QTest::newRow("the shell answers its own type before any module")
+        << QStringList{"show out 0 9", "press 6"} << QStringList{"open out 0", "close", "own 9 6", "closed"};
+    QTest::newRow("a type nobody answers does nothing")
+        << QStringList{"show x 1 77", "press 1"} << QStringList{"open x 1", "close", "closed"};
+    QTest::newRow("a question's text and progress stay")
+        << QStringList{"show q 0 40", "text new", "progress 1 3"}
+        << QStringList{"open q 0", "progress 1/3 hidden"};
+    QTest::newRow("a working's text and progress change")
+        << QStringList{"show w 2 0", "text 1 of 3", "progress 1 3", "progress 0 0"}
+        << QStringList{"open w 2", "text 1 of 3", "progress 1/3 shown", "progress 0/0 hidden"};
+    QTest::newRow("nothing to hide before the first message") << QStringList{"hide"} << QStringList{};
+  }
+  void queueAndDispatch()
+  {
+    QFETCH(QStringList, steps);
+    QStringList log;
+    TRecordingView *view = nullptr;
+    TOverlayDialog overlay([&] {
+      view = new TRecordingView(log);
+      return view;
+    });
+    std::unique_ptr<TRecordingView> owner;
+    overlay.OnClosed = [&] { log << QStringLiteral("closed"); };
+    overlay.SetOwnAnswer(9, [&](int result) { log << QStringLiteral("own 9 %1").arg(result); });
+    TShellModule module;
+    module.Name = QStringLiteral("module");
+    module.Answers[40] = [&](int result, const QVariant &target) {
+      log << QStringLiteral("module 40 %1 %2").arg(result).arg(target.toString());
+    };
+    module.Answers[41] = [&](int result, const QVariant &target) {
+      log << QStringLiteral("module 41 %1 %2").arg(result).arg(target.toString());
+      overlay.Show(QStringLiteral("follow"), dtOK, msgNone);
+    };
+    TShellModules::Register(module);
+
+    for (const QString &step : steps) {
+      const QStringList word = step.split(QLatin1Char(' '));
+      if (word[0] == QLatin1String("show"))
+        overlay.Show(word[1], word[2].toInt(), word[3].toInt(),
+                     word.size() > 4 ? QVariant(word[4]) : QVariant());
+      else if (word[0] == QLatin1String("press")) {
+        QVERIFY2(view && view->IsOpen(), qPrintable(step));
+        view->Press(word[1].toInt());
+        QCOMPARE(overlay.MsgResult(), word[1].toInt());
+      } else if (word[0] == QLatin1String("hide"))
+        overlay.HideWorking();
+      else if (word[0] == QLatin1String("text"))
+        overlay.UpdateText(step.mid(5));
+      else if (word[0] == QLatin1String("progress"))
+        overlay.SetProgress(word[1].toInt(), word[2].toInt());
+      if (view && !owner)
+        owner.reset(view);
+    }
+    QTEST(log, "log");
+  }
+
+  void answerKeepsTypeAndTarget()
+  {
+    QStringList log;
+    TRecordingView *view = nullptr;
+    TOverlayDialog overlay([&] { return view = new TRecordingView(log); });
+    std::unique_ptr<TRecordingView> owner;
+    overlay.Show(QStringLiteral("first"), dtYesNo, 40, 11);
+    owner.reset(view);
+    overlay.Show(QStringLiteral("second"), dtYesNo, 42, 12);
+    view->Press(mrNo);
+    QCOMPARE(overlay.MsgType(), 40);
+    QCOMPARE(overlay.MsgTarget(), QVariant(11));
+    QCOMPARE(overlay.MsgResult(), int(mrNo));
+    QVERIFY(overlay.QuestionPending());
+    view->Press(mrYes);
+    QCOMPARE(overlay.MsgType(), 42);
+    QCOMPARE(overlay.MsgTarget(), QVariant(12));
+    QVERIFY(!overlay.QuestionPending());
+    QVERIFY(!overlay.IsOpen());
+  }
+
+  void aFailingAnswerLeavesTheQueueWorking()
+  {
+    QStringList log;
+    TRecordingView *view = nullptr;
+    TOverlayDialog overlay([&] { return view = new TRecordingView(log); });
+    std::unique_ptr<TRecordingView> owner;
+    TShellModule module;
+    module.Name = QStringLiteral("module");
+    module.Answers[40] = [](int, const QVariant &) { throw Exception(QStringLiteral("refused")); };
+    TShellModules::Register(module);
+    overlay.Show(QStringLiteral("q"), dtYesNo, 40);
+    owner.reset(view);
+    overlay.Show(QStringLiteral("n"), dtOK, msgNone);
+    view->Press(mrYes);
+    QVERIFY(overlay.IsOpen());
+    QCOMPARE(log.last(), QStringLiteral("open n 1"));
+  }
+};
+
+QTEST_MAIN(TestOverlayDialog)
+#include "tst_OverlayDialog.moc"
