@@ -27,14 +27,17 @@ TWaitFrame::TWaitFrame(QWidget *parent) : QWidget(parent)
   Rectangle2->setObjectName(QStringLiteral("Rectangle2"));
   Rectangle2->setAttribute(Qt::WA_StyledBackground);
   Rectangle2->setStyleSheet(QStringLiteral("#Rectangle2 { border: 1px solid white; }"));
-  Rectangle2->setFixedSize(285, 236);
+  // A message longer than the box has room for makes it taller, never cut.
+  Rectangle2->setFixedWidth(285);
+  Rectangle2->setMinimumHeight(236);
   auto *centre = new QVBoxLayout(BackgroundRectangle);
   centre->addWidget(Rectangle2, 0, Qt::AlignCenter);
 
   Panel1 = new QWidget(Rectangle2);
   Panel1->setObjectName(QStringLiteral("Panel1"));
   Panel1->setAutoFillBackground(true);
-  Panel1->setFixedSize(280, 232);
+  Panel1->setFixedWidth(280);
+  Panel1->setMinimumHeight(232);
   auto *boxLayout = new QVBoxLayout(Rectangle2);
   boxLayout->setContentsMargins(0, 0, 0, 0);
   boxLayout->addWidget(Panel1, 0, Qt::AlignCenter);
@@ -68,6 +71,18 @@ TWaitFrame::TWaitFrame(QWidget *parent) : QWidget(parent)
   MessageLabel->setFont(messageFont);
   MessageLabel->setContentsMargins(Theme::Padding, Theme::Padding, Theme::Padding, Theme::Padding);
   panelLayout->addWidget(MessageLabel, 1);
+
+  lbRefused = new QLabel(Panel1);
+  lbRefused->setObjectName(QStringLiteral("lbRefused"));
+  lbRefused->setTextFormat(Qt::PlainText);
+  lbRefused->setAlignment(Qt::AlignCenter);
+  lbRefused->setWordWrap(true);
+  QFont refusedFont = lbRefused->font();
+  refusedFont.setPixelSize(14);
+  refusedFont.setBold(true);
+  lbRefused->setFont(refusedFont);
+  lbRefused->hide();
+  panelLayout->addWidget(lbRefused);
 
   auto newPanel = [this, panelLayout](const QString &name, QProgressBar *&bar, const QString &barName) {
     auto *panel = new QWidget(Panel1);

@@ -22,6 +22,7 @@ public:
   QWidget *Rectangle1 = nullptr;
   QLabel *lbDialogType = nullptr;
   QLabel *MessageLabel = nullptr;
+  QLabel *lbRefused = nullptr; // why keys typed while the dialog shows were not taken; hidden until then
   QWidget *PnlConfirm = nullptr;
   QPushButton *btnYes = nullptr;
   QPushButton *btnOK = nullptr;

@@ -86,9 +86,13 @@ public:
     FForm->FrameStand1->SetTopMost(FForm->FWaitFrame);
   }
 
-  void Open(const QString &text, int dialogType, std::function<void(int)> onAnswer) override
+  void Open(const QString &text, int dialogType, int defaultResult,
+            std::function<void(int)> onAnswer) override
   {
     TWaitFrame *dialog = Dialog();
+    for (QPushButton *button : {dialog->btnYes, dialog->btnNo, dialog->btnOK})
+      button->setDefault(button->property("Tag").toInt() == defaultResult);
+    dialog->lbRefused->hide();
     dialog->btnOK->setVisible(dialogType == dtOK);
     const QColor colour = IsDarkInterfaceStyle() ? QColor(Qt::white) : QColor(Qt::black);
     SetTextColour(dialog->MessageLabel, QPalette::WindowText, colour);
@@ -108,6 +112,24 @@ public:
     FForm->FWaitFrame->Hide(0, std::move(then));
   }
   bool IsOpen() const override { return FForm->FWaitFrame->Visible(); }
+  QWidget *Widget() const override { return Dialog(); }
+  void Press(int result) override
+  {
+    TWaitFrame *dialog = Dialog();
+    for (QPushButton *button : dialog->findChildren<QPushButton *>())
+      if (button->isVisibleTo(dialog) && button->property("Tag").toInt() == result) {
+        button->click();
+        return;
+      }
+  }
+  void ShowRefusal(const QString &text) override
+  {
+    QLabel *label = Dialog()->lbRefused;
+    SetTextColour(label, QPalette::WindowText,
+                  IsDarkInterfaceStyle() ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB0, 0x00, 0x20));
+    label->setText(text);
+    label->show();
+  }
   void SetText(const QString &text) override { Dialog()->UpdateMessageText(text, true); }
   void SetProgress(int value, int max, bool shown) override
   {

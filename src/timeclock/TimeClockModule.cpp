@@ -48,5 +48,9 @@ void RegisterTimeClockModule(std::function<void()> openPunchList)
     return Shell()->FrameSlot(QLatin1String(TimeClockFrameSlot))->Visible() ? punchList->ListView1()
                                                                             : nullptr;
   };
+  // A badge: "E-" and the employee's number, as the punch list reads it.
+  module.IsScan = [](const QString &line) {
+    return line.size() > 2 && line.startsWith(QLatin1String("E-"), Qt::CaseInsensitive);
+  };
   TShellModules::Register(std::move(module));
 }

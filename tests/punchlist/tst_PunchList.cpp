@@ -364,6 +364,47 @@ private slots:
     QCOMPARE(dmTimeClockClient->FDMTTimeClock->Filter(), filter);
   }
 
+  // A scan made while a message is open: an information is closed and the scan taken; a question
+  // refuses it visibly and stays. The list behind gets no keystroke until then.
+  void scanWithAMessageOpen_data()
+  {
+    QTest::addColumn<bool>("question");
+    QTest::newRow("information") << false;
+    QTest::newRow("question") << true;
+  }
+  void scanWithAMessageOpen()
+  {
+    QFETCH(bool, question);
+    QApplication::setActiveWindow(FForm);
+    QVERIFY(QTest::qWaitForWindowActive(FForm));
+    if (question)
+      AddRecord(1, QStringLiteral("O"), At(FDay, 6, 0), At(FDay, 10, 0), FDay);
+    SetClock(At(FDay, 10, 30, 10));
+    Open(false);
+    Scan(question ? QStringLiteral("E-1") : QStringLiteral("E-999"));
+    const QString message = DialogText();
+    QVERIFY(!message.isEmpty());
+    QCOMPARE(Dialog()->btnYes->isVisible(), question);
+
+    Scan(QStringLiteral("E-5"));
+    QCOMPARE(FFrame->TempStr, QString());
+    if (question) {
+      QCOMPARE(DialogText(), message);
+      QVERIFY(Dialog()->lbRefused->isVisible());
+      QCOMPARE(Dialog()->lbRefused->text(), QStringLiteral("Scan not taken: answer the question first."));
+      QVERIFY(Records(5, FDay).isEmpty());
+      Press(Dialog()->btnNo);
+      QCOMPARE(Records(1, FDay).size(), 1);
+    } else {
+      QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+      const QList<TRecord> records = Records(5, FDay);
+      QCOMPARE(records.size(), 1);
+      QCOMPARE(records[0].Status, QStringLiteral("I"));
+      QCOMPARE(records[0].Start, At(FDay, 10, 30));
+    }
+    QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(FFrame->ListView1()));
+  }
+
   void nameWithAnApostrophe()
   {
     Open(true);
@@ -706,19 +747,22 @@ private slots:
     Scan(QStringLiteral("E-1"));
     const QString first = DialogText();
     QVERIFY(first.contains(EmployeeName(1)));
-    // The next badges arrive before the answer: one clocks in at once, one asks its own question.
+    // Badges scanned before the answer are refused while the question waits; the answer acts on the
+    // employee it asked about.
     Scan(QStringLiteral("E-2"));
     Scan(QStringLiteral("E-4"));
-    QCOMPARE(Records(2, FDay).size(), 1);
+    QVERIFY(Records(2, FDay).isEmpty());
     QCOMPARE(DialogText(), first);
+    QVERIFY(Dialog()->lbRefused->isVisible());
     Press(Dialog()->btnYes);
     QList<TRecord> records = Records(1, FDay);
     QCOMPARE(records.size(), 2);
     QCOMPARE(records[1].Status, QStringLiteral("I"));
     QCOMPARE(records[1].EmpTimeID, 77);
-    QCOMPARE(Records(2, FDay).size(), 1);
+    QVERIFY(Records(2, FDay).isEmpty());
     QCOMPARE(Records(4, FDay).size(), 1);
-    // Then the queued question about the other employee.
+    // Scanned again once the question is answered, the other employee gets a question of their own.
+    Scan(QStringLiteral("E-4"));
     QVERIFY(DialogText().contains(EmployeeName(4)));
     Press(Dialog()->btnNo);
     QCOMPARE(Records(4, FDay).size(), 1);

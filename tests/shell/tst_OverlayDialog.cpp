@@ -2,6 +2,11 @@
 #include "framework/ui/OverlayDialog.h"
 #include "framework/ui/Shell.h"
 
+#include <QAction>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
 #include <QtTest>
 
 // A dialog that records what the queue asks of it; Press answers the open message as a tap would.
@@ -9,7 +14,7 @@ class TRecordingView : public IOverlayView {
 public:
   explicit TRecordingView(QStringList &log) : FLog(log) {}
 
-  void Open(const QString &text, int dialogType, std::function<void(int)> onAnswer) override
+  void Open(const QString &text, int dialogType, int, std::function<void(int)> onAnswer) override
   {
     FLog << QStringLiteral("open %1 %2").arg(text).arg(dialogType);
     FOpen = true;
@@ -29,13 +34,15 @@ public:
   {
     FLog << QStringLiteral("progress %1/%2 %3").arg(value).arg(max).arg(shown ? "shown" : "hidden");
   }
-  void Press(int result)
+  QWidget *Widget() const override { return nullptr; }
+  void Press(int result) override
   {
     if (FOnAnswer) {
       const auto answer = FOnAnswer; // the answer closes the dialog, which drops FOnAnswer
       answer(result);
     }
   }
+  void ShowRefusal(const QString &text) override { FLog << QStringLiteral("refused ") + text; }
 
 private:
   QStringList &FLog;
@@ -43,8 +50,83 @@ private:
   std::function<void(int)> FOnAnswer;
 };
 
+// A window with a line edit behind a dialog of real buttons (tagged with their results) that covers it.
+class TWidgetView : public IOverlayView {
+public:
+  QWidget Window;
+  QLineEdit *Behind = new QLineEdit(&Window);
+  QWidget *Overlay = new QWidget(&Window);
+  QLabel *Refusal = new QLabel(Overlay);
+  int Returns = 0; // Enters that reached the edit
+  int DefaultResult = -1;
+
+  TWidgetView()
+  {
+    Window.resize(300, 200);
+    auto *layout = new QVBoxLayout(Overlay);
+    const QList<QPair<int, int>> buttons{{mrOk, dtOK},         {mrYes, dtYesNo},    {mrNo, dtYesNo},
+                                         {srHigh, dtSeverity}, {srMed, dtSeverity}, {srLow, dtSeverity}};
+    for (const auto &[result, dialogType] : buttons) {
+      auto *button = new QPushButton(QString::number(result), Overlay);
+      button->setProperty("Tag", result);
+      button->setProperty("DialogType", dialogType);
+      button->setFocusPolicy(Qt::NoFocus);
+      QObject::connect(button, &QPushButton::clicked, [this, result = result] {
+        if (FOnAnswer) {
+          const auto answer = FOnAnswer;
+          answer(result);
+        }
+      });
+      layout->addWidget(button);
+    }
+    layout->addWidget(Refusal);
+    Overlay->setGeometry(0, 0, 300, 200);
+    Overlay->hide();
+    QObject::connect(Behind, &QLineEdit::returnPressed, [this] { ++Returns; });
+  }
+  void Open(const QString &, int dialogType, int defaultResult, std::function<void(int)> onAnswer) override
+  {
+    DefaultResult = defaultResult;
+    FOnAnswer = std::move(onAnswer);
+    Refusal->clear();
+    for (QPushButton *button : Overlay->findChildren<QPushButton *>())
+      button->setVisible(button->property("DialogType").toInt() == dialogType);
+    Overlay->show();
+    Overlay->raise();
+  }
+  void Close(std::function<void()> then) override
+  {
+    FOnAnswer = nullptr;
+    Overlay->hide();
+    if (then)
+      then();
+  }
+  bool IsOpen() const override { return !Overlay->isHidden(); }
+  void SetText(const QString &) override {}
+  void SetProgress(int, int, bool) override {}
+  QWidget *Widget() const override { return Overlay; }
+  void Press(int result) override
+  {
+    for (QPushButton *button : Overlay->findChildren<QPushButton *>())
+      if (button->isVisibleTo(Overlay) && button->property("Tag").toInt() == result) {
+        button->click();
+        return;
+      }
+  }
+  void ShowRefusal(const QString &text) override { Refusal->setText(text); }
+
+private:
+  std::function<void(int)> FOnAnswer;
+};
+
 class TestOverlayDialog : public QObject {
   Q_OBJECT
+
+  static int DialogDefault(int dialogType)
+  {
+    return dialogType == dtOK ? int(mrOk) : dialogType == dtYesNo ? int(mrNo) : int(mrNone);
+  }
+
 private slots:
   void init() { TShellModules::Clear(); }
   void cleanup() { TShellModules::Clear(); }
@@ -150,6 +232,116 @@ private slots:
     QCOMPARE(overlay.MsgTarget(), QVariant(12));
     QVERIFY(!overlay.QuestionPending());
     QVERIFY(!overlay.IsOpen());
+  }
+
+  // What keys typed at the screen behind an open dialog do. "\n" stands for Enter.
+  void keysWhileADialogShows_data()
+  {
+    QTest::addColumn<int>("dialogType");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("answer");     // -1: none
+    QTest::addColumn<QString>("behind"); // what reached the edit behind; "\n" an Enter
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("letters on an information go nowhere") << int(dtOK) << "abc" << -1 << ""
+                                                          << "";
+    QTest::newRow("Enter alone presses OK") << int(dtOK) << "\n"
+                                            << int(mrOk) << ""
+                                            << "";
+    QTest::newRow("Enter alone answers a question No") << int(dtYesNo) << "\n"
+                                                       << int(mrNo) << ""
+                                                       << "";
+    QTest::newRow("Enter alone leaves a severity open") << int(dtSeverity) << "\n"
+                                                        << -1 << ""
+                                                        << "";
+    QTest::newRow("Enter alone leaves a working open") << int(dtWorking) << "\n"
+                                                       << -1 << ""
+                                                       << "";
+    QTest::newRow("a scan closes an information and reaches the screen") << int(dtOK) << "E-6\n"
+                                                                         << int(mrOk) << "E-6\n"
+                                                                         << "";
+    QTest::newRow("a scan in lower case too") << int(dtOK) << "e-12\n"
+                                              << int(mrOk) << "e-12\n"
+                                              << "";
+    QTest::newRow("a scan is refused by a question") << int(dtYesNo) << "E-6\n"
+                                                     << -1 << ""
+                                                     << "Scan not taken: answer the question first.";
+    QTest::newRow("a scan is refused by a severity") << int(dtSeverity) << "E-6\n"
+                                                     << -1 << ""
+                                                     << "Scan not taken: answer the question first.";
+    QTest::newRow("a scan is refused by a working") << int(dtWorking) << "E-6\n"
+                                                    << -1 << ""
+                                                    << "Scan not taken: wait until the work is done.";
+    QTest::newRow("other typing is refused by an information") << int(dtOK) << "secret\n"
+                                                               << -1 << ""
+                                                               << "Typing not taken: press OK first.";
+    QTest::newRow("an unfinished badge is no scan") << int(dtOK) << "E-\n"
+                                                    << -1 << ""
+                                                    << "Typing not taken: press OK first.";
+    QTest::newRow("a corrected scan") << int(dtOK) << "E-7\b8\n"
+                                      << int(mrOk) << "E-8\n"
+                                      << "";
+  }
+  void keysWhileADialogShows()
+  {
+    QFETCH(int, dialogType);
+    QFETCH(QString, typed);
+    QFETCH(int, answer);
+    QFETCH(QString, behind);
+    TShellModule module;
+    module.Name = QStringLiteral("badges");
+    module.IsScan = [](const QString &line) {
+      return line.size() > 2 && line.startsWith("E-", Qt::CaseInsensitive);
+    };
+    module.Answers[40] = [](int, const QVariant &) {};
+    TShellModules::Register(module);
+    TWidgetView view;
+    TOverlayDialog overlay([&] { return &view; });
+    view.Window.show();
+    QApplication::setActiveWindow(&view.Window);
+    QVERIFY(QTest::qWaitForWindowActive(&view.Window));
+    view.Behind->setFocus();
+    overlay.Show(QStringLiteral("message"), dialogType, 40);
+    QCOMPARE(view.DefaultResult, DialogDefault(dialogType));
+    QCOMPARE(QApplication::focusWidget(), view.Behind);
+    for (const QChar c : typed) {
+      if (c == QLatin1Char('\n'))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+      else if (c == QLatin1Char('\b'))
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backspace);
+      else
+        QTest::keyClicks(QApplication::focusWidget(), QString(c));
+    }
+    QCOMPARE(overlay.IsOpen(), answer < 0);
+    QCOMPARE(answer < 0 ? -1 : overlay.MsgResult(), answer);
+    QCOMPARE(view.Behind->text() + QString(view.Returns, QLatin1Char('\n')), behind);
+    QTEST(view.Refusal->text(), "refusal");
+    // Once the dialog is gone, keys reach the screen again.
+    if (!overlay.IsOpen()) {
+      view.Behind->clear();
+      QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+      QCOMPARE(view.Behind->text(), QStringLiteral("x"));
+    }
+  }
+
+  void shortcutsBehindADialogDoNotFire()
+  {
+    TWidgetView view;
+    TOverlayDialog overlay([&] { return &view; });
+    auto *save = new QAction(&view.Window);
+    save->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    view.Window.addAction(save);
+    QSignalSpy fired(save, &QAction::triggered);
+    view.Window.show();
+    QApplication::setActiveWindow(&view.Window);
+    QVERIFY(QTest::qWaitForWindowActive(&view.Window));
+    view.Behind->setFocus();
+    overlay.Show(QStringLiteral("message"), dtOK, msgNone);
+    QTest::keyClick(view.Behind, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(fired.count(), 0);
+    QTest::keyClick(view.Behind, Qt::Key_Return);
+    QVERIFY(!overlay.IsOpen());
+    QTest::keyClick(view.Behind, Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(fired.count(), 1);
   }
 
   void aFailingAnswerLeavesTheQueueWorking()

@@ -305,13 +305,54 @@ private slots:
     scanner->setFocus();
     f.Form.ShowMessageDlg(QStringLiteral("Clock Employee Back In?"), 0, 8, 5);
     QCOMPARE(QApplication::focusWidget(), scanner);
+    // The scan does not reach the screen behind the question, and Enter does not answer it.
     QTest::keyClicks(scanner, QStringLiteral("E-17"));
     QTest::keyClick(scanner, Qt::Key_Return);
-    QCOMPARE(scanner->text(), QStringLiteral("E-17"));
+    QCOMPARE(scanner->text(), QString());
     QVERIFY(f.DialogShown());
+    QVERIFY(f.Dialog()->lbRefused->isVisible());
     QVERIFY(f.PunchList->Calls.isEmpty());
     f.Press("btnNo");
     QCOMPARE(QApplication::focusWidget(), scanner);
+  }
+
+  // However long the message, the box shows all of it inside the window.
+  void longMessagesShowWhole_data()
+  {
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<bool>("refused"); // with the line that refuses typed keys under it
+    QTest::newRow("one line") << "Invalid Login Credentials" << false;
+    const QString warning = QStringLiteral(
+        "Warning: The password could not be saved in the credential store: Failed to unlock the "
+        "keyring: the Secret Service did not answer (org.freedesktop.DBus.Error.ServiceUnknown: The name "
+        "org.freedesktop.secrets was not provided by any .service files)");
+    QTest::newRow("credential store warning") << warning << false;
+    QTest::newRow("warning and refusal") << warning << true;
+  }
+  void longMessagesShowWhole()
+  {
+    QFETCH(QString, message);
+    QFETCH(bool, refused);
+    TDialogFixture f;
+    f.Form.resize(360, 640);
+    QVERIFY(QTest::qWaitForWindowExposed(&f.Form));
+    f.Form.ShowMessageDlg(message, dtOK, msgNone);
+    TWaitFrame *d = f.Dialog();
+    if (refused) {
+      d->lbRefused->setText(QStringLiteral("Typing not taken: press OK first."));
+      d->lbRefused->show();
+    }
+    QCoreApplication::processEvents(); // the layouts settle
+    for (QLabel *label : {d->MessageLabel, d->lbRefused}) {
+      if (!label->isVisible())
+        continue;
+      QVERIFY2(label->height() >= label->heightForWidth(label->width()), qPrintable(label->objectName()));
+      const QRect onForm(label->mapTo(&f.Form, QPoint(0, 0)), label->size());
+      QVERIFY(f.Form.rect().contains(onForm));
+    }
+    QVERIFY(d->Rectangle2->height() >= 236);
+    QVERIFY(d->btnOK->isVisible());
+    QVERIFY(d->btnOK->geometry().bottom() < d->PnlConfirm->height());
   }
 
   void darkStyleDrawsWhiteTexts()

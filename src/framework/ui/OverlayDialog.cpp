@@ -1,6 +1,13 @@
 #include "OverlayDialog.h"
 
+#include "framework/Dialogs.h"
 #include "framework/ui/Shell.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+
+#include <utility>
 
 bool IsWorkingDialog(int dialogType)
 {
@@ -24,6 +31,8 @@ QString DialogCaption(int dialogType)
 TOverlayDialog::TOverlayDialog(std::function<IOverlayView *()> makeView, QObject *parent)
     : QObject(parent), FMakeView(std::move(makeView))
 {
+  if (QCoreApplication *app = QCoreApplication::instance())
+    app->installEventFilter(this);
 }
 
 void TOverlayDialog::Show(const QString &sMessage, int dialogType, int msgType, const QVariant &target)
@@ -41,7 +50,9 @@ void TOverlayDialog::Open(const TPendingMessage &message)
   if (!FView)
     FView = FMakeView();
   FQuestionPending = message.DialogType == dtYesNo || message.DialogType == dtSeverity;
-  FView->Open(message.Message, message.DialogType,
+  FDialogType = message.DialogType;
+  FTyped.clear();
+  FView->Open(message.Message, message.DialogType, DefaultAnswer(message.DialogType),
               [this, msgType = message.MsgType, target = message.Target](int result) {
                 Answer(result, msgType, target);
               });
@@ -114,4 +125,108 @@ void TOverlayDialog::SetMsgResult(int value)
   }
   if (const auto *answer = TShellModules::Answer(FMsgType))
     (*answer)(value, FMsgTarget);
+}
+
+int TOverlayDialog::DefaultAnswer(int dialogType)
+{
+  // A question's default changes nothing: a stray Enter neither deletes nor logs out.
+  switch (dialogType) {
+  case dtOK:
+    return mrOk;
+  case dtYesNo:
+    return mrNo;
+  default:
+    return mrNone;
+  }
+}
+
+bool TOverlayDialog::eventFilter(QObject *watched, QEvent *event)
+{
+  const QEvent::Type type = event->type();
+  if (type != QEvent::KeyPress && type != QEvent::KeyRelease && type != QEvent::ShortcutOverride)
+    return false;
+  auto *widget = qobject_cast<QWidget *>(watched);
+  if (!widget || !FView)
+    return false;
+  const auto *key = static_cast<QKeyEvent *>(event);
+  if (type == QEvent::KeyRelease && FSwallowRelease != 0 && key->key() == FSwallowRelease) {
+    FSwallowRelease = 0;
+    return true;
+  }
+  QWidget *overlay = FView->Widget();
+  // Keys for another window (a platform message box) or for the dialog itself are theirs.
+  if (!IsOpen() || !overlay || widget->window() != overlay->window() || widget == overlay ||
+      overlay->isAncestorOf(widget))
+    return false;
+  if (type == QEvent::ShortcutOverride) {
+    event->accept(); // no shortcut fires; the key comes as a key press, which stops here
+    return true;
+  }
+  // A key with Ctrl, Alt or Meta is a command, not typing.
+  if (type == QEvent::KeyPress &&
+      !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)))
+    KeyTyped(key->key(), key->text());
+  return true;
+}
+
+void TOverlayDialog::KeyTyped(int key, const QString &text)
+{
+  if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+    const QString line = std::exchange(FTyped, QString());
+    FSwallowRelease = key;
+    if (!line.isEmpty())
+      LineTyped(line);
+    else if (const int answer = DefaultAnswer(FDialogType); answer != mrNone)
+      FView->Press(answer);
+    return;
+  }
+  if (key == Qt::Key_Backspace)
+    FTyped.chop(1);
+  else if (!text.isEmpty() && text.at(0).isPrint())
+    FTyped += text;
+}
+
+void TOverlayDialog::LineTyped(const QString &line)
+{
+  bool scan = false;
+  for (const TShellModule &module : TShellModules::All())
+    scan = scan || (module.IsScan && module.IsScan(line));
+  if (scan && FDialogType == dtOK) {
+    FView->Press(mrOk);
+    // The answer may have opened the next message; the scan meets it as it met this one.
+    if (IsOpen())
+      LineTyped(line);
+    else
+      Retype(line);
+    return;
+  }
+  QString wait;
+  if (FDialogType == dtOK)
+    wait = QStringLiteral("press OK first.");
+  else if (FQuestionPending)
+    wait = QStringLiteral("answer the question first.");
+  else
+    wait = QStringLiteral("wait until the work is done.");
+  FView->ShowRefusal((scan ? QStringLiteral("Scan not taken: ") : QStringLiteral("Typing not taken: ")) +
+                     wait);
+  QApplication::beep();
+}
+
+void TOverlayDialog::Retype(const QString &line)
+{
+  QWidget *target = QApplication::focusWidget();
+  if (!target)
+    return;
+  // The release of the Enter that closed the dialog is still to come; this line's own passes.
+  const int swallow = std::exchange(FSwallowRelease, 0);
+  auto type = [target](int key, const QString &text) {
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &press);
+    QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(target, &release);
+  };
+  for (const QChar c : line)
+    type(c.toUpper().unicode(), QString(c));
+  type(Qt::Key_Return, QStringLiteral("\r"));
+  FSwallowRelease = swallow;
 }

@@ -14,21 +14,35 @@ class QWidget;
 class IOverlayView {
 public:
   virtual ~IOverlayView() = default;
-  // Shows text with the caption and buttons of dialogType above every screen; a button press calls
-  // onAnswer with the button's result.
-  virtual void Open(const QString &text, int dialogType, std::function<void(int)> onAnswer) = 0;
+  // Shows text with the caption and buttons of dialogType above every screen, the button of
+  // defaultResult (mrNone: none) marked as the one Enter presses; a button press calls onAnswer with
+  // the button's result.
+  virtual void Open(const QString &text, int dialogType, int defaultResult,
+                    std::function<void(int)> onAnswer) = 0;
   // Drops the answer procedure, hides the dialog and then runs `then`.
   virtual void Close(std::function<void()> then = {}) = 0;
   virtual bool IsOpen() const = 0;
   virtual void SetText(const QString &text) = 0;
   // The progress bar at value of max; hidden when shown is false.
   virtual void SetProgress(int value, int max, bool shown) = 0;
+  // The widget that covers the window while the dialog shows.
+  virtual QWidget *Widget() const = 0;
+  // Presses the shown button whose result is `result`, as a tap would; nothing when none shows.
+  virtual void Press(int result) = 0;
+  // Says, under the message, why typed keys were not taken.
+  virtual void ShowRefusal(const QString &text) = 0;
 };
 
 // The overlay dialog's queue and answer dispatcher. One dialog shows at a time: a message that
 // arrives while a question waits for its answer is queued and shown after it. An answer stores the
 // message type, the target and the result, and runs the answer registered for the type: the shell's
 // own first, then the modules' (TShellModules).
+//
+// While a dialog shows, no key reaches the screens behind it. Enter alone presses the dialog's
+// default button (OK; No for a question). A line typed before Enter that a module takes as a scan
+// (the badge scanner) closes an information and then goes on to the screen as if typed there; while
+// a question, a severity or a "Working..." shows, it is refused visibly and the dialog stays, and so
+// is any other typed line.
 class TOverlayDialog : public QObject {
   Q_OBJECT
 public:
@@ -59,6 +73,12 @@ public:
   // Runs whenever a message closes (answered or hidden).
   std::function<void()> OnClosed;
 
+  // The button Enter presses on a dialog type: OK, No for a question, none for the others.
+  static int DefaultAnswer(int dialogType);
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
   struct TPendingMessage {
     QString Message;
@@ -71,6 +91,10 @@ private:
   // The target is a copy: the view's answer procedure that holds it is dropped while answering.
   void Answer(int result, int msgType, QVariant target);
   void ShowNext();
+  void KeyTyped(int key, const QString &text);
+  void LineTyped(const QString &line);
+  // The line and Enter, typed at the control that has the focus now that no dialog covers it.
+  void Retype(const QString &line);
 
   std::function<IOverlayView *()> FMakeView;
   IOverlayView *FView = nullptr;
@@ -78,6 +102,9 @@ private:
   int FMsgResult = 0;
   QVariant FMsgTarget;
   bool FQuestionPending = false;
+  int FDialogType = 0;
+  QString FTyped;          // the keys typed since the dialog opened or since the last Enter
+  int FSwallowRelease = 0; // the key whose press answered the dialog: its release is not passed on
   QList<TPendingMessage> FQueue;
   std::map<int, std::function<void(int)>> FOwnAnswers;
 };

@@ -129,6 +129,9 @@ struct TShellModule {
   // The module's control that takes the keyboard at that moment (the badge scanner types into it);
   // null when it has none then.
   std::function<QWidget *(TFocusMoment)> FocusControl;
+  // Whether a line typed before Enter is one of the module's scans (the badge scanner's): typed while
+  // an information shows, it closes the information and goes on to the screen behind it.
+  std::function<bool(const QString &)> IsScan;
 };
 
 // The registered modules, in the order of registration.
