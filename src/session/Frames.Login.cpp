@@ -313,10 +313,11 @@ void TLoginFrame::LoginBody(const std::shared_ptr<TLoginState> &state)
   try {
     try {
       auth->Login();
-    } catch (const std::exception &) {
-      Synchronize([&state] {
+    } catch (const std::exception &e) {
+      const QString text = LoginFailureText(e, auth->Provider()->URLHost(), auth->Provider()->URLPort());
+      Synchronize([&state, &text] {
         if (state->Frame)
-          ShowShellMessage(QStringLiteral("Invalid Login Credentials"));
+          ShowShellMessage(text);
       });
     }
     if (auth->LoggedIn())
@@ -334,6 +335,24 @@ void TLoginFrame::LoginBody(const std::shared_ptr<TLoginState> &state)
     // Nothing may keep the busy flag set.
   }
   auth->SetTag(0);
+}
+
+QString TLoginFrame::LoginFailureText(const std::exception &e, const QString &host, int port)
+{
+  if (dynamic_cast<const ENetworkError *>(&e))
+    return QStringLiteral("Cannot reach the server at %1:%2\r\n").arg(host).arg(port) + ExceptionMessage(e);
+  if (const auto *http = dynamic_cast<const EEmsHttpError *>(&e); http && http->Code() == 429) {
+    const int wait = http->RetryAfter();
+    if (wait < 0)
+      return QStringLiteral("Too many failed logins: try again later.");
+    if (wait <= 90)
+      return QStringLiteral("Too many failed logins: try again in %1 %2.")
+          .arg(wait)
+          .arg(wait == 1 ? QStringLiteral("second") : QStringLiteral("seconds"));
+    const int minutes = (wait + 59) / 60;
+    return QStringLiteral("Too many failed logins: try again in %1 minutes.").arg(minutes);
+  }
+  return QStringLiteral("Invalid Login Credentials");
 }
 
 void TLoginFrame::EndServerSession()
@@ -383,7 +402,9 @@ void TLoginFrame::LoadSecurity()
   try {
     CredentialStore().WritePassword(auth->Password());
   } catch (const std::exception &e) {
-    warnings << ExceptionMessage(e);
+    if (!security->CredentialStoreWarned)
+      warnings << ExceptionMessage(e);
+    security->CredentialStoreWarned = true;
   }
   if (!warnings.isEmpty())
     ShowShellMessage(QStringLiteral("Warning: ") + warnings.join(QStringLiteral("\r\n")));

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -57,6 +58,10 @@ public:
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
   void resizeEvent(QResizeEvent *event) override;
+
+  // What a failed server login tells the user: a refused name or password, too many failed logins
+  // (with the wait the server asked for), or a server that cannot be reached at host:port and why.
+  static QString LoginFailureText(const std::exception &e, const QString &host, int port);
 
 private:
   struct TLoginState;

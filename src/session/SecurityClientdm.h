@@ -37,6 +37,9 @@ public:
   // The logged-in user's full name.
   QString UserName() const { return FUserName; }
   void SetUserName(const QString &value) { FUserName = value; }
+  // The user was told once in this run that the credential store cannot keep the password; a device
+  // without one would say so at every login.
+  bool CredentialStoreWarned = false;
 
   // What the session takes from the security record after a login.
   struct TSecurityRecord {

@@ -7,6 +7,7 @@
 #include "framework/device/CredentialStore.h"
 #include "framework/ems/BackendAuth.h"
 #include "framework/ems/EmsFireDacClient.h"
+#include "framework/ems/EmsProvider.h"
 #include "session/CaptureClientdm.h"
 #include "session/Frames.Login.h"
 #include "session/SecurityClientdm.h"
@@ -18,8 +19,11 @@
 #include "TestServer.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
 
@@ -365,6 +369,103 @@ private slots:
     QVERIFY(Message().contains(QStringLiteral("The keyring is locked")));
     QVERIFY(!Message().contains(QStringLiteral("Invalid Login Credentials")));
     QCOMPARE(FPunchListOpened, 1);
+
+    // Said once a run: the next login of the same run logs in without it.
+    Answer(&TWaitFrame::btnOK);
+    QCOMPARE(FForm->LogOut(), QString());
+    TypeAndTap(QStringLiteral("admin"), QStringLiteral("demo"));
+    QTRY_VERIFY_WITH_TIMEOUT(FForm->LoggedIn() && Idle(), 10000);
+    QCOMPARE(FPunchListOpened, 2);
+    QCOMPARE(Message(), QString());
+  }
+
+  // What a failed login says, by what went wrong; the server's throttle answers 429 after five failed
+  // logins of one name.
+  void loginFailuresSayWhatWentWrong_data()
+  {
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("pattern"); // %1: the port the program talks to
+    QTest::newRow("name or password refused") << "refused"
+                                              << "^Invalid Login Credentials$";
+    QTest::newRow("too many failed logins") << "throttled"
+                                            << "^Too many failed logins: try again in [12] seconds?\\.$";
+    QTest::newRow("server stopped") << "stopped"
+                                    << "^Cannot reach the server at 127\\.0\\.0\\.1:%1\r\n"
+                                       "Connection refused by the server at 127\\.0\\.0\\.1:%1$";
+  }
+  void loginFailuresSayWhatWentWrong()
+  {
+    QFETCH(QString, failure);
+    QFETCH(QString, pattern);
+    FStore->SetPassword(std::nullopt);
+    // The throttle counts failures by address too: a server of its own keeps the others' logins free.
+    TTestServer throttled;
+    if (failure == QLatin1String("throttled")) {
+      QVERIFY2(throttled.Start(), qPrintable(throttled.ErrorString()));
+      FProxy = std::make_unique<TRecordingProxy>(throttled.Host(), throttled.Port());
+      TEmsProvider provider;
+      provider.SetURLHost(throttled.Host());
+      provider.SetURLPort(throttled.Port());
+      TBackendAuth guesser(&provider);
+      guesser.SetUserName(QStringLiteral("admin"));
+      guesser.SetPassword(QStringLiteral("guess"));
+      // Five free failures, then a wait of one second, twice as long after each further failure: the
+      // seventh leaves two seconds in which the program's own attempt is refused.
+      for (int failures = 0; failures < 7;) {
+        try {
+          guesser.Login();
+          QFAIL("the guessed password was taken");
+        } catch (const EEmsHttpError &e) {
+          if (e.Code() == 429)
+            QTest::qWait(e.RetryAfter() * 1000 + 100);
+          else
+            ++failures;
+        }
+      }
+    }
+    StartForm();
+    const int port = FProxy->Port();
+    if (failure == QLatin1String("stopped"))
+      FProxy->Stop();
+    TypeAndTap(QStringLiteral("admin"),
+               QString::fromLatin1(failure == QLatin1String("refused") ? "wrong" : "guess"));
+    QTRY_VERIFY_WITH_TIMEOUT(!Message().isEmpty() && Idle(), 10000);
+    const QRegularExpression expected(pattern.arg(port));
+    QVERIFY2(expected.match(Message()).hasMatch(), qPrintable(Message()));
+    QVERIFY(!FForm->LoggedIn());
+    QVERIFY(LoginShown());
+  }
+
+  // With "Invalid Login Credentials" open, the keys typed at the login screen reach neither its
+  // fields nor its log-in: letters are refused, Enter alone closes the message.
+  void keysWithTheMessageOpenStayThere()
+  {
+    FStore->SetPassword(std::nullopt);
+    StartForm();
+    QApplication::setActiveWindow(FForm.get());
+    QVERIFY(QTest::qWaitForWindowActive(FForm.get()));
+    Login()->edPassword->setFocus();
+    TypeAndTap(QStringLiteral("admin"), QStringLiteral("wrong"));
+    QTRY_COMPARE_WITH_TIMEOUT(Message(), QStringLiteral("Invalid Login Credentials"), 10000);
+    QTRY_VERIFY(Idle());
+    QCOMPARE(QApplication::focusWidget(), Login()->edPassword);
+    QSignalSpy logins(Login()->LoginAction, &QAction::triggered);
+    QLabel *refusal = FForm->FWaitFrame->Frame()->lbRefused;
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("demo"));
+    QCOMPARE(Login()->edPassword->text(), QStringLiteral("wrong"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(Message(), QStringLiteral("Invalid Login Credentials"));
+    QVERIFY(refusal->isVisible());
+    QCOMPARE(refusal->text(), QStringLiteral("Typing not taken: press OK first."));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QCOMPARE(Message(), QString());
+    QCOMPARE(Login()->edPassword->text(), QStringLiteral("wrong"));
+    QCOMPARE(logins.count(), 0);
+    QVERIFY(Idle());
+    QCOMPARE(FProxy->RequestsTo(QStringLiteral("users/login")).size(), 1);
+    // Without the message the keys are the screen's again.
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("!"));
+    QCOMPARE(Login()->edPassword->text(), QStringLiteral("wrong!"));
   }
 
   void punchListFailureRollsTheLoginBack()

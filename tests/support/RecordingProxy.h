@@ -103,6 +103,8 @@ private:
     }
     res.status = result->status;
     res.set_content(result->body, result->get_header_value("Content-Type"));
+    if (result->has_header("Retry-After"))
+      res.set_header("Retry-After", result->get_header_value("Retry-After"));
   }
 
   std::string FUpstreamHost;

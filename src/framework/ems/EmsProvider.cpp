@@ -5,6 +5,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
+
 namespace {
 
 QString HttpErrorText(int code, const QString &error, const QString &description)
@@ -32,10 +34,25 @@ QByteArray QueryItem(const QString &name, const QString &value)
 
 } // namespace
 
-EEmsHttpError::EEmsHttpError(int code, QString error, QString description)
+EEmsHttpError::EEmsHttpError(int code, QString error, QString description, int retryAfter)
     : Exception(HttpErrorText(code, error, description)), FCode(code), FError(std::move(error)),
-      FDescription(std::move(description))
+      FDescription(std::move(description)), FRetryAfter(retryAfter)
 {
+}
+
+int RetryAfterSeconds(const QByteArray &header, const QDateTime &now)
+{
+  const QByteArray value = header.trimmed();
+  if (value.isEmpty())
+    return -1;
+  bool ok = false;
+  const int seconds = value.toInt(&ok);
+  if (ok)
+    return seconds >= 0 ? seconds : -1;
+  const QDateTime at = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+  if (!at.isValid())
+    return -1;
+  return int(std::max<qint64>(0, now.secsTo(at)));
 }
 
 QByteArray MediaType(const QByteArray &contentType)
@@ -53,7 +70,8 @@ void CheckEmsResponse(const THttpResponse &response)
   const QJsonObject body = QJsonDocument::fromJson(response.Body).object();
   error = body.value(QLatin1String("error")).toString();
   description = body.value(QLatin1String("description")).toString();
-  throw EEmsHttpError(response.StatusCode, error, description);
+  throw EEmsHttpError(response.StatusCode, error, description,
+                      RetryAfterSeconds(response.RetryAfter, QDateTime::currentDateTimeUtc()));
 }
 
 TEmsProvider::TEmsProvider(THttpTransport *transport)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QList>
 #include <QString>
 #include <QUrl>
@@ -15,20 +16,27 @@ struct TEmsParam {
 };
 using TEmsParams = QList<TEmsParam>;
 
-// The application server refused a request (status 300 or more). Carries the status and the
-// server's `error` and `description`.
+// The application server refused a request (status 300 or more). Carries the status, the
+// server's `error` and `description`, and how many seconds it asked the client to wait before
+// trying again (its Retry-After; -1 when it named none).
 class EEmsHttpError : public Exception {
 public:
-  EEmsHttpError(int code, QString error, QString description);
+  EEmsHttpError(int code, QString error, QString description, int retryAfter = -1);
   int Code() const { return FCode; }
   const QString &Error() const { return FError; }
   const QString &Description() const { return FDescription; }
+  int RetryAfter() const { return FRetryAfter; }
 
 private:
   int FCode;
   QString FError;
   QString FDescription;
+  int FRetryAfter;
 };
+
+// The seconds a Retry-After header asks for (a number of seconds or an HTTP date, from now); -1 for
+// an empty or unreadable header.
+int RetryAfterSeconds(const QByteArray &header, const QDateTime &now);
 
 // Throws EEmsHttpError for a status of 300 or more (and for a 1xx, which no request expects).
 void CheckEmsResponse(const THttpResponse &response);

@@ -314,7 +314,8 @@ void THttpTransport::Start(const std::shared_ptr<TOperation> &operation)
       operation->Fail(QStringLiteral("The server at %1 did not answer in HTTP").arg(HostText(request.Url)));
     else {
       NoDelayOnConnectionsTo(request.Url);
-      operation->Resolve({status.toInt(), reply->rawHeader("Content-Type"), reply->readAll()});
+      operation->Resolve({status.toInt(), reply->rawHeader("Content-Type"), reply->readAll(),
+                          reply->rawHeader("Retry-After")});
     }
   });
   deadline->start(request.TimeoutMs);

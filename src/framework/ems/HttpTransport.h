@@ -37,6 +37,7 @@ struct THttpResponse {
   int StatusCode = 0;
   QByteArray ContentType; // the header as sent, empty when absent
   QByteArray Body;
+  QByteArray RetryAfter; // the header as sent (seconds or an HTTP date), empty when absent
 };
 
 // A request that ended without an HTTP answer (refused, host unknown, timed out, TLS...).
