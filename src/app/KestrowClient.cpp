@@ -495,8 +495,11 @@ void TfrmKestrowClient::FormShow()
   GetConnection();
   if (FSession.HostConnected())
     LoginAction->trigger();
-  else
+  else {
     ConfigAction->trigger();
+    if (FConfigFrame)
+      FConfigFrame->Frame()->ShowHostFailure(CannotConnectText());
+  }
   SetLatLng();
   UpdateLogo();
   btnConfig->setEnabled(true);
@@ -650,6 +653,8 @@ void TfrmKestrowClient::ShowLoginFrame()
     FLoginFrame = FrameStand1->NewFrame<TLoginFrame>(centralWidget());
     FLoginFrame->Frame()->btnConfig->setIcon(ImageList1->Image(ImageCog));
   }
+  if (FNoServerFrame)
+    FNoServerFrame->Hide(0);
   TLoginFrame *frame = FLoginFrame->Frame();
   frame->edUsername->setText(FSession.Username());
   TFrameStand::FillParent(frame);
@@ -799,6 +804,7 @@ void TfrmKestrowClient::ConfigActionExecute()
   frame->rbShift->setChecked(FSession.FilterParam() == 1);
   frame->Filter->setExclusive(true);
   frame->SetConfigurationBtns();
+  frame->ShowHostFailure(QString());
   {
     const QSignalBlocker blocker(frame->spinRefreshRate);
     frame->spinRefreshRate->setValue(FSession.RefreshRate());
@@ -817,7 +823,7 @@ void TfrmKestrowClient::ConfigSaveActionExecute()
   SetHostConnected(HostProbe::DetectInternetAsync(candidate.IPAddress, candidate.PortNumber));
   if (!FSession.HostConnected()) {
     Global::HostFuture = configuredHost;
-    ShowMessageDlg(QStringLiteral("** Cannot Connect To Host **"), dtOK, msgNone);
+    ShowMessageDlg(CannotConnectText(), dtOK, msgNone);
     return;
   }
   Global::Testing = candidate.Testing;
@@ -848,7 +854,36 @@ void TfrmKestrowClient::ConfigCancelActionExecute()
 {
   if (FConfigFrame)
     FConfigFrame->Hide(0);
+  // Cancelled before any login screen was shown: the window would be empty but for the tool bar.
+  if (!FSession.LoggedIn() && !(FLoginFrame && FLoginFrame->Visible()))
+    ShowNoServer();
   ScreenClosed();
+}
+
+QString TfrmKestrowClient::CannotConnectText()
+{
+  return QStringLiteral("** Cannot Connect To Host **\r\n") + HostProbe::LastFailure();
+}
+
+void TfrmKestrowClient::ShowNoServer()
+{
+  if (!FNoServerFrame) {
+    FNoServerFrame = FrameStand1->NewFrame<QLabel>(Layout1); // under every screen that opens later
+    QLabel *label = FNoServerFrame->Frame();
+    label->setObjectName(QStringLiteral("NoServerFrame"));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignCenter);
+    label->setMargin(24);
+    label->setAutoFillBackground(true);
+  }
+  QString text = QStringLiteral("Not connected to a server.");
+  if (!HostProbe::LastFailure().isEmpty())
+    text += QStringLiteral("\n\n") + CannotConnectText();
+  text += QStringLiteral("\n\nTap the cog button at the top left, choose \"Configuration\" and enter the "
+                         "server's host and port.");
+  FNoServerFrame->Frame()->setText(text);
+  FNoServerFrame->Show();
 }
 
 // ---- Overlay dialog and dispatcher

@@ -16,6 +16,7 @@
 #include <memory>
 
 class QAction;
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class TConfigFrame;
@@ -116,6 +117,8 @@ public:
   TFrameInfoBase *&FTimeClockFrame = FFrameSlots[QStringLiteral("FTimeClockFrame")];
   TFrameInfoBase *&FKestrowFrame = FFrameSlots[QStringLiteral("FKestrowFrame")];
   TFrameInfo<TProgressFrame> *FProgressFrame = nullptr;
+  // What to do when the configuration screen opened at start was cancelled: no server is connected.
+  TFrameInfo<QLabel> *FNoServerFrame = nullptr;
 
   // The user's default position, from the login.
   TSessionDouble FDefLatitude{FSession, &TSession::DefLatitude, &TSession::SetDefLatitude};
@@ -211,6 +214,9 @@ public:
 
   void UpdateLogo();
   static QString VersionMessage();
+  // "** Cannot Connect To Host **" and, on the next line, the host and port the last probe tried and
+  // why it failed.
+  static QString CannotConnectText();
 
   // Keyboard avoidance and orientation
   void FormVirtualKeyboardShown(bool keyboardVisible, const QRectF &bounds);
@@ -230,6 +236,7 @@ private:
   void FormCreate();
   QString SavedPassword(const QString &filePassword);
   void ShowLoginFrame();
+  void ShowNoServer();
   void LoadSecurityRecord();
   void DoPostLogin();
   void RollBackLogin(const QString &message);

@@ -61,6 +61,15 @@ TConfigFrame::TConfigFrame(QWidget *parent) : QWidget(parent)
   bar->addWidget(lbMessageConfig, 1);
   outer->addWidget(ToolBar2);
 
+  lbHostFailure = NewLabel(QString(), this);
+  lbHostFailure->setObjectName(QStringLiteral("lbHostFailure"));
+  lbHostFailure->setWordWrap(true);
+  lbHostFailure->setAlignment(Qt::AlignCenter);
+  lbHostFailure->setContentsMargins(8, 8, 8, 8);
+  lbHostFailure->setStyleSheet(QStringLiteral("#lbHostFailure { color: #B00020; font-weight: bold; }"));
+  lbHostFailure->hide();
+  outer->addWidget(lbHostFailure);
+
   auto *body = new QWidget(this);
   auto *form = new QFormLayout(body);
   outer->addWidget(body, 1);
@@ -222,4 +231,10 @@ void TConfigFrame::btnCancelClick()
 void TConfigFrame::btnLogOutClick()
 {
   TriggerShellAction(QStringLiteral("LogoutAction"));
+}
+
+void TConfigFrame::ShowHostFailure(const QString &text)
+{
+  lbHostFailure->setText(text);
+  lbHostFailure->setVisible(!text.isEmpty());
 }

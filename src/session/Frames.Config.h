@@ -19,6 +19,7 @@ public:
 
   QWidget *ToolBar2 = nullptr;
   QLabel *lbMessageConfig = nullptr;
+  QLabel *lbHostFailure = nullptr; // why the screen opened by itself; hidden otherwise
   QToolButton *btnTabConfigurationPrev = nullptr;
   QLineEdit *edIPAddress = nullptr;
   QLineEdit *edPortNumber = nullptr;
@@ -46,6 +47,9 @@ public:
     qint32 FilterParam = 0;
   };
   TCandidate Candidate() const;
+
+  // Shows why the configured host did not answer above the settings; an empty text hides it.
+  void ShowHostFailure(const QString &text);
 
   void SetConfigurationBtns();
   void edIPAddressTyping();

@@ -6,22 +6,43 @@
 #include <QTcpSocket>
 #include <QtConcurrent>
 
+#include <memory>
+
 namespace HostProbe {
 
-bool DetectInternet(const QString &host, qint32 port)
+namespace {
+
+QString &LastFailureText()
 {
-  if (host.trimmed().isEmpty() || port < 1 || port > 65535)
+  static QString text;
+  return text;
+}
+
+} // namespace
+
+bool DetectInternet(const QString &host, qint32 port, QString *reason)
+{
+  auto fail = [reason](const QString &why) {
+    if (reason)
+      *reason = why;
     return false;
+  };
+  if (host.trimmed().isEmpty())
+    return fail(QStringLiteral("no host is configured"));
+  if (port < 1 || port > 65535)
+    return fail(QStringLiteral("%1 is not a port (1 to 65535)").arg(port));
   try {
     QTcpSocket socket;
     socket.connectToHost(host, quint16(port));
     // The connect is bounded by the timeout; a host name is resolved first, by the system's resolver.
     if (!socket.waitForConnected(ConnectTimeoutMs))
-      return false;
+      return fail(socket.errorString());
     socket.disconnectFromHost(); // nothing is sent or read: the socket closes at once
     return true;
+  } catch (const std::exception &e) {
+    return fail(QString::fromLocal8Bit(e.what()));
   } catch (...) {
-    return false;
+    return fail(QStringLiteral("unknown failure"));
   }
 }
 
@@ -32,9 +53,24 @@ bool DetectInternetAsync()
 
 bool DetectInternetAsync(const QString &host, qint32 port)
 {
-  Global::HostFuture = QtConcurrent::run(&DetectInternet, host, port);
+  // Read once the future is done: the main thread waits for it.
+  auto reason = std::make_shared<QString>();
+  Global::HostFuture =
+      QtConcurrent::run([host, port, reason] { return DetectInternet(host, port, reason.get()); });
   MainThreadWait::WaitFor(Global::HostFuture);
-  return Global::HostFuture.result();
+  const bool answered = Global::HostFuture.result();
+  if (answered)
+    LastFailureText().clear();
+  else if (host.trimmed().isEmpty())
+    LastFailureText() = QStringLiteral("No host is configured");
+  else
+    LastFailureText() = QStringLiteral("%1:%2: %3").arg(host).arg(port).arg(*reason);
+  return answered;
+}
+
+QString LastFailure()
+{
+  return LastFailureText();
 }
 
 } // namespace HostProbe

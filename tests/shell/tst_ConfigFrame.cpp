@@ -258,10 +258,13 @@ private slots:
     c->chkTesting->click();
     c->rbShift->click();
     c->spinRefreshRate->setValue(30);
-    f.Type(c->edPortNumber, QString::number(ClosedLoopbackPort()));
+    const quint16 closed = ClosedLoopbackPort();
+    f.Type(c->edPortNumber, QString::number(closed));
     f.Save();
 
-    QCOMPARE(f.Message(), QStringLiteral("** Cannot Connect To Host **"));
+    // The host and port tried, and the system's reason, on the next line.
+    QCOMPARE(f.Message(),
+             QStringLiteral("** Cannot Connect To Host **\r\n127.0.0.1:%1: Connection refused").arg(closed));
     QVERIFY(f.Shown());
     QCOMPARE(login.count(), 0);
     QVERIFY(!f.Form->HostConnected());

@@ -12,9 +12,12 @@
 #include "ShellTestSupport.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPushButton>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 class TestMainForm : public QObject {
@@ -56,6 +59,58 @@ private slots:
     QCOMPARE(Global::PortNumber, 0);
     QCOMPARE(Global::CorvethDB, QStringLiteral("CV_CORVETH"));
     QCOMPARE(Global::BaseURL, QStringLiteral("http://:0"));
+  }
+
+  // The configuration screen that opens by itself says why: the host and port tried and the reason.
+  void startupSaysWhyTheHostDidNotAnswer_data()
+  {
+    QTest::addColumn<bool>("configured");
+    QTest::addColumn<QString>("why"); // %1: the port tried
+    QTest::newRow("host down") << true << "127.0.0.1:%1: Connection refused";
+    QTest::newRow("no configuration") << false << "No host is configured";
+  }
+  void startupSaysWhyTheHostDidNotAnswer()
+  {
+    QFETCH(bool, configured);
+    QFETCH(QString, why);
+    const quint16 port = ClosedLoopbackPort();
+    if (configured)
+      WriteConfigIni(ConfigFor(QStringLiteral("127.0.0.1"), port));
+    TfrmKestrowClient form;
+    form.show();
+    QVERIFY(form.FConfigFrame && form.FConfigFrame->Visible());
+    QLabel *failure = form.FConfigFrame->Frame()->lbHostFailure;
+    QVERIFY(failure->isVisible());
+    QCOMPARE(failure->text(), QStringLiteral("** Cannot Connect To Host **\r\n") + why.arg(port));
+    // Opened again from the drawer, the screen says nothing of the start.
+    form.ConfigCancelActionExecute();
+    form.ConfigAction->trigger();
+    QVERIFY(!failure->isVisible());
+  }
+
+  // Cancelled at start, the configuration screen leaves a screen that says what to do, and the login
+  // screen that opens after a save covers it.
+  void cancelAtStartSaysWhatToDo()
+  {
+    const quint16 port = ClosedLoopbackPort();
+    WriteConfigIni(ConfigFor(QStringLiteral("127.0.0.1"), port));
+    TfrmKestrowClient form;
+    form.resize(420, 800);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(form.FConfigFrame->Frame()->btnTabConfigurationPrev, Qt::LeftButton);
+    QVERIFY(!form.FConfigFrame->Visible());
+    QVERIFY(form.FNoServerFrame && form.FNoServerFrame->Visible());
+    QLabel *screen = form.FNoServerFrame->Frame();
+    QVERIFY(screen->text().contains(QStringLiteral("127.0.0.1:%1: Connection refused").arg(port)));
+    QVERIFY(screen->text().contains(QStringLiteral("choose \"Configuration\"")));
+    const QPoint middle = form.ClientArea->mapTo(&form, form.ClientArea->rect().center());
+    QCOMPARE(form.childAt(middle), screen);
+
+    TLoopbackHost host;
+    Global::PortNumber = host.Port();
+    form.LoginAction->trigger();
+    QVERIFY(!form.FNoServerFrame->Visible());
   }
 
   void startupWithTheHostUpLogsIn()
