@@ -1,6 +1,7 @@
 #include "app/KestrowClient.h"
 #include "app/ProgramModules.h"
 #include "framework/device/AppPaths.h"
+#include "framework/device/DataFolderLock.h"
 #include "framework/device/DesktopDeviceWidgets.h"
 #include "framework/device/DesktopPhotos.h"
 #include "framework/device/KeychainCredentialStore.h"
@@ -9,6 +10,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QTextStream>
 
 int main(int argc, char *argv[])
 {
@@ -30,6 +32,17 @@ int main(int argc, char *argv[])
     AppPaths::SetDataDir(parser.value(dataDir));
 
   SetDialogService(std::make_unique<TWidgetDialogService>());
+
+  // Two programs on one data folder would overwrite each other's Config.ini.
+  TDataFolderLock folderLock(AppPaths::DataDir());
+  if (!folderLock.TryLock()) {
+    const QString text = folderLock.AlreadyRunningText();
+    QTextStream(stderr) << QString(text).replace(QStringLiteral("\r\n"), QStringLiteral("\n")) << Qt::endl;
+    DialogService().MessageDialog(text, TMsgDlgType::mtInformation, mbOK, mbOK,
+                                  [](int) { QCoreApplication::quit(); });
+    app.exec();
+    return 1;
+  }
   InstallDesktopDeviceServices();
   InstallDesktopPhotoServices();
   TCredentialStores::Set(std::make_unique<TKeychainCredentialStore>());
