@@ -143,13 +143,41 @@ private slots:
     QFETCH(QString, description);
     QFETCH(QString, message);
     try {
-      CheckEmsResponse({status, "application/json", body.toUtf8()});
+      CheckEmsResponse({status, "application/json", body.toUtf8(), {}});
       QFAIL("no error raised");
     } catch (const EEmsHttpError &e) {
       QCOMPARE(e.Code(), status);
       QCOMPARE(e.Error(), error);
       QCOMPARE(e.Description(), description);
       QCOMPARE(e.Message(), message);
+    }
+  }
+
+  // The wait a refusal asks for, from its Retry-After: seconds or an HTTP date.
+  void retryAfter_data()
+  {
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<int>("seconds");
+    QTest::newRow("seconds") << QByteArray("32") << 32;
+    QTest::newRow("blanks around") << QByteArray(" 5 ") << 5;
+    QTest::newRow("a date 90 s ahead") << QByteArray("Mon, 14 Dec 2026 12:01:30 GMT") << 90;
+    QTest::newRow("a date gone by") << QByteArray("Mon, 14 Dec 2026 11:00:00 GMT") << 0;
+    QTest::newRow("none") << QByteArray() << -1;
+    QTest::newRow("negative") << QByteArray("-4") << -1;
+    QTest::newRow("unreadable") << QByteArray("soon") << -1;
+  }
+  void retryAfter()
+  {
+    QFETCH(QByteArray, header);
+    const QDateTime now(QDate(2026, 12, 14), QTime(12, 0), Qt::UTC);
+    QTEST(RetryAfterSeconds(header, now), "seconds");
+    try {
+      CheckEmsResponse({429, "application/json", R"({"error":"Too Many Requests"})", header});
+      QFAIL("no error raised");
+    } catch (const EEmsHttpError &e) {
+      QCOMPARE(e.Code(), 429);
+      if (!header.contains("GMT")) // a date is measured from the real clock
+        QTEST(e.RetryAfter(), "seconds");
     }
   }
 

@@ -49,7 +49,11 @@ int RetryAfterSeconds(const QByteArray &header, const QDateTime &now)
   const int seconds = value.toInt(&ok);
   if (ok)
     return seconds >= 0 ? seconds : -1;
-  const QDateTime at = QDateTime::fromString(QString::fromLatin1(value), Qt::RFC2822Date);
+  // An HTTP date ends in "GMT", which Qt's RFC 2822 reader does not take as a zone.
+  QString date = QString::fromLatin1(value);
+  if (date.endsWith(QLatin1String(" GMT")))
+    date = date.chopped(4) + QStringLiteral(" +0000");
+  const QDateTime at = QDateTime::fromString(date, Qt::RFC2822Date);
   if (!at.isValid())
     return -1;
   return int(std::max<qint64>(0, now.secsTo(at)));
