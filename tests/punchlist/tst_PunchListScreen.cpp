@@ -180,7 +180,8 @@ private slots:
     config->edPortNumber->selectAll();
     QTest::keyClicks(config->edPortNumber, QStringLiteral("1"));
     Tap(config->btnSave);
-    QCOMPARE(DialogText(), QStringLiteral("** Cannot Connect To Host **"));
+    QVERIFY2(DialogText().startsWith(QStringLiteral("** Cannot Connect To Host **\r\n127.0.0.1:1: ")),
+             qPrintable(DialogText()));
     Tap(Dialog()->btnOK);
     Tap(config->btnCancel);
     QVERIFY(!FForm->FConfigFrame->Visible());
