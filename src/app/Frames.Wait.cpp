@@ -151,6 +151,20 @@ QString TWaitFrame::MessageText() const
 void TWaitFrame::SetMessageText(const QString &text)
 {
   MessageLabel->setText(text);
+  FitToText(MessageLabel);
+}
+
+void TWaitFrame::SetRefusalText(const QString &text)
+{
+  lbRefused->setText(text);
+  FitToText(lbRefused);
+}
+
+void TWaitFrame::FitToText(QLabel *label)
+{
+  // The centred box takes its layout's size hint, which guesses a wrapped label's width: ask for the
+  // height the text needs at the box's real width, so a long message makes the box taller, never cut.
+  label->setMinimumHeight(label->heightForWidth(Panel1->minimumWidth()));
 }
 
 void TWaitFrame::SetSeverity(bool value)

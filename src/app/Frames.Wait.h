@@ -36,6 +36,7 @@ public:
 
   QString MessageText() const;
   void SetMessageText(const QString &text);
+  void SetRefusalText(const QString &text);
   // Called after a button press.
   std::function<void()> OnClick;
   int ButtonPressed() const { return FButtonPressed; }
@@ -49,6 +50,7 @@ public:
   void btnOKClick(QPushButton *sender);
 
 private:
+  void FitToText(QLabel *label);
   QPushButton *NewButton(QWidget *parent, const QString &name, const QString &text, int tag);
 
   int FButtonPressed = 0;

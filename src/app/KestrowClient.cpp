@@ -127,7 +127,7 @@ public:
     QLabel *label = Dialog()->lbRefused;
     SetTextColour(label, QPalette::WindowText,
                   IsDarkInterfaceStyle() ? QColor(0xFF, 0x8A, 0x80) : QColor(0xB0, 0x00, 0x20));
-    label->setText(text);
+    Dialog()->SetRefusalText(text);
     label->show();
   }
   void SetText(const QString &text) override { Dialog()->UpdateMessageText(text, true); }

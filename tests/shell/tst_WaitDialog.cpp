@@ -339,7 +339,7 @@ private slots:
     f.Form.ShowMessageDlg(message, dtOK, msgNone);
     TWaitFrame *d = f.Dialog();
     if (refused) {
-      d->lbRefused->setText(QStringLiteral("Typing not taken: press OK first."));
+      d->SetRefusalText(QStringLiteral("Typing not taken: press OK first."));
       d->lbRefused->show();
     }
     QCoreApplication::processEvents(); // the layouts settle
