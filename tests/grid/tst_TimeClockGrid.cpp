@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int Abbott = 1; // the employee of the hour rules' worked examples
+constexpr int Abbott = 1; // a day worker: breaks at 4 h and 6 h, a paid break from 7 h, 8 hours a day
 constexpr int Brennan = 2;
 constexpr int AbbottsCostCentre = 101;
 
@@ -452,7 +452,7 @@ private slots:
 
   // ---- Pay: what a post from the grid stores
 
-  // The worked example's employee, 07:00-11:00, then the afternoon clocked out at 16:00 in the grid
+  // The day worker, 07:00-11:00, then the afternoon clocked out at 16:00 in the grid
   // under each status filter, a cost centre the morning is not in and each grouping: the day's
   // hours as the punch list gives them, 4 + 3.75 regular and 0.25 absentee hours.
   void clockOutStoresTheDaysHours_data()
