@@ -5,6 +5,7 @@
 #include "common/AppVersion.h"
 #include "common/Global.h"
 #include "framework/Dialogs.h"
+#include "framework/Logging.h"
 #include "framework/SysUtils.h"
 #include "framework/device/CredentialStore.h"
 #include "framework/device/InterfaceStyle.h"
@@ -633,16 +634,23 @@ QString TfrmKestrowClient::SavedPassword(const QString &filePassword)
   std::optional<QString> stored;
   try {
     stored = CredentialStore().ReadPassword();
-  } catch (const std::exception &) {
+  } catch (const std::exception &e) {
+    qCWarning(lcSession) << "The saved password cannot be read:" << ExceptionMessage(e);
   }
   if (!filePassword.isEmpty()) {
     if (!stored) {
       try {
         CredentialStore().WritePassword(filePassword);
-      } catch (const std::exception &) {
+      } catch (const std::exception &e) {
+        qCWarning(lcSession) << "The password of Config.ini cannot be moved to the credential store:"
+                             << ExceptionMessage(e);
       }
     }
-    ConfigIni::ClearPassword();
+    try {
+      ConfigIni::ClearPassword();
+    } catch (const std::exception &e) {
+      qCWarning(lcSession) << "The password was not removed from Config.ini:" << ExceptionMessage(e);
+    }
   }
   return stored ? *stored : filePassword;
 }
@@ -724,7 +732,8 @@ void TfrmKestrowClient::RollBackLogin(const QString &message)
   TBackendAuth *auth = dmSecurityClient->BackendAuth;
   try {
     auth->Logout();
-  } catch (const std::exception &) {
+  } catch (const std::exception &e) {
+    qCWarning(lcSession) << "The server session of a rolled-back login was not ended:" << ExceptionMessage(e);
   }
   auth->SetAuthentication(TBackendAuthentication::Default);
   HideModuleFrames();
@@ -741,9 +750,11 @@ QString TfrmKestrowClient::LogOut()
 {
   // The local part always completes; what failed is reported afterwards.
   QStringList errors;
-  const QString iniError = ConfigIni::WriteLogout(FSession.TimeClock(), FSession.RefreshRate());
-  if (!iniError.isEmpty())
-    errors << iniError;
+  try {
+    ConfigIni::WriteLogout(FSession.TimeClock(), FSession.RefreshRate());
+  } catch (const std::exception &e) {
+    errors << ExceptionMessage(e);
+  }
   try {
     CredentialStore().DeletePassword();
   } catch (const std::exception &e) {
@@ -842,7 +853,12 @@ void TfrmKestrowClient::ConfigSaveActionExecute()
   save.RefreshRate = candidate.RefreshRate;
   save.FilterParam = candidate.FilterParam;
   // Written before the login starts, so that the punch list it opens sees the new settings.
-  const QString error = ConfigIni::WriteConfigSave(save);
+  QString error;
+  try {
+    ConfigIni::WriteConfigSave(save);
+  } catch (const std::exception &e) {
+    error = ExceptionMessage(e); // shown once the screen is gone; the login goes on with the new settings
+  }
   UpdateLogo();
   FConfigFrame->Hide(0);
   if (!error.isEmpty())

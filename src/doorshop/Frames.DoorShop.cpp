@@ -802,11 +802,12 @@ void TDoorShopFrame::cbResourcesClosePopup()
 {
   if (FResourcesTag == 0 || FResourcesTag == Global::ResourceID)
     return;
-  const QString error = ConfigIni::WriteResourceID(FResourcesTag);
-  if (!error.isEmpty()) {
+  try {
+    ConfigIni::WriteResourceID(FResourcesTag);
+  } catch (...) {
     // the file keeps the resource in use, and so does the screen
     FDm->LocateResource(Global::ResourceID);
-    throw Exception(error);
+    throw;
   }
   Global::ResourceID = FResourcesTag;
   btnRefreshActionExecute();

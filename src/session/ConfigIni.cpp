@@ -1,6 +1,7 @@
 #include "ConfigIni.h"
 
 #include "framework/IniFiles.h"
+#include "framework/SysUtils.h"
 #include "framework/device/AppPaths.h"
 
 #include <functional>
@@ -12,13 +13,12 @@ const QString SData = QStringLiteral("Data");
 const QString SDatabases = QStringLiteral("Databases");
 const QString SSms = QStringLiteral("SMS");
 
-QString Write(const std::function<void(TIniFile &)> &write)
+void Write(const std::function<void(TIniFile &)> &write)
 {
   TIniFile ini(FileName());
   write(ini);
-  if (ini.UpdateFile())
-    return {};
-  return QStringLiteral("Could not save %1: %2").arg(ini.FileName(), ini.ErrorString());
+  if (!ini.UpdateFile())
+    throw Exception(QStringLiteral("Could not save %1: %2").arg(ini.FileName(), ini.ErrorString()));
 }
 } // namespace
 
@@ -52,9 +52,9 @@ TConfigValues Read(const TConfigValues &current)
   return v;
 }
 
-QString WriteConfigSave(const TConfigSave &values)
+void WriteConfigSave(const TConfigSave &values)
 {
-  return Write([&](TIniFile &ini) {
+  Write([&](TIniFile &ini) {
     ini.WriteString(SData, QStringLiteral("IPAddress"), values.IPAddress);
     ini.WriteInteger(SData, QStringLiteral("PortNumber"), values.PortNumber);
     ini.WriteBool(SData, QStringLiteral("SiteHazardInfo"), values.SiteHazardInfo);
@@ -65,14 +65,14 @@ QString WriteConfigSave(const TConfigSave &values)
   });
 }
 
-QString WriteLoginUsername(const QString &username)
+void WriteLoginUsername(const QString &username)
 {
-  return Write([&](TIniFile &ini) { ini.WriteString(SData, QStringLiteral("Username"), username); });
+  Write([&](TIniFile &ini) { ini.WriteString(SData, QStringLiteral("Username"), username); });
 }
 
-QString WriteLogout(bool writeRefreshRate, qint32 refreshRate)
+void WriteLogout(bool writeRefreshRate, qint32 refreshRate)
 {
-  return Write([&](TIniFile &ini) {
+  Write([&](TIniFile &ini) {
     ini.WriteString(SData, QStringLiteral("Username"), QString());
     ini.WriteString(SData, QStringLiteral("Password"), QString());
     ini.WriteInteger(SData, QStringLiteral("UserLoginID"), 0);
@@ -81,17 +81,17 @@ QString WriteLogout(bool writeRefreshRate, qint32 refreshRate)
   });
 }
 
-QString ClearPassword()
+void ClearPassword()
 {
-  return Write([](TIniFile &ini) {
+  Write([](TIniFile &ini) {
     if (ini.ValueExists(SData, QStringLiteral("Password")))
       ini.WriteString(SData, QStringLiteral("Password"), QString());
   });
 }
 
-QString WriteResourceID(qint32 resourceID)
+void WriteResourceID(qint32 resourceID)
 {
-  return Write([&](TIniFile &ini) { ini.WriteInteger(SData, QStringLiteral("ResourceID"), resourceID); });
+  Write([&](TIniFile &ini) { ini.WriteInteger(SData, QStringLiteral("ResourceID"), resourceID); });
 }
 
 TSmsSettings ReadSmsSettings()

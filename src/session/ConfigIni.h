@@ -46,15 +46,15 @@ struct TConfigSave {
   qint32 FilterParam = 0;
 };
 
-// Each writer returns an empty text on success, else why the file could not be written.
-QString WriteConfigSave(const TConfigSave &values);
+// Each writer throws Exception ("Could not save <file>: <why>") when the file cannot be written.
+void WriteConfigSave(const TConfigSave &values);
 // The login keeps the user name of the last successful login.
-QString WriteLoginUsername(const QString &username);
+void WriteLoginUsername(const QString &username);
 // The logout forgets the user; the refresh interval is written too when the time clock asks for it.
-QString WriteLogout(bool writeRefreshRate, qint32 refreshRate);
+void WriteLogout(bool writeRefreshRate, qint32 refreshRate);
 // A password found in the file is emptied once the credential store holds it.
-QString ClearPassword();
-QString WriteResourceID(qint32 resourceID);
+void ClearPassword();
+void WriteResourceID(qint32 resourceID);
 
 // The SMS service, section SMS: its host ("api.twilio.com"; a loopback host is spoken to over http),
 // the account identifier and the numbers of the test message. The account's token is kept in the

@@ -1,8 +1,10 @@
 #include "Frames.Login.h"
 
 #include "common/Global.h"
+#include "framework/Logging.h"
 #include "framework/MainThreadWait.h"
 #include "framework/Synchronize.h"
+#include "framework/SysUtils.h"
 #include "framework/data/MemTable.h"
 #include "framework/device/CredentialStore.h"
 #include "framework/device/VirtualKeyboard.h"
@@ -314,6 +316,8 @@ void TLoginFrame::LoginBody(const std::shared_ptr<TLoginState> &state)
     try {
       auth->Login();
     } catch (const std::exception &e) {
+      // The user may be told only that the credentials did not do; the reason stays here.
+      qCWarning(lcSession) << "Login failed:" << ExceptionMessage(e);
       const QString text = LoginFailureText(e, auth->Provider()->URLHost(), auth->Provider()->URLPort());
       Synchronize([&state, &text] {
         if (state->Frame)
@@ -333,6 +337,7 @@ void TLoginFrame::LoginBody(const std::shared_ptr<TLoginState> &state)
     }
   } catch (...) {
     // Nothing may keep the busy flag set.
+    qCWarning(lcSession) << "The login ended in a failure:" << CurrentFailure();
   }
   auth->SetTag(0);
 }
@@ -361,7 +366,8 @@ void TLoginFrame::EndServerSession()
   TBackendAuth *auth = dmSecurityClient->BackendAuth;
   try {
     auth->Logout();
-  } catch (const std::exception &) {
+  } catch (const std::exception &e) {
+    qCWarning(lcSession) << "The server session of a failed login was not ended:" << ExceptionMessage(e);
   }
   auth->SetAuthentication(TBackendAuthentication::Default);
   FState->SetToken(QString());
@@ -396,9 +402,11 @@ void TLoginFrame::LoadSecurity()
 
   // Failing to remember the user costs only the automatic login of the next start.
   QStringList warnings;
-  const QString iniError = ConfigIni::WriteLoginUsername(auth->UserName());
-  if (!iniError.isEmpty())
-    warnings << iniError;
+  try {
+    ConfigIni::WriteLoginUsername(auth->UserName());
+  } catch (const std::exception &e) {
+    warnings << ExceptionMessage(e);
+  }
   try {
     CredentialStore().WritePassword(auth->Password());
   } catch (const std::exception &e) {

@@ -1,6 +1,7 @@
 #include "HostProbe.h"
 
 #include "common/Global.h"
+#include "framework/Logging.h"
 #include "framework/MainThreadWait.h"
 
 #include <QTcpSocket>
@@ -22,7 +23,9 @@ QString &LastFailureText()
 
 bool DetectInternet(const QString &host, qint32 port, QString *reason)
 {
-  auto fail = [reason](const QString &why) {
+  auto fail = [&host, port, reason](const QString &why) {
+    // Where the user is not shown why, the trace says it.
+    qCWarning(lcSession) << "Host" << host << "port" << port << "does not answer:" << why;
     if (reason)
       *reason = why;
     return false;

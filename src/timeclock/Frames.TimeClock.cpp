@@ -576,7 +576,7 @@ TTimeClockFrame *TTimeClockFrame::OpenPunchList(IShell *shell)
   dmTimeClockClient->SetUsername(Session().Username());
   dmTimeClockClient->SetUserLoginID(Session().UserLoginID());
   bool loaded = false;
-  frame->Guarded([frame, &loaded] {
+  Guarded([frame, &loaded] {
     frame->OpenDataSets();
     loaded = true;
   });
@@ -876,16 +876,11 @@ void TTimeClockFrame::ShowMessage(const QString &text)
   ShowShellMessage(text);
 }
 
-void TTimeClockFrame::ShowFailure(const QString &result)
+void TTimeClockFrame::ShowRecordError(const QString &result)
 {
   // A post refused by the checks has shown its own message.
   if (!result.isEmpty() && result != EAbort().Message())
     ShowMessage(ScanFailure + CrLf + result);
-}
-
-void TTimeClockFrame::Guarded(const std::function<void()> &operation)
-{
-  ::Guarded(operation);
 }
 
 // ---- Clocking
@@ -930,7 +925,7 @@ void TTimeClockFrame::ProcessScan(const QString &ScanData)
   // The capture module's employee lookup: "Capture/Employee" with Database and EMP_ID.
   if (!dmCaptureClient->Lookup(TdmCaptureClient::TLookup::Employee, QString::number(FEmpID))) {
     // Said out loud: the employee at the scanner would otherwise believe the punch counted.
-    ShowFailure(QStringLiteral("No employee has the badge number %1.").arg(FEmpID));
+    ShowRecordError(QStringLiteral("No employee has the badge number %1.").arg(FEmpID));
     return;
   }
   TMemTable *employee = dmCaptureClient->FDMTEmployee;
@@ -955,7 +950,7 @@ void TTimeClockFrame::ProcessScan(const QString &ScanData)
       AskBackIn(name, scannedEmpID);
       break;
     }
-    ShowFailure(result);
+    ShowRecordError(result);
   } catch (...) {
     CloseScan(savedFilter, scannedEmpID);
     throw;
@@ -1122,7 +1117,7 @@ void TTimeClockFrame::SetUpdateTimeClockRec(bool value, const QVariant &target)
       ShowMessage(TargetGone);
       return;
     }
-    ShowFailure(UpdateTimeClock());
+    ShowRecordError(UpdateTimeClock());
   });
 }
 
@@ -1144,7 +1139,7 @@ void TTimeClockFrame::SetInsertTimeClockRec(bool value, const QVariant &target)
       ShowMessage(TargetGone);
       return;
     }
-    ShowFailure(InsertTimeClock(empID, empTimeID, TimeTable()->Filter()));
+    ShowRecordError(InsertTimeClock(empID, empTimeID, TimeTable()->Filter()));
   });
 }
 
@@ -1160,7 +1155,7 @@ void TTimeClockFrame::SetDeleteTimeClockRec(bool value, const QVariant &target)
     }
     const QString result = DeleteTimeClock();
     if (!result.isEmpty()) {
-      ShowFailure(result);
+      ShowRecordError(result);
       return;
     }
     const bool editorOpen = EditorOpen();
@@ -1277,7 +1272,7 @@ void TTimeClockFrame::TimeClockEditSaveClick()
   const QString result = UpdateTimeClock();
   if (!result.isEmpty()) {
     // Refused or not sent: the editor stays open so that the record can be corrected or saved again.
-    ShowFailure(result);
+    ShowRecordError(result);
     return;
   }
   CloseEditor();
@@ -1437,7 +1432,7 @@ void TTimeClockFrame::btnRecalcClick()
   } catch (const EAbort &) {
     throw;
   } catch (const std::exception &e) {
-    ShowFailure(ExceptionMessage(e));
+    ShowRecordError(ExceptionMessage(e));
     Abort();
   }
   TimeClockRefreshActionExecute();

@@ -244,9 +244,9 @@ private:
   void FillCombo(QComboBox *combo, const QString &tableName);
   void FocusList();
   void ShowMessage(const QString &text);
-  void ShowFailure(const QString &result);
-  // Runs a handler; a refused or abandoned operation ends silently, any other failure is shown.
-  void Guarded(const std::function<void()> &operation);
+  // A record operation's failure text, after "An Error Occurred Processing Time Record!"; nothing for
+  // an empty text or a refusal that showed its own message.
+  void ShowRecordError(const QString &result);
   void CloseScan(const QString &savedFilter, int scannedEmpID);
   QVariant RecordTarget() const;
   bool LocateTarget(const QVariant &target);

@@ -3,6 +3,7 @@
 #include "TimeClockRules.h"
 #include "common/Global.h"
 #include "framework/Dialogs.h"
+#include "framework/Logging.h"
 #include "framework/SysUtils.h"
 #include "framework/ems/EmsFireDacClient.h"
 
@@ -1218,6 +1219,9 @@ void TdmTimeClockClient::RedistributeDay()
     try {
       t->SetFilter(savedFilter);
     } catch (...) {
+      // The failure that brought us here is the one the caller shows.
+      qCWarning(lcTimeClock) << "The list's filter was not restored after a failed recalculation:"
+                             << CurrentFailure();
     }
     FDayRecalcInProgress = false;
     throw;

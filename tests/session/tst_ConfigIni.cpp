@@ -1,9 +1,12 @@
 #include "framework/IniFiles.h"
+#include "framework/SysUtils.h"
 #include "session/ConfigIni.h"
 
 #include "ShellTestSupport.h"
 
 #include <QtTest>
+
+#include <functional>
 
 using namespace ConfigIni;
 
@@ -120,7 +123,7 @@ private slots:
     save.Testing = false;
     save.RefreshRate = 30;
     save.FilterParam = 1;
-    QCOMPARE(WriteConfigSave(save), QString());
+    WriteConfigSave(save);
     const QByteArray text = ReadConfigIni();
     QVERIFY(!text.contains("[Databases]"));
     QVERIFY(text.startsWith("; kept\n[Data]\nUsername=ann\nTesting=0\n"));
@@ -142,7 +145,7 @@ private slots:
 
   void saveIntoMissingFileCreatesOnlyData()
   {
-    QCOMPARE(WriteConfigSave({}), QString());
+    WriteConfigSave({});
     const QByteArray text = ReadConfigIni();
     QVERIFY(text.startsWith("[Data]\n"));
     QCOMPARE(text.count('['), 1);
@@ -152,29 +155,51 @@ private slots:
   void loginAndLogoutWriters()
   {
     WriteConfigIni("[Data]\nPassword=secret\nRefreshRate=5\n");
-    QCOMPARE(WriteLoginUsername(QStringLiteral("ann")), QString());
+    WriteLoginUsername(QStringLiteral("ann"));
     QCOMPARE(Read({}).Username, QStringLiteral("ann"));
 
-    QCOMPARE(WriteLogout(false, 30), QString());
+    WriteLogout(false, 30);
     TConfigValues v = Read({});
     QCOMPARE(v.Username, QString());
     QCOMPARE(v.Password, QString());
     QCOMPARE(v.UserLoginID, 0);
     QVERIFY(ReadConfigIni().contains("UserLoginID=0\n"));
     QCOMPARE(v.RefreshRate, 5);
-    QCOMPARE(WriteLogout(true, 30), QString());
+    WriteLogout(true, 30);
     QCOMPARE(Read({}).RefreshRate, 30);
 
-    QCOMPARE(WriteResourceID(17), QString());
+    WriteResourceID(17);
     QCOMPARE(Read({}).ResourceID, 17);
+  }
+
+  // A file that cannot be written: every writer throws, naming the file.
+  void aWriterThatCannotSaveThrows_data()
+  {
+    QTest::addColumn<std::function<void()>>("write");
+    QTest::newRow("configuration save") << std::function<void()>([] { WriteConfigSave({}); });
+    QTest::newRow("login") << std::function<void()>([] { WriteLoginUsername(QStringLiteral("ann")); });
+    QTest::newRow("logout") << std::function<void()>([] { WriteLogout(true, 5); });
+    QTest::newRow("resource") << std::function<void()>([] { WriteResourceID(3); });
+  }
+  void aWriterThatCannotSaveThrows()
+  {
+    QFETCH(std::function<void()>, write);
+    QVERIFY(QDir().mkpath(FileName())); // a folder where the file should be
+    try {
+      write();
+      QFAIL("no exception");
+    } catch (const Exception &e) {
+      QVERIFY2(e.Message().startsWith(QStringLiteral("Could not save %1").arg(FileName())),
+               qPrintable(e.Message()));
+    }
   }
 
   void clearPasswordOnlyTouchesAPresentKey()
   {
-    QCOMPARE(ClearPassword(), QString());
+    ClearPassword();
     QVERIFY(!QFile::exists(FileName()));
     WriteConfigIni("[Data]\nPassword=secret\n");
-    QCOMPARE(ClearPassword(), QString());
+    ClearPassword();
     QCOMPARE(ReadConfigIni(), QByteArray("[Data]\nPassword=\n"));
   }
 

@@ -2,6 +2,7 @@
 #include "session/HostProbe.h"
 
 #include "ShellTestSupport.h"
+#include "WarningLog.h"
 
 #include <QElapsedTimer>
 #include <QtTest>
@@ -37,10 +38,15 @@ private slots:
 
   void closedPortFailsWithoutWaitingForTheTimeout()
   {
+    TWarningLog warnings;
     QElapsedTimer timer;
     timer.start();
-    QVERIFY(!DetectInternet(QStringLiteral("127.0.0.1"), ClosedLoopbackPort()));
+    const quint16 port = ClosedLoopbackPort();
+    QVERIFY(!DetectInternet(QStringLiteral("127.0.0.1"), port));
     QVERIFY(timer.elapsed() < ConnectTimeoutMs);
+    // The user sees the configuration screen; why the host did not answer is left in the log.
+    QCOMPARE(warnings.In(QStringLiteral("qvx.session")).filter(QStringLiteral("port %1").arg(port)).size(),
+             1);
   }
 
   void badHostOrPortFailsAtOnce_data()

@@ -17,6 +17,7 @@
 #include "RecordingProxy.h"
 #include "ShellTestSupport.h"
 #include "TestServer.h"
+#include "WarningLog.h"
 
 #include <QAction>
 #include <QLabel>
@@ -290,10 +291,15 @@ private slots:
 
   void wrongCredentialsThenRight()
   {
-    FStore->SetPassword(QStringLiteral("wrong"));
+    TWarningLog warnings;
+    FStore->SetPassword(QStringLiteral("wrong-Pw-5172"));
     StartForm("Username=admin\n");
     QTRY_COMPARE_WITH_TIMEOUT(Message(), QStringLiteral("Invalid Login Credentials"), 10000);
     QTRY_VERIFY(Idle());
+    // The screen says only "Invalid Login Credentials"; the reason is left in the log, without the password.
+    QVERIFY2(warnings.In(QStringLiteral("qvx.session")).filter(QStringLiteral("Login failed")).size() == 1,
+             qPrintable(warnings.Lines().join(QLatin1Char('\n'))));
+    QVERIFY(warnings.Lines().filter(QStringLiteral("wrong-Pw-5172")).isEmpty());
     QVERIFY(!FForm->LoggedIn());
     QVERIFY(LoginShown());
     QCOMPARE(FProxy->RequestsTo(QStringLiteral("users/login")).size(), 1);

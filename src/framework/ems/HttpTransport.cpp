@@ -1,6 +1,8 @@
 #include "HttpTransport.h"
 
+#include "framework/Logging.h"
 #include "framework/MainThreadWait.h"
+#include "framework/SysUtils.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>
@@ -189,7 +191,9 @@ void THttpTransport::AnswerChallenge(TOperation &operation, const QUrl &challeng
   try {
     credential = operation.Request.Challenge(challenged);
   } catch (...) {
-    return; // a failing answer declines
+    // A failing answer declines; the request then ends with the server's 401.
+    qCWarning(lcNet) << "No credentials for" << challenged.host() << "-" << CurrentFailure();
+    return;
   }
   if (!credential)
     return;
