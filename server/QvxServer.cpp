@@ -195,7 +195,7 @@ public:
   TSmsService Sms{Options.Sms, Options.Clock};
   std::binary_semaphore BuildingLarge{1}; // a load answer of more than LargeRows rows being built
   static constexpr size_t LargeRows = 5000;
-  static constexpr qsizetype LargeAnswer = 1024 * 1024;
+  static constexpr qsizetype LargeAnswer = 8 * 1024 * 1024;
   THttpFront Http{Options.Http};
   bool Running = false;
   int BoundPort = 0;
@@ -461,7 +461,8 @@ void TQvxServer::TImpl::Load(const QString &path, const httplib::Request &req, h
   if (bytes.isEmpty()) {
     bytes = Query(*resource, database, bound);
     // The rows of a large answer leave free memory in this worker's heap, which the allocator would
-    // keep for good: give it back now.
+    // keep for good: give it back now. A day's answer (a few MB) keeps it: the next load of the day,
+    // after every post, reuses it instead of faulting every page of it in again.
     if (bytes.size() > LargeAnswer)
       malloc_trim(0);
     Cache.Store(database, key, generation, bytes);

@@ -88,6 +88,8 @@ QSqlDatabase OpenFile(const QString &connectionName, const QString &path)
   QSqlQuery q(db);
   q.exec(QStringLiteral("PRAGMA foreign_keys = ON"));
   q.exec(QStringLiteral("PRAGMA synchronous = NORMAL"));
+  // A day's records are sorted for their answer: in memory, not in a temporary file.
+  q.exec(QStringLiteral("PRAGMA temp_store = MEMORY"));
   return db;
 }
 
