@@ -63,6 +63,7 @@ void Wait(const TWaitSlice &slice)
   const THooks hooks = Installed();
   bool asked = false; // once: nothing can close an open message while the wait lasts
   bool working = false;
+  bool painted = false;
   QElapsedTimer waited;
   waited.start();
   try {
@@ -72,6 +73,7 @@ void Wait(const TWaitSlice &slice)
         working = hooks.ShowWorking();
       }
       hooks.Paint();
+      painted = true;
     }
   } catch (...) {
     if (working && hooks.HideWorking)
@@ -81,7 +83,11 @@ void Wait(const TWaitSlice &slice)
   }
   if (working && hooks.HideWorking)
     hooks.HideWorking();
-  hooks.Paint();
+  // A wait over within its first slice leaves the painting to the event loop: the caller goes on
+  // changing the window (a load empties a list and fills it again), and a paint of every state in
+  // between would cost more than the wait itself.
+  if (painted)
+    hooks.Paint();
   Inside() = false;
 }
 

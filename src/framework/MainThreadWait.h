@@ -11,8 +11,8 @@
 // while it waits, so no timer, key, tap, queued call or answer of the program runs in the middle of a
 // load or a post; they stay queued, in order, and run once the wait is over. The window still paints:
 // every slice of the wait hands the windows' pending layout and repaint requests to them (and nothing
-// else), and a wait that lasts shows the shell's "Working..." until it ends. On any other thread, or
-// without a window, a wait just blocks.
+// else; a wait over within its first slice paints nothing), and a wait that lasts shows the shell's
+// "Working..." until it ends. On any other thread, or without a window, a wait just blocks.
 namespace MainThreadWait {
 
 using TMilliseconds = std::chrono::milliseconds;

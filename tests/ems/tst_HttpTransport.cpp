@@ -281,6 +281,35 @@ private slots:
     QCOMPARE(hidden, working ? 1 : 0);
     QTRY_VERIFY(timerRuns > 0 && queuedRuns == 1);
   }
+
+  // A wait paints once per slice that ends without the answer, and once more at its end; a wait whose
+  // answer comes within its first slice leaves every paint to the event loop (a badge scan is a chain
+  // of such loopback waits, each of which would otherwise paint the list half rebuilt).
+  void waitPaintsOnlyWhenASliceEndsEmpty_data()
+  {
+    QTest::addColumn<int>("emptySlices"); // slices that end without the answer
+    QTest::addColumn<int>("paints");
+    QTest::newRow("there before the wait") << -1 << 0;
+    QTest::newRow("within the first slice") << 0 << 0;
+    QTest::newRow("in the second slice") << 1 << 2;
+    QTest::newRow("in the fourth slice") << 3 << 4;
+  }
+  void waitPaintsOnlyWhenASliceEndsEmpty()
+  {
+    QFETCH(int, emptySlices);
+    QFETCH(int, paints);
+    int painted = 0;
+    MainThreadWait::SetHooks({[&] { ++painted; }, [] { return false; }, [] {}});
+    auto unhook = qScopeGuard([] { MainThreadWait::SetHooks({}); });
+    int slices = 0;
+    MainThreadWait::Wait([&](MainThreadWait::TMilliseconds slice) {
+      // The look without waiting comes first; each later slice is one of the wait's.
+      if (slice == MainThreadWait::TMilliseconds::zero())
+        return emptySlices < 0;
+      return slices++ == emptySlices;
+    });
+    QCOMPARE(painted, paints);
+  }
 };
 
 QTEST_GUILESS_MAIN(TestHttpTransport)
