@@ -28,6 +28,29 @@ namespace {
 
 constexpr int MaxDepth = 64;
 
+// Blobs travel as hex, two digits a byte, and a post of pictures carries tens of megabytes of it:
+// one table look-up a byte each way.
+constexpr std::array<char, 512> HexPairs = [] {
+  constexpr char digits[] = "0123456789ABCDEF";
+  std::array<char, 512> pairs{};
+  for (int b = 0; b < 256; ++b) {
+    pairs[size_t(2 * b)] = digits[b >> 4];
+    pairs[size_t(2 * b + 1)] = digits[b & 15];
+  }
+  return pairs;
+}();
+
+// A hex digit's value, -1 for any other byte.
+constexpr std::array<signed char, 256> HexValues = [] {
+  std::array<signed char, 256> values{};
+  for (int c = 0; c < 256; ++c)
+    values[size_t(c)] = static_cast<signed char>(c >= '0' && c <= '9'   ? c - '0'
+                                                 : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                                                 : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                                        : -1);
+  return values;
+}();
+
 struct TKindName {
   std::string_view Name;
   TFDValueKind Kind;
@@ -323,16 +346,7 @@ private:
 
   // ---- strings ----
 
-  static int HexDigit(char c)
-  {
-    if (c >= '0' && c <= '9')
-      return c - '0';
-    if (c >= 'a' && c <= 'f')
-      return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-      return c - 'A' + 10;
-    return -1;
-  }
+  static int HexDigit(char c) { return HexValues[static_cast<unsigned char>(c)]; }
 
   // Decodes one UTF-8 sequence starting at p (a byte >= 0x80); returns the code point and advances p.
   char32_t DecodeUtf8(const char *&p, const char *end)
@@ -807,6 +821,25 @@ private:
     if (Peek() != '"')
       FailValue("a hex text expected");
     const char *at = FPos;
+    // Bare digits up to the closing quote, as writers send them, are decoded in one pass; anything
+    // else takes the general road below, which also tells what is wrong.
+    const char *begin = at + 1;
+    const auto *quote = static_cast<const char *>(std::memchr(begin, '"', size_t(FEnd - begin)));
+    if (quote && (quote - begin) % 2 == 0) {
+      QByteArray out(qsizetype((quote - begin) / 2), Qt::Uninitialized);
+      char *dst = out.data();
+      int bad = 0;
+      for (const char *p = begin; p != quote; p += 2) {
+        const int hi = HexValues[static_cast<unsigned char>(p[0])];
+        const int lo = HexValues[static_cast<unsigned char>(p[1])];
+        bad |= hi | lo;
+        *dst++ = char((hi << 4) | lo);
+      }
+      if (bad >= 0) {
+        FPos = quote + 1;
+        return out;
+      }
+    }
     const std::string_view s = ReadRawString();
     if (s.size() % 2 != 0) {
       FPos = at;
@@ -1220,8 +1253,14 @@ public:
   QByteArray Write(const TFDDocument &doc)
   {
     qsizetype estimate = 256;
-    for (const TFDTable &t : doc.Tables)
+    for (const TFDTable &t : doc.Tables) {
       estimate += 256 + qsizetype(t.Columns.size()) * 160 + qsizetype(t.Rows.size() * t.Columns.size()) * 24;
+      for (const TFDRow &row : t.Rows)
+        for (const std::vector<TFDValue> *values : {&row.Original, &row.Current})
+          for (const TFDValue &v : *values)
+            if (const auto *blob = std::get_if<QByteArray>(&v))
+              estimate += 2 * blob->size();
+    }
     FOut.reserve(estimate);
     Raw("{\"FDBS\":{\"Version\":15,\"Manager\":{\"UpdatesRegistry\":true,\"TableList\":[");
     for (size_t i = 0; i < doc.Tables.size(); ++i) {
@@ -1429,8 +1468,8 @@ private:
     char *dst = FOut.data() + at;
     *dst++ = '"';
     for (const char c : b) {
-      *dst++ = HexUpper(static_cast<unsigned char>(c) >> 4);
-      *dst++ = HexUpper(static_cast<unsigned char>(c));
+      std::memcpy(dst, &HexPairs[2 * size_t(static_cast<unsigned char>(c))], 2);
+      dst += 2;
     }
     *dst = '"';
   }
