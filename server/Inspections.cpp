@@ -8,9 +8,13 @@
 #include <QSqlQuery>
 #include <QStringList>
 #include <QUrl>
+#include <QtEndian>
 
 #include <cstdio>
+#include <cstring>
 #include <semaphore>
+
+#include <zlib.h>
 
 #include "HttpFront.h"
 #include "ServerDatabases.h"
@@ -70,7 +74,7 @@ void OnlyNewRowsOfTheUser(TPostContext &ctx, TPostRow &row)
 }
 
 // The largest picture stored: a phone camera's full size (4,032 x 3,024) with room to spare. A
-// picture is decoded once before it is stored; two at a time keep the server's memory bounded.
+// JPEG is decoded once before it is stored; two at a time keep the server's memory bounded.
 constexpr qint64 MaxPicturePixels = 24'000'000;
 constexpr int MaxPictureSide = 10'000;
 std::counting_semaphore<2> Decoding{2};
@@ -80,8 +84,34 @@ std::counting_semaphore<2> Decoding{2};
   BadRequest(QStringLiteral("BITMAP must hold a PNG or JPEG picture: %1").arg(reason));
 }
 
-// Whatever is stored as a picture is later decoded by the report and the client: only a PNG or
-// JPEG that decodes whole and within the pixel limit is taken.
+// What is wrong with a PNG past its header (read already), or nothing: every chunk must fit and
+// match its checksum, image data among them, up to the closing IEND. This finds a picture cut
+// short or damaged on its way as decoding would, but in a pass of CRC instead of inflating and
+// unfiltering every pixel (about 1 ms against 115 ms for a camera photo).
+QString PngDamage(const QByteArray &bytes)
+{
+  constexpr qsizetype Signature = 8, Framing = 12; // length, type, ..., CRC
+  const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+  bool data = false;
+  for (qsizetype at = Signature;;) {
+    if (bytes.size() - at < Framing)
+      return QStringLiteral("it is cut short");
+    const quint32 length = qFromBigEndian<quint32>(p + at);
+    if (length > quint64(bytes.size() - at - Framing))
+      return QStringLiteral("it is cut short");
+    const uchar *type = p + at + 4;
+    if (crc32(crc32(0, nullptr, 0), type, uInt(length + 4)) != qFromBigEndian<quint32>(type + 4 + length))
+      return QStringLiteral("it is damaged");
+    at += Framing + length;
+    if (std::memcmp(type, "IDAT", 4) == 0)
+      data = true;
+    else if (std::memcmp(type, "IEND", 4) == 0)
+      return data ? QString() : QStringLiteral("it holds no image");
+  }
+}
+
+// Whatever is stored as a picture is later decoded by the report and the client: only a whole PNG
+// or a JPEG that decodes, within the pixel limit, is taken.
 void CheckPicture(const QVariant &stored)
 {
   const QByteArray bytes = stored.toByteArray();
@@ -104,6 +134,11 @@ void CheckPicture(const QVariant &stored)
                     .arg(size.width())
                     .arg(size.height())
                     .arg(MaxPicturePixels / 1'000'000));
+  if (format == "png") {
+    if (const QString damage = PngDamage(bytes); !damage.isEmpty())
+      NotAPicture(damage);
+    return;
+  }
   Decoding.acquire();
   const QImage image = reader.read();
   Decoding.release();

@@ -1356,8 +1356,8 @@ void tst_QvxServer::strictInput()
   QCOMPARE(after, before);
 }
 
-// PNG bytes of a picture of `size`, its pixels noise (so that its data is long) or one colour.
-QByteArray PngOf(QSize size, bool noise)
+// The bytes of a picture of `size` in `format`, its pixels noise (so that its data is long) or one colour.
+QByteArray PictureOf(QSize size, bool noise, const char *format)
 {
   QImage image(size, QImage::Format_RGB32);
   image.fill(Qt::darkGreen);
@@ -1368,8 +1368,13 @@ QByteArray PngOf(QSize size, bool noise)
   QByteArray bytes;
   QBuffer buffer(&bytes);
   buffer.open(QIODevice::WriteOnly);
-  image.save(&buffer, "PNG");
+  image.save(&buffer, format);
   return bytes;
+}
+
+QByteArray PngOf(QSize size, bool noise)
+{
+  return PictureOf(size, noise, "PNG");
 }
 
 // A small PNG whose header claims `width` x `height` pixels (its checksum made to match).
@@ -1406,6 +1411,15 @@ void tst_QvxServer::uploadsHoldOnlyWhatTheClientSends_data()
   QTest::newRow("html") << picture << QByteArray("<html><script>alert(1)</script></html>") << 0LL << 0LL
                         << 400;
   QTest::newRow("a truncated picture") << picture << noisy.left(noisy.size() / 2) << 0LL << 0LL << 400;
+  // Whole in length and header, so only the chunks' checksums and order can tell.
+  QByteArray damaged = noisy;
+  damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x10);
+  QTest::newRow("a damaged picture") << picture << damaged << 0LL << 0LL << 400;
+  constexpr int EndChunk = 12, HeaderEnd = 33; // signature and header chunk
+  QTest::newRow("a picture without its end") << picture << noisy.chopped(EndChunk) << 0LL << 0LL << 400;
+  QTest::newRow("a picture without image data")
+      << picture << noisy.left(HeaderEnd) + noisy.right(EndChunk) << 0LL << 0LL << 400;
+  QTest::newRow("a JPEG picture") << picture << PictureOf(QSize(640, 480), true, "JPEG") << 0LL << 0LL << 200;
   QTest::newRow("empty") << picture << QByteArray("") << 0LL << 0LL << 400;
   QTest::newRow("60,000 x 60,000 pixels") << picture << PngClaiming(60000, 60000) << 0LL << 0LL << 400;
   QTest::newRow("a side too long") << picture << PngClaiming(20000, 10) << 0LL << 0LL << 400;
