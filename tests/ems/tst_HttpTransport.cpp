@@ -3,6 +3,8 @@
 
 #include "StubServer.h"
 
+#include <QDir>
+#include <QFile>
 #include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
@@ -35,6 +37,19 @@ QString FailureOf(THttpTransport &transport, const THttpRequest &request)
     return error.Message();
   }
   return QStringLiteral("<no error>");
+}
+
+// Threads of this process with the transport's thread name (Linux: /proc/self/task/*/comm).
+int NetworkThreads()
+{
+  int count = 0;
+  const QDir tasks(QStringLiteral("/proc/self/task"));
+  for (const QString &task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+    QFile comm(tasks.filePath(task + QStringLiteral("/comm")));
+    if (comm.open(QIODevice::ReadOnly) && comm.readAll().trimmed() == "qvx-network")
+      ++count;
+  }
+  return count;
 }
 
 // What the waiting thread would run if it ran its event loop: a timer due at once and a queued call.
@@ -89,6 +104,66 @@ private slots:
     request.TimeoutMs = kind == "stall" ? 300 : 60000;
     QCOMPARE(FailureOf(FTransport, request),
              QString(expected).replace(QLatin1String("%1"), QString::number(port)));
+  }
+
+  // The thread and its manager start with the first request, whoever makes it, and only once; the
+  // transport's own time limit and errors hold for that first request too.
+  void startsAtFirstRequest_data()
+  {
+    QTest::addColumn<int>("callers"); // threads making the first request at once; 0: the main thread
+    QTest::addColumn<bool>("serverUp");
+    QTest::newRow("never used") << -1 << true;
+    QTest::newRow("first on the main thread") << 0 << true;
+    QTest::newRow("first on a worker") << 1 << true;
+    QTest::newRow("eight first at once") << 8 << true;
+    QTest::newRow("first one refused") << 0 << false;
+  }
+  void startsAtFirstRequest()
+  {
+    QFETCH(int, callers);
+    QFETCH(bool, serverUp);
+    TStubServer server;
+    server.Answer([](const httplib::Request &request, httplib::Response &response) {
+      response.set_content(request.get_param_value("n"), "text/plain");
+    });
+    const int port = serverUp ? server.Port() : ClosedPort();
+    const int before = NetworkThreads();
+    {
+      THttpTransport transport;
+      QCOMPARE(NetworkThreads(), before);
+      auto first = [&](int n) {
+        THttpRequest request;
+        request.Url = Local(port, QStringLiteral("/first?n=%1").arg(n));
+        request.TimeoutMs = 5000;
+        try {
+          return transport.Execute(request).Body;
+        } catch (const ENetworkError &error) {
+          return error.Message().toUtf8();
+        }
+      };
+      QList<QByteArray> got, expected;
+      if (callers == 0) {
+        got << first(0);
+        expected << "0";
+      } else if (callers > 0) {
+        std::vector<QByteArray> answers;
+        answers.resize(size_t(callers));
+        std::vector<std::thread> workers;
+        for (int n = 0; n < callers; ++n)
+          workers.emplace_back([&, n] { answers[size_t(n)] = first(n); });
+        for (std::thread &worker : workers)
+          worker.join();
+        for (int n = 0; n < callers; ++n) {
+          got << answers[size_t(n)];
+          expected << QByteArray::number(n);
+        }
+      }
+      if (!serverUp)
+        expected = {QStringLiteral("Connection refused by the server at 127.0.0.1:%1").arg(port).toUtf8()};
+      QCOMPARE(got, expected);
+      QCOMPARE(NetworkThreads(), before + (callers >= 0 ? 1 : 0));
+    }
+    QTRY_COMPARE(NetworkThreads(), before);
   }
 
   void tlsFailureSaysSo()

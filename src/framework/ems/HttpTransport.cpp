@@ -159,24 +159,32 @@ QString ErrorText(QNetworkReply::NetworkError error, const QNetworkReply &reply,
 
 } // namespace
 
-THttpTransport::THttpTransport()
+THttpTransport::THttpTransport() = default;
+
+// The thread and its manager start with the first request, not with the transport: the program makes
+// its transport with its data modules, long before the login screen needs the network.
+void THttpTransport::StartThread()
 {
-  FThread.setObjectName(QStringLiteral("qvx-network"));
-  FThread.start();
-  FContext = new QObject;
-  FContext->moveToThread(&FThread);
-  QMetaObject::invokeMethod(
-      FContext,
-      [this] {
-        FManager = new QNetworkAccessManager(FContext);
-        QObject::connect(FManager, &QNetworkAccessManager::authenticationRequired, FContext,
-                         [this](QNetworkReply *reply, QAuthenticator *authenticator) {
-                           const auto found = FChallenged.constFind(reply);
-                           if (found != FChallenged.constEnd())
-                             AnswerChallenge(**found, reply->url(), authenticator);
-                         });
-      },
-      Qt::BlockingQueuedConnection);
+  std::call_once(FStarted, [this] {
+    FThread.setObjectName(QStringLiteral("qvx-network"));
+    FThread.start();
+    FContext = new QObject;
+    FContext->moveToThread(&FThread);
+  });
+}
+
+QNetworkAccessManager &THttpTransport::Manager()
+{
+  if (!FManager) {
+    FManager = new QNetworkAccessManager(FContext);
+    QObject::connect(FManager, &QNetworkAccessManager::authenticationRequired, FContext,
+                     [this](QNetworkReply *reply, QAuthenticator *authenticator) {
+                       const auto found = FChallenged.constFind(reply);
+                       if (found != FChallenged.constEnd())
+                         AnswerChallenge(**found, reply->url(), authenticator);
+                     });
+  }
+  return *FManager;
 }
 
 void THttpTransport::AnswerChallenge(TOperation &operation, const QUrl &challenged,
@@ -203,12 +211,15 @@ void THttpTransport::AnswerChallenge(TOperation &operation, const QUrl &challeng
 
 THttpTransport::~THttpTransport()
 {
+  if (!FContext)
+    return; // never used: no thread was started
   // Pending callers get their one result (cancelled) before the manager goes away.
   QMetaObject::invokeMethod(
       FContext,
       [this] {
-        for (QNetworkReply *reply : FManager->findChildren<QNetworkReply *>())
-          reply->abort();
+        if (FManager)
+          for (QNetworkReply *reply : FManager->findChildren<QNetworkReply *>())
+            reply->abort();
       },
       Qt::BlockingQueuedConnection);
   FContext->deleteLater();
@@ -236,6 +247,7 @@ THttpResponse THttpTransport::Execute(const THttpRequest &request)
 {
   if (QThread::currentThread() == &FThread)
     throw ENetworkError(QStringLiteral("A request cannot wait on the network thread itself"));
+  StartThread();
   auto operation = std::make_shared<TOperation>();
   operation->Request = request;
   std::future<THttpResponse> result = operation->Promise.get_future();
@@ -277,13 +289,14 @@ void THttpTransport::Start(const std::shared_ptr<TOperation> &operation)
   for (const auto &[name, value] : request.Headers)
     networkRequest.setRawHeader(name, value);
 
+  QNetworkAccessManager &manager = Manager();
   QNetworkReply *reply = nullptr;
   if (request.Method == "GET")
-    reply = FManager->get(networkRequest);
+    reply = manager.get(networkRequest);
   else if (request.Method == "POST")
-    reply = FManager->post(networkRequest, request.Body);
+    reply = manager.post(networkRequest, request.Body);
   else
-    reply = FManager->sendCustomRequest(networkRequest, request.Method, request.Body);
+    reply = manager.sendCustomRequest(networkRequest, request.Method, request.Body);
 
   if (request.Challenge)
     FChallenged.insert(reply, operation);

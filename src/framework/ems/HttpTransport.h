@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 #include "framework/SysUtils.h"
@@ -46,7 +47,8 @@ public:
   using Exception::Exception;
 };
 
-// All HTTP of the program goes through one of these: one QNetworkAccessManager on its own thread.
+// All HTTP of the program goes through one of these: one QNetworkAccessManager on its own thread, both
+// started by the first request.
 // Execute may be called from any other thread and waits there until the answer or the timeout; on
 // the main thread the window keeps painting meanwhile and nothing else runs (MainThreadWait), so
 // timers, scans and dialog answers cannot run in the middle of a load or a post. Every request ends in
@@ -68,11 +70,14 @@ public:
 
 private:
   struct TOperation;
+  void StartThread();
+  QNetworkAccessManager &Manager(); // network thread only
   void Start(const std::shared_ptr<TOperation> &operation);
   static void AnswerChallenge(TOperation &operation, const QUrl &challenged, QAuthenticator *authenticator);
 
+  std::once_flag FStarted;
   QThread FThread;
-  QObject *FContext = nullptr; // lives on FThread; parent of the manager
-  QNetworkAccessManager *FManager = nullptr;
+  QObject *FContext = nullptr;                               // lives on FThread; parent of the manager
+  QNetworkAccessManager *FManager = nullptr;                 // network thread only, made at its first request
   QHash<QObject *, std::shared_ptr<TOperation>> FChallenged; // network thread only: replies with a Challenge
 };
