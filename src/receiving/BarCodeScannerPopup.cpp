@@ -1,5 +1,6 @@
 #include "BarCodeScannerPopup.h"
 
+#include "framework/SysUtils.h"
 #include "framework/device/PhotoBarcodes.h"
 #include "framework/ui/Theme.h"
 
@@ -122,8 +123,15 @@ void TBarCodeScannerPopup::DecodeImageFile(const QString &fileName)
   QStringList codes;
   if (image.isNull())
     problem = QStringLiteral("The file is not a picture that can be read: ") + reader.errorString();
-  else if ((codes = ReadBarcodes(image)).isEmpty())
-    problem = QStringLiteral("No Barcode Detected");
+  else {
+    try {
+      codes = ReadBarcodes(image);
+    } catch (const std::exception &e) {
+      problem = ExceptionMessage(e); // the decoder could not be loaded
+    }
+    if (problem.isEmpty() && codes.isEmpty())
+      problem = QStringLiteral("No Barcode Detected");
+  }
   if (!problem.isEmpty()) {
     lbStatus->setText(problem);
     lbStatus->show();

@@ -21,11 +21,27 @@ QImage OnTransparent(const QImage &photo, QImage::Format format)
   return image.convertToFormat(format);
 }
 
+bool DecoderLoaded()
+{
+  QFile maps(QStringLiteral("/proc/self/maps"));
+  return maps.open(QIODevice::ReadOnly) && maps.readAll().contains("libzbar.so");
+}
+
 } // namespace
 
 class TestPhotoBarcodes : public QObject {
   Q_OBJECT
 private slots:
+  // ZBar is loaded by the first picture there is to read, not at the start (runs first).
+  void decoderLoadedAtFirstPhoto()
+  {
+    QVERIFY(!DecoderLoaded());
+    QCOMPARE(ReadBarcodes(QImage()), QStringList{});
+    QVERIFY(!DecoderLoaded());
+    QCOMPARE(ReadBarcodes(Photo({Barcode(BARCODE_CODE128, "S-1003")})), QStringList{"S-1003"});
+    QVERIFY(DecoderLoaded());
+  }
+
   void codes_data()
   {
     QTest::addColumn<QImage>("photo");

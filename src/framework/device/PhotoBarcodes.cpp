@@ -1,23 +1,27 @@
 #include "PhotoBarcodes.h"
 
+#include "framework/ProgramLibrary.h"
+#include "framework/SysUtils.h"
+
 #include <QImage>
 #include <QPainter>
 
-#include <zbar.h> // its C interface lies in namespace zbar under C++
-
 #include <cstring>
-#include <mutex>
 #include <vector>
 
 namespace {
 
-// One scanner for the life of the program, made at the first photo.
-std::mutex ScannerLock;
+using TReadCodes = decltype(&QvxReadBarcodes);
 
-zbar::zbar_image_scanner_t *Scanner()
+// ZBar and the camera libraries it pulls in are loaded by the first photo, not at every start.
+TReadCodes Decoder()
 {
-  static zbar::zbar_image_scanner_t *scanner = zbar::zbar_image_scanner_create();
-  return scanner;
+  static QString error;
+  static const auto read = reinterpret_cast<TReadCodes>(ProgramLibrary::Resolve(
+      ProgramLibrary::Places(QStringLiteral("libqvx_zbar.so")), "QvxReadBarcodes", error));
+  if (!read)
+    throw Exception(QStringLiteral("Barcodes cannot be read from photos: %1").arg(error));
+  return read;
 }
 
 } // namespace
@@ -27,6 +31,7 @@ QStringList ReadBarcodes(const QImage &image)
   QStringList codes;
   if (image.isNull() || image.width() <= 0 || image.height() <= 0)
     return codes;
+  const TReadCodes read = Decoder(); // before any work on the picture: a missing decoder says so at once
   // A transparent pixel is often stored as black: on white, as on paper, the bars stand out.
   QImage flat = image;
   if (image.hasAlphaChannel()) {
@@ -42,17 +47,6 @@ QStringList ReadBarcodes(const QImage &image)
   for (size_t y = 0; y < height; ++y)
     std::memcpy(pixels.data() + y * width, grey.constScanLine(int(y)), width);
 
-  const std::lock_guard<std::mutex> lock(ScannerLock);
-  zbar::zbar_image_t *zimage = zbar::zbar_image_create();
-  zbar::zbar_image_set_format(zimage, zbar_fourcc('Y', '8', '0', '0'));
-  zbar::zbar_image_set_size(zimage, unsigned(width), unsigned(height));
-  zbar::zbar_image_set_data(zimage, pixels.data(), pixels.size(), nullptr);
-  if (zbar::zbar_scan_image(Scanner(), zimage) > 0) {
-    for (const zbar::zbar_symbol_t *symbol = zbar::zbar_image_first_symbol(zimage); symbol;
-         symbol = zbar::zbar_symbol_next(symbol))
-      codes << QString::fromUtf8(zbar::zbar_symbol_get_data(symbol),
-                                 qsizetype(zbar::zbar_symbol_get_data_length(symbol)));
-  }
-  zbar::zbar_image_destroy(zimage);
+  read(pixels.data(), unsigned(width), unsigned(height), &codes);
   return codes;
 }
