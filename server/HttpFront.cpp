@@ -36,6 +36,8 @@ using namespace std::chrono_literals;
 
 constexpr uint64_t ListenerId = 0;
 constexpr uint64_t WakeId = 1;
+// The largest answer body a worker keeps for its next answer (a day of a department is a few MB).
+constexpr size_t KeptBodyBytes = 8 * 1024 * 1024;
 
 // A request the front answers itself, before any handler.
 struct TRefusal {
@@ -872,6 +874,9 @@ void THttpFront::TLoop::Expire()
 
 void THttpFront::TLoop::Work()
 {
+  // The body of this worker's last answer, kept for the next one: a day's load asked again after
+  // every post would otherwise fault a fresh buffer of its size in, page by page.
+  std::string spare;
   while (true) {
     TJob job;
     {
@@ -883,6 +888,8 @@ void THttpFront::TLoop::Work()
       Jobs.pop_front();
     }
     httplib::Response res;
+    res.body = std::move(spare);
+    res.body.clear();
     try {
       Front.Dispatch(*job.Req, res);
     } catch (const TRefusal &refusal) {
@@ -904,8 +911,11 @@ void THttpFront::TLoop::Work()
       if (left <= 0 || ::poll(&p, 1, int(left)) <= 0)
         break;
     }
-    if (result != TSendResult::Blocked)
+    if (result != TSendResult::Blocked) {
+      if (out.Body.capacity() <= KeptBodyBytes)
+        spare = std::move(out.Body);
       out = TAnswer(); // freed by the thread that made it
+    }
     {
       std::lock_guard lock(Lock);
       Done.push_back(
