@@ -174,6 +174,7 @@ struct TColumnInfo {
   TFDValueKind Kind;
   qint64 Min;
   qint64 Max;
+  bool PlainName; // a key of these very bytes is this name (no quote, backslash or control character)
 };
 
 class TReader {
@@ -561,6 +562,19 @@ private:
     }
   }
 
+  // Most text values of a row are flags of one character ("T", "I", "D"...): every one of them shares
+  // one string instead of allocating its own, in the load and again when the rows are freed.
+  static QString OneCharacter(char c)
+  {
+    static const std::array<QString, 128> characters = [] {
+      std::array<QString, 128> all;
+      for (int i = 0; i < 128; ++i)
+        all[size_t(i)] = QString(QChar(i));
+      return all;
+    }();
+    return characters[size_t(static_cast<unsigned char>(c) & 0x7F)];
+  }
+
   QString ReadQString()
   {
     if (Peek() != '"')
@@ -570,7 +584,7 @@ private:
     if (len == 0)
       return QString();
     if (!s.Escapes && !s.NonAscii)
-      return QString::fromLatin1(s.Begin, len);
+      return len == 1 ? OneCharacter(*s.Begin) : QString::fromLatin1(s.Begin, len);
     // UTF-16 never needs more units than the UTF-8 text has bytes (escapes shrink too).
     QString out(len, Qt::Uninitialized);
     auto *dst = reinterpret_cast<char16_t *>(out.data());
@@ -1111,7 +1125,11 @@ private:
       const TKindName *k = FindKind(c.DataType);
       if (!k)
         Fail(QStringLiteral("column \"%1\" has an unsupported DataType \"%2\"").arg(c.Name, c.DataType));
-      infos.push_back({c.Name.toUtf8(), k->Kind, k->Min, k->Max});
+      const QByteArray name = c.Name.toUtf8();
+      const bool plain = std::none_of(name.begin(), name.end(), [](char ch) {
+        return ch == '"' || ch == '\\' || static_cast<unsigned char>(ch) < 0x20;
+      });
+      infos.push_back({name, k->Kind, k->Min, k->Max, plain});
     }
     return infos;
   }
@@ -1232,8 +1250,15 @@ private:
     if (TakeNull())
       return false;
     size_t hint = 0;
-    ParseObject([&](std::string_view key) {
-      const int i = FindColumn(key, infos, table, hint);
+    ParseMembers('{', '}', [&] {
+      if (Peek() != '"')
+        Fail("a key expected");
+      int i = TakeExpectedKey(infos, hint);
+      if (i < 0) {
+        const std::string_view key = ReadRawString();
+        i = FindColumn(key, infos, table, hint);
+      }
+      Expect(':');
       if (i < 0) {
         SkipValue();
         return;
@@ -1243,6 +1268,23 @@ private:
       FColumn = nullptr;
     });
     return true;
+  }
+
+  // The key at FPos when it is, byte for byte, the name of the column expected next (the usual case:
+  // values come in column order): taken without scanning it as a string. -1 (nothing taken) otherwise.
+  int TakeExpectedKey(const std::vector<TColumnInfo> &infos, size_t &hint)
+  {
+    if (infos.empty())
+      return -1;
+    const size_t i = hint % infos.size();
+    const QByteArray &name = infos[i].NameUtf8;
+    const size_t length = size_t(name.size());
+    if (!infos[i].PlainName || size_t(FEnd - FPos) < length + 2 || FPos[length + 1] != '"' ||
+        std::memcmp(FPos + 1, name.constData(), length) != 0)
+      return -1;
+    FPos += length + 2;
+    hint = i + 1;
+    return int(i);
   }
 };
 

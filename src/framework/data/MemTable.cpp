@@ -947,8 +947,10 @@ void TMemTable::RebuildOrder()
   FOrdered.reserve(FRecords.size());
   for (const auto &r : FRecords)
     FOrdered.push_back(r.get());
-  std::sort(FOrdered.begin(), FOrdered.end(),
-            [this](const TRecord *a, const TRecord *b) { return IndexLess(a, b); });
+  const auto less = [this](const TRecord *a, const TRecord *b) { return IndexLess(a, b); };
+  // A server's answer comes in the index's order as a rule: one comparison a row tells so.
+  if (!std::is_sorted(FOrdered.begin(), FOrdered.end(), less))
+    std::sort(FOrdered.begin(), FOrdered.end(), less);
 }
 
 void TMemTable::RebuildView(bool keepCachedViews)
