@@ -1290,6 +1290,57 @@ private:
 
 // ---- the writer ----
 
+// The writer's output: a great many appends of a few bytes, each a compare and a copy (QByteArray's
+// own append takes its general insert path every time).
+class TOutBuffer {
+public:
+  void reserve(qsizetype capacity)
+  {
+    if (capacity > FBytes.size())
+      SetCapacity(capacity);
+  }
+  void append(char c)
+  {
+    if (FSize == FBytes.size())
+      Grow(1);
+    FData[FSize++] = c;
+  }
+  void append(const char *s, qsizetype n)
+  {
+    if (FBytes.size() - FSize < n)
+      Grow(n);
+    std::memcpy(FData + FSize, s, size_t(n));
+    FSize += n;
+  }
+  qsizetype size() const { return FSize; }
+  void resize(qsizetype n)
+  {
+    if (n > FBytes.size())
+      Grow(n - FSize);
+    FSize = n;
+  }
+  char *data() { return FData; }
+  QByteArray Take()
+  {
+    FBytes.truncate(FSize);
+    FData = nullptr;
+    FSize = 0;
+    return std::move(FBytes);
+  }
+
+private:
+  void Grow(qsizetype more) { SetCapacity(std::max(FBytes.size() * 2, FSize + more + 256)); }
+  void SetCapacity(qsizetype capacity)
+  {
+    FBytes.resize(capacity); // bytes past FSize are not written yet
+    FData = FBytes.data();
+  }
+
+  QByteArray FBytes; // its size is the capacity
+  char *FData = nullptr;
+  qsizetype FSize = 0;
+};
+
 class TWriter {
 public:
   QByteArray Write(const TFDDocument &doc)
@@ -1324,11 +1375,11 @@ public:
       FOut.append('}');
     }
     Raw("]}}}}");
-    return std::move(FOut);
+    return FOut.Take();
   }
 
 private:
-  QByteArray FOut;
+  TOutBuffer FOut;
 
   void Raw(std::string_view s) { FOut.append(s.data(), qsizetype(s.size())); }
 
