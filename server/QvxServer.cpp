@@ -561,7 +561,7 @@ void TQvxServer::TImpl::Post(const QString &path, const httplib::Request &req, h
     ServerFailure(QStringLiteral("Cannot start a transaction: %1").arg(ctx.Db.lastError().text()));
   try {
     ApplyRows(*resource, *table, rows, ctx, token, database);
-    if (!ctx.Db.commit())
+    if (!Dbs.CommitCheckpointingLater(ctx.Db, database))
       ServerFailure(QStringLiteral("Cannot commit: %1").arg(ctx.Db.lastError().text()));
   } catch (...) {
     ctx.Db.rollback();

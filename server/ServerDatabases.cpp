@@ -250,7 +250,55 @@ TServerDatabases::TServerDatabases(QString dataDir) : FDataDir(std::move(dataDir
     FWriteLocks[name] = std::make_unique<std::mutex>();
 }
 
-TServerDatabases::~TServerDatabases() = default;
+TServerDatabases::~TServerDatabases()
+{
+  {
+    std::lock_guard lock(FCheckpointLock);
+    FStopping = true;
+  }
+  FCheckpointWanted.notify_all();
+  if (FCheckpointer.joinable())
+    FCheckpointer.join(); // what is left is checkpointed when the last connection closes
+}
+
+bool TServerDatabases::CommitCheckpointingLater(QSqlDatabase &db, const QString &name)
+{
+  constexpr int SqliteDefaultPages = 1000;
+  QSqlQuery q(db);
+  q.exec(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+  q.finish();
+  const bool committed = db.commit();
+  q.exec(QStringLiteral("PRAGMA wal_autocheckpoint = %1").arg(SqliteDefaultPages));
+  if (committed) {
+    std::lock_guard lock(FCheckpointLock);
+    FCheckpointsDue.insert(name);
+    if (!FCheckpointer.joinable())
+      FCheckpointer = std::thread([this] { Checkpoints(); });
+  }
+  FCheckpointWanted.notify_one();
+  return committed;
+}
+
+void TServerDatabases::Checkpoints()
+{
+  std::unique_lock lock(FCheckpointLock);
+  while (true) {
+    FCheckpointWanted.wait(lock, [this] { return FStopping || !FCheckpointsDue.empty(); });
+    if (FStopping)
+      return;
+    const QString name = *FCheckpointsDue.begin();
+    FCheckpointsDue.erase(FCheckpointsDue.begin());
+    lock.unlock();
+    // Passive: it never waits for readers or writers; what it cannot copy now, the next one does.
+    try {
+      QSqlQuery q(Connection(name));
+      q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+    } catch (const std::exception &) {
+      // the file cannot be opened now: a later checkpoint takes it
+    }
+    lock.lock();
+  }
+}
 
 QString TServerDatabases::FilePath(const QString &name) const
 {

@@ -5,9 +5,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
+#include <thread>
 
 // The server's SQLite files in its data folder: one per company database of the allow-list and one
 // for the application server's own users. A request names a company database; the file is found
@@ -44,6 +47,11 @@ public:
   // The calling thread's prepared statement for `sql`, prepared on first use.
   QSqlQuery &Prepared(const QString &name, const QString &sql);
   std::mutex &WriteLock(const QString &name);
+  // Commits the calling thread's transaction on a file without the checkpoint that SQLite would run
+  // inside the commit once the log is long (copying every page written into the file and syncing
+  // it: about a quarter of a second after a post of ten pictures); a thread of its own runs it right
+  // after, so the answer does not wait for it.
+  bool CommitCheckpointingLater(QSqlDatabase &db, const QString &name);
 
   QString FilePath(const QString &name) const;
 
@@ -51,4 +59,11 @@ private:
   QString FDataDir;
   quint64 FSerial;
   std::map<QString, std::unique_ptr<std::mutex>> FWriteLocks;
+
+  void Checkpoints();
+  std::mutex FCheckpointLock;
+  std::condition_variable FCheckpointWanted;
+  std::set<QString> FCheckpointsDue;
+  bool FStopping = false;
+  std::thread FCheckpointer; // started by the first commit that leaves a checkpoint
 };
