@@ -159,6 +159,10 @@ bool TSession::Open(int width)
   FForm->SetTimeClockAdmin(true);
   FForm->SetUserLoginID(1);
   FForm->SetUsername(QStringLiteral("admin"));
+  // The program hides its login screen when the login succeeds; this login is the benchmark's own,
+  // so it hides the screen the form showed, which would otherwise be painted over the punch list.
+  if (auto *login = FForm->findChild<QWidget *>(QStringLiteral("LoginFrame")))
+    login->hide();
   FPunchList = TTimeClockFrame::OpenPunchList(FForm.get());
   return true;
 }
