@@ -9,8 +9,13 @@
 #include <QPointer>
 #include <QToolButton>
 
+#include <utility>
+
 namespace {
 QPointer<TMapsModule> CurrentMaps;
+// Makes the running shell's map at its first use: the start shows no map, and its frame and view are
+// many widgets. Empty once made, or without a main form.
+std::function<TMapsModule *()> MakeMaps;
 } // namespace
 
 TMapsModule::TMapsModule(const TMapsHost &host, const TMapSettings &settings,
@@ -143,6 +148,8 @@ void TMapsModule::ClearMarkers(int index)
 
 TMapsModule *TMapsModule::Current()
 {
+  if (!CurrentMaps && MakeMaps)
+    CurrentMaps = std::exchange(MakeMaps, {})();
   return CurrentMaps.data();
 }
 
@@ -158,10 +165,16 @@ void RegisterMapsModule()
     host.DefLatitude = [] { return Session().DefLatitude(); };
     host.DefLongitude = [] { return Session().DefLongitude(); };
     host.Scanned = [] { return Session().Scanned(); };
-    // Lives as long as the frame stand, that is as the main form.
-    TMapsModule *maps = TMapsModule::Create(host, TMapSettings::Read(), host.FrameStand).release();
-    CurrentMaps = maps;
-    shell->FrameSlot(QLatin1String(GoogleMapsFrameSlot)) = maps->FGoogleMapsFrame;
+    // The settings as they are when the form is made; the map itself at its first use.
+    CurrentMaps = nullptr;
+    MakeMaps = [shell, host, settings = TMapSettings::Read(), stand = QPointer<QObject>(host.FrameStand)] {
+      if (!stand)
+        return static_cast<TMapsModule *>(nullptr); // that form is gone
+      // Lives as long as the frame stand, that is as the main form.
+      TMapsModule *maps = TMapsModule::Create(host, settings, host.FrameStand).release();
+      shell->FrameSlot(QLatin1String(GoogleMapsFrameSlot)) = maps->FGoogleMapsFrame;
+      return maps;
+    };
   };
   auto action = [](void (TMapsModule::*handler)()) {
     return [handler] {

@@ -56,7 +56,7 @@ public:
   // reading a position; the desktop has no sensor, and the map keeps the user's default position.
   void SetLatLng() {}
 
-  // The map of the running shell; null before the main form is made.
+  // The map of the running shell, made at the first call after the main form is made; null before.
   static TMapsModule *Current();
 
 private:
@@ -73,6 +73,6 @@ private:
 // The shell's slot for the map frame.
 inline constexpr char GoogleMapsFrameSlot[] = "FGoogleMapsFrame";
 
-// The map in the shell: its frame made hidden with the main form, and the map button's, the back
-// button's and the traffic button's actions.
+// The map in the shell: its settings read with the main form, its frame made hidden at its first use,
+// and the map button's, the back button's and the traffic button's actions.
 void RegisterMapsModule();

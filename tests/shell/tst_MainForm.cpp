@@ -5,6 +5,7 @@
 #include "framework/ui/ImageList.h"
 #include "framework/ui/MultiView.h"
 #include "framework/ui/VertScrollBox.h"
+#include "maps/MapsModule.h"
 #include "session/Frames.Config.h"
 
 #include "FakeDialogService.h"
@@ -361,6 +362,26 @@ private slots:
     QVERIFY(continued);
     QTRY_VERIFY(!continued);
     QVERIFY(!info->Visible());
+  }
+
+  // The map is many widgets that the start does not show: the form reads its settings, and the map is
+  // made, once, at its first use, with those settings even when Config.ini has changed since.
+  void mapMadeAtFirstUse()
+  {
+    const auto registered = qScopeGuard([] { TShellModules::Clear(); });
+    RegisterMapsModule();
+    WriteConfigIni(ConfigFor(QStringLiteral("127.0.0.1"), ClosedLoopbackPort()) + "[Maps]\nKey=at-start\n");
+    TfrmKestrowClient form;
+    form.show();
+    QCOMPARE(form.FrameSlot(QLatin1String(GoogleMapsFrameSlot)), nullptr);
+    QVERIFY(form.findChildren<TGoogleMapsFrame *>().isEmpty());
+    WriteConfigIni(ConfigFor(QStringLiteral("127.0.0.1"), ClosedLoopbackPort()) + "[Maps]\nKey=later\n");
+    TMapsModule *maps = TMapsModule::Current();
+    QVERIFY(maps);
+    QCOMPARE(maps->Settings().Key, QStringLiteral("at-start"));
+    QCOMPARE(form.FrameSlot(QLatin1String(GoogleMapsFrameSlot)), maps->FGoogleMapsFrame);
+    QCOMPARE(TMapsModule::Current(), maps);
+    QCOMPARE(form.findChildren<TGoogleMapsFrame *>().size(), 1);
   }
 
 private:
