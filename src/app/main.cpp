@@ -45,7 +45,10 @@ int main(int argc, char *argv[])
   }
   InstallDesktopDeviceServices();
   InstallDesktopPhotoServices();
-  TCredentialStores::Set(std::make_unique<TKeychainCredentialStore>());
+  auto credentials = std::make_unique<TKeychainCredentialStore>();
+  // The login screen shows the saved password: the store answers while the window is built.
+  credentials->StartReadingPassword();
+  TCredentialStores::Set(std::move(credentials));
   OrientationService().SetSupportedOrientations(soPortrait);
 
   // The data modules and the modules' registrations come before the main form and live as long as

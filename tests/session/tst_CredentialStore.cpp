@@ -64,6 +64,55 @@ private slots:
     QCOMPARE(store.ReadSecret(QStringLiteral("SMSToken")), std::nullopt);
   }
 
+  // The read started early answers the first ReadPassword as a read at that moment would: the saved
+  // password, none, or what this store wrote or removed in between.
+  void passwordReadAhead_data()
+  {
+    QTest::addColumn<QString>("saved");    // empty: none saved
+    QTest::addColumn<QString>("between");  // "write:<text>", "delete", or what the store does otherwise
+    QTest::addColumn<QString>("expected"); // empty: none
+    QTest::newRow("saved") << "pässword"
+                           << ""
+                           << "pässword";
+    QTest::newRow("none saved") << ""
+                                << ""
+                                << "";
+    QTest::newRow("written in between") << "old"
+                                        << "write:new"
+                                        << "new";
+    QTest::newRow("removed in between") << "old"
+                                        << "delete"
+                                        << "";
+    QTest::newRow("another secret in between") << "kept"
+                                               << "secret:tok"
+                                               << "kept";
+  }
+  void passwordReadAhead()
+  {
+    QFETCH(QString, saved);
+    QFETCH(QString, between);
+    QFETCH(QString, expected);
+    const QString service =
+        QStringLiteral("QVXTimeClock-test-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!saved.isEmpty())
+      TKeychainCredentialStore(service).WritePassword(saved);
+    TKeychainCredentialStore store(service);
+    store.StartReadingPassword();
+    if (between.startsWith(QLatin1String("write:")))
+      store.WritePassword(between.mid(6));
+    else if (between == QLatin1String("delete"))
+      store.DeletePassword();
+    else if (between.startsWith(QLatin1String("secret:")))
+      store.WriteSecret(QStringLiteral("SMSToken"), between.mid(7));
+    const auto want = expected.isEmpty() ? std::nullopt : std::optional<QString>(expected);
+    QCOMPARE(store.ReadPassword(), want);
+    // The read ahead answers once; the next read asks the store.
+    TKeychainCredentialStore(service).WritePassword(QStringLiteral("elsewhere"));
+    QCOMPARE(store.ReadPassword(), std::optional<QString>(QStringLiteral("elsewhere")));
+    store.DeletePassword();
+    TKeychainCredentialStore(service, QStringLiteral("SMSToken")).DeletePassword();
+  }
+
   void callerRunsNoEventLoop()
   {
     // The answer arrives on the store's own thread: a timer of the caller's thread cannot fire while

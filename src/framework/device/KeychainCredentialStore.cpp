@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 struct TKeychainCredentialStore::TAnswer {
   bool Done = false;
@@ -12,14 +13,14 @@ struct TKeychainCredentialStore::TAnswer {
   QString Text;
 };
 
-namespace {
-
 // What the caller and the store's thread share; a late answer after a timeout lands here harmlessly.
-struct TPending {
+struct TKeychainCredentialStore::TPending {
   std::mutex Lock;
   std::condition_variable Finished;
-  TKeychainCredentialStore::TAnswer Answer;
+  TAnswer Answer;
 };
+
+namespace {
 
 // qtkeychain runs its jobs one at a time through an executor that lives on the thread of the first
 // job, so every job of the program runs on this one thread, which lasts as long as the process.
@@ -70,8 +71,8 @@ TKeychainCredentialStore::~TKeychainCredentialStore()
   FContext->deleteLater();
 }
 
-TKeychainCredentialStore::TAnswer TKeychainCredentialStore::Run(TOperation operation, const QString &key,
-                                                                const QString &password)
+std::shared_ptr<TKeychainCredentialStore::TPending>
+TKeychainCredentialStore::Start(TOperation operation, const QString &key, const QString &password)
 {
   auto pending = std::make_shared<TPending>();
   const QString service = FService;
@@ -110,16 +111,41 @@ TKeychainCredentialStore::TAnswer TKeychainCredentialStore::Run(TOperation opera
         job->start();
       },
       Qt::QueuedConnection);
+  return pending;
+}
 
-  std::unique_lock lock(pending->Lock);
-  pending->Finished.wait_for(lock, std::chrono::milliseconds(FTimeoutMs),
-                             [&] { return pending->Answer.Done; });
-  return pending->Answer;
+TKeychainCredentialStore::TAnswer TKeychainCredentialStore::Await(TPending &pending) const
+{
+  std::unique_lock lock(pending.Lock);
+  pending.Finished.wait_for(lock, std::chrono::milliseconds(FTimeoutMs), [&] { return pending.Answer.Done; });
+  return pending.Answer;
+}
+
+TKeychainCredentialStore::TAnswer TKeychainCredentialStore::Run(TOperation operation, const QString &key,
+                                                                const QString &password)
+{
+  if (operation != TOperation::Read && key == FKey) {
+    std::lock_guard guard(FAheadLock);
+    FPasswordAhead.reset(); // read before this change: its answer is out of date
+  }
+  return Await(*Start(operation, key, password));
+}
+
+void TKeychainCredentialStore::StartReadingPassword()
+{
+  std::shared_ptr<TPending> pending = Start(TOperation::Read, FKey, QString());
+  std::lock_guard guard(FAheadLock);
+  FPasswordAhead = std::move(pending);
 }
 
 std::optional<QString> TKeychainCredentialStore::Read(const QString &key, const char *what)
 {
-  const TAnswer answer = Run(TOperation::Read, key, QString());
+  std::shared_ptr<TPending> ahead;
+  if (key == FKey) {
+    std::lock_guard guard(FAheadLock);
+    ahead = std::exchange(FPasswordAhead, {});
+  }
+  const TAnswer answer = ahead ? Await(*ahead) : Run(TOperation::Read, key, QString());
   if (!answer.Done)
     throw ECredentialStoreError(
         FailureText("read from", what, QKeychain::OtherError, QStringLiteral("no answer in time")));

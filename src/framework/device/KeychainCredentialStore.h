@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <memory>
+#include <mutex>
 
 // The credential store through qtkeychain: the Secret Service on Linux, the Keychain on iOS and macOS.
 // Never falls back to a plain-text file. qtkeychain's jobs answer through an event loop, so they run
@@ -28,10 +29,18 @@ public:
   std::optional<QString> ReadSecret(const QString &key) override;
   void WriteSecret(const QString &key, const QString &secret) override;
 
+  // Starts reading the saved password now, for the next ReadPassword to take, so that the store's
+  // connection and answer come while the caller does other work (the program asks before it builds its
+  // window). A write or removal of the password in between makes ReadPassword ask again.
+  void StartReadingPassword();
+
   struct TAnswer;
+  struct TPending;
 
 private:
   enum class TOperation { Read, Write, Delete };
+  std::shared_ptr<TPending> Start(TOperation operation, const QString &key, const QString &text);
+  TAnswer Await(TPending &pending) const;
   TAnswer Run(TOperation operation, const QString &key, const QString &text);
   std::optional<QString> Read(const QString &key, const char *what);
   void Write(const QString &key, const QString &text, const char *what);
@@ -40,4 +49,6 @@ private:
   QString FKey;
   int FTimeoutMs;
   QObject *FContext = nullptr; // lives on the store's thread: the jobs' parent and the target of the calls
+  std::mutex FAheadLock;
+  std::shared_ptr<TPending> FPasswordAhead; // StartReadingPassword's read, until ReadPassword takes it
 };
