@@ -71,6 +71,16 @@ QIcon LogoIcon()
       96);
 }
 
+// The login picture: a gradient from the top of the picture to its bottom.
+void PaintBackground(QWidget *picture)
+{
+  QPainter p(picture);
+  QLinearGradient gradient(0, 0, 0, picture->height());
+  gradient.setColorAt(0, QColor(0x10, 0x2a, 0x5c));
+  gradient.setColorAt(1, QColor(0x3a, 0x6e, 0xb5));
+  p.fillRect(picture->rect(), gradient);
+}
+
 } // namespace
 
 TLoginFrame::TLoginFrame(QWidget *parent) : QWidget(parent), FState(std::make_shared<TLoginState>())
@@ -81,8 +91,8 @@ TLoginFrame::TLoginFrame(QWidget *parent) : QWidget(parent), FState(std::make_sh
   // The picture fills the frame and lies behind everything else.
   BackgroundImage = new QLabel(this);
   BackgroundImage->setObjectName(QStringLiteral("BackgroundImage"));
-  BackgroundImage->setScaledContents(true);
   BackgroundImage->lower();
+  BackgroundImage->installEventFilter(this);
 
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -193,6 +203,10 @@ QString TLoginFrame::SessionToken() const
 
 bool TLoginFrame::eventFilter(QObject *watched, QEvent *event)
 {
+  if (watched == BackgroundImage && event->type() == QEvent::Paint) {
+    PaintBackground(BackgroundImage);
+    return true;
+  }
   if (event->type() == QEvent::KeyPress && (watched == edUsername || watched == edPassword)) {
     const int key = static_cast<QKeyEvent *>(event)->key();
     if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -215,15 +229,10 @@ void TLoginFrame::resizeEvent(QResizeEvent *event)
 
 void TLoginFrame::LoadBackground()
 {
-  QPixmap picture(360, 800);
-  QPainter p(&picture);
-  QLinearGradient gradient(0, 0, 0, picture.height());
-  gradient.setColorAt(0, QColor(0x10, 0x2a, 0x5c));
-  gradient.setColorAt(1, QColor(0x3a, 0x6e, 0xb5));
-  p.fillRect(picture.rect(), gradient);
-  p.end();
-  BackgroundImage->setPixmap(picture);
+  // The picture is painted at its own size whenever it paints (PaintBackground): a picture made at start
+  // and stretched to fit cost a full-size image and its scaling before the first paint.
   BackgroundImage->setGeometry(0, -100, width(), height() + 200);
+  BackgroundImage->update();
 }
 
 void TLoginFrame::btnLoginClick()
