@@ -22,9 +22,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
+#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -250,6 +252,37 @@ TTimeClockItemDelegate::TButtonColours TTimeClockItemDelegate::ButtonColours(con
   return colours;
 }
 
+namespace {
+
+// A status button's plate, drawn once for each size and colour: every refresh paints a screenful of
+// them, and an antialiased rounded outline costs more than the rest of a row.
+QPixmap ButtonPlate(const QSize &size, const TTimeClockItemDelegate::TButtonColours &colours, qreal ratio)
+{
+  static QHash<QString, QPixmap> plates;
+  const QString key = QStringLiteral("%1x%2@%3:%4:%5")
+                          .arg(size.width())
+                          .arg(size.height())
+                          .arg(ratio)
+                          .arg(colours.Status.rgba())
+                          .arg(colours.Plate.rgba());
+  const auto found = plates.constFind(key);
+  if (found != plates.constEnd())
+    return *found;
+  QPixmap plate(size * ratio);
+  plate.setDevicePixelRatio(ratio);
+  plate.fill(Qt::transparent);
+  QPainter painter(&plate);
+  painter.setRenderHint(QPainter::Antialiasing);
+  painter.setPen(QPen(colours.Status, 1.5));
+  painter.setBrush(colours.Plate);
+  painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+  painter.end();
+  plates.insert(key, plate);
+  return plate;
+}
+
+} // namespace
+
 void TTimeClockItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option,
                                    const QModelIndex &index) const
 {
@@ -290,9 +323,8 @@ void TTimeClockItemDelegate::paint(QPainter *painter, const QStyleOptionViewItem
   painter->drawText(detailRect, Qt::AlignLeft | Qt::AlignVCenter,
                     QFontMetrics(font).elidedText(detail, Qt::ElideRight, detailRect.width()));
   // The button is a plate of its own, so its text reads the same on a selected row.
-  painter->setPen(QPen(colours.Status, 1.5));
-  painter->setBrush(colours.Plate);
-  painter->drawRoundedRect(QRectF(button).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
+  painter->drawPixmap(button.topLeft(),
+                      ButtonPlate(button.size(), colours, painter->device()->devicePixelRatioF()));
   font.setPixelSize(Theme::MinTextPixels);
   font.setBold(true);
   painter->setFont(font);
