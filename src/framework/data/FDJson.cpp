@@ -1416,73 +1416,72 @@ private:
 
   static char HexUpper(unsigned v) { return "0123456789ABCDEF"[v & 0xF]; }
 
-  void EscapeUnit(char16_t u)
-  {
-    const char text[] = {'\\', 'u', HexUpper(u >> 12), HexUpper(u >> 8), HexUpper(u >> 4), HexUpper(u)};
-    FOut.append(text, 6);
-  }
-
   // Characters of the basic plane as UTF-8; those outside it (and stray surrogates) as \u escapes.
   void String(QStringView s)
   {
-    FOut.append('"');
-    const char16_t *p = s.utf16();
-    const char16_t *const end = p + s.size();
-    while (p != end) {
-      // Runs of printable ASCII, most of any document, are copied at once.
-      const char16_t *run = p;
-      while (p != end && *p >= 0x20 && *p < 0x80 && *p != '"' && *p != '\\')
-        ++p;
-      if (p != run) {
-        const qsizetype at = FOut.size();
-        FOut.resize(at + (p - run));
-        char *dst = FOut.data() + at;
-        while (run != p)
-          *dst++ = char(*run++);
-        if (p == end)
-          break;
+    // Room for the longest form (every unit a \uXXXX escape) at once, then one pass writes in place:
+    // most texts are short runs of printable ASCII.
+    const qsizetype at = FOut.size();
+    FOut.resize(at + 2 + s.size() * 6);
+    char *const begin = FOut.data() + at;
+    char *dst = begin;
+    *dst++ = '"';
+    const auto escapeUnit = [&dst](char16_t u) {
+      *dst++ = '\\';
+      *dst++ = 'u';
+      *dst++ = HexUpper(u >> 12);
+      *dst++ = HexUpper(u >> 8);
+      *dst++ = HexUpper(u >> 4);
+      *dst++ = HexUpper(u);
+    };
+    const auto escaped = [&dst](char c) {
+      *dst++ = '\\';
+      *dst++ = c;
+    };
+    for (const char16_t u : std::u16string_view(s.utf16(), size_t(s.size()))) {
+      if (u >= 0x20 && u < 0x80 && u != '"' && u != '\\') {
+        *dst++ = char(u);
+        continue;
       }
-      const char16_t u = *p++;
       if (u < 0x80) {
         switch (u) {
         case '"':
-          Raw("\\\"");
+          escaped('"');
           break;
         case '\\':
-          Raw("\\\\");
+          escaped('\\');
           break;
         case '\b':
-          Raw("\\b");
+          escaped('b');
           break;
         case '\f':
-          Raw("\\f");
+          escaped('f');
           break;
         case '\n':
-          Raw("\\n");
+          escaped('n');
           break;
         case '\r':
-          Raw("\\r");
+          escaped('r');
           break;
         case '\t':
-          Raw("\\t");
+          escaped('t');
           break;
         default:
-          if (u < 0x20)
-            EscapeUnit(u);
-          else
-            FOut.append(char(u));
+          escapeUnit(u);
         }
       } else if (u < 0x800) {
-        const char b[] = {char(0xC0 | (u >> 6)), char(0x80 | (u & 0x3F))};
-        FOut.append(b, 2);
+        *dst++ = char(0xC0 | (u >> 6));
+        *dst++ = char(0x80 | (u & 0x3F));
       } else if (u >= 0xD800 && u <= 0xDFFF) {
-        EscapeUnit(u);
+        escapeUnit(u);
       } else {
-        const char b[] = {char(0xE0 | (u >> 12)), char(0x80 | ((u >> 6) & 0x3F)), char(0x80 | (u & 0x3F))};
-        FOut.append(b, 3);
+        *dst++ = char(0xE0 | (u >> 12));
+        *dst++ = char(0x80 | ((u >> 6) & 0x3F));
+        *dst++ = char(0x80 | (u & 0x3F));
       }
     }
-    FOut.append('"');
+    *dst++ = '"';
+    FOut.resize(at + (dst - begin));
   }
 
   void Bcd(TBcd v)
