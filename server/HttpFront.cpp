@@ -38,6 +38,10 @@ constexpr uint64_t ListenerId = 0;
 constexpr uint64_t WakeId = 1;
 // The largest answer body a worker keeps for its next answer (a day of a department is a few MB).
 constexpr size_t KeptBodyBytes = 8 * 1024 * 1024;
+// A closing connection waits this long for more of what the peer sends, and no longer than the
+// bound in all.
+constexpr auto LingerQuiet = 2000ms;
+constexpr auto LingerMax = 30s;
 
 // A request the front answers itself, before any handler.
 struct TRefusal {
@@ -384,10 +388,11 @@ private:
     std::string In;
     size_t Scanned = 0; // bytes of In already searched for the end of the head
     std::unique_ptr<httplib::Request> Req;
-    long long Length = 0; // of the body; -1 chunked
-    size_t BodyLimit = 0; // of the request being read
-    size_t Reserved = 0;  // of the body budget
-    bool Close = false;   // after the answer being written
+    long long Length = 0;        // of the body; -1 chunked
+    size_t BodyLimit = 0;        // of the request being read
+    size_t Reserved = 0;         // of the body budget
+    bool Close = false;          // after the answer being written
+    Clock::time_point LingerEnd; // a closing connection reads what the peer still sends until then
     TAnswer Out;
     std::string RemoteAddr;
     int RemotePort = 0;
@@ -651,8 +656,10 @@ void THttpFront::TLoop::Readable(TConnection &c)
       Close(id);
       return;
     }
-    if (c.State == TState::Lingering)
+    if (c.State == TState::Lingering) {
+      c.Deadline = std::min(Clock::now() + LingerQuiet, c.LingerEnd);
       continue;
+    }
     c.In.append(buffer, size_t(n));
     Advance(c);
     if (!Connections.count(id))
@@ -826,11 +833,13 @@ void THttpFront::TLoop::Writable(TConnection &c)
   }
   c.Out = TAnswer();
   if (c.Close) {
-    // Reads what the peer still sends for a moment, so that closing does not reset the
-    // connection before the peer has read the answer.
+    // Reads what the peer still sends, so that closing does not reset the connection before the
+    // peer has read the answer: a client refused early often writes its whole body before it
+    // reads. While it keeps sending, up to a bound, the connection stays.
     ::shutdown(c.Fd, SHUT_WR);
     c.State = TState::Lingering;
-    c.Deadline = Clock::now() + (Stopping ? 100ms : 2000ms);
+    c.LingerEnd = Clock::now() + (Stopping ? 100ms : LingerMax);
+    c.Deadline = std::min(Clock::now() + LingerQuiet, c.LingerEnd);
     Readable(c);
     return;
   }

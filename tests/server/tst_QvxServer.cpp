@@ -217,6 +217,7 @@ public:
     }
     return true;
   }
+  void DoneSending() { ::shutdown(FFd, SHUT_WR); }
   // Everything until the server closes the connection (or 10 s pass).
   QByteArray ReadAll()
   {
@@ -303,6 +304,7 @@ private slots:
   void requestLimits();
   void largeAttachmentPostsNeedASession_data();
   void largeAttachmentPostsNeedASession();
+  void aRefusedBodyStillSentGetsItsAnswer();
   void strictInput_data();
   void strictInput();
   void uploadsHoldOnlyWhatTheClientSends_data();
@@ -1261,6 +1263,29 @@ void tst_QvxServer::largeAttachmentPostsNeedASession()
   const QByteArray answer = c.ReadAll();
   QCOMPARE(TRawConnection::StatusOf(answer), status);
   QVERIFY2(answer.contains("\"description\":"), answer.constData());
+}
+
+// A client refused from the head that goes on writing its body, slowly, before it reads (as an HTTP
+// client posting a large body does) must find the refusal, not a reset connection.
+void tst_QvxServer::aRefusedBodyStillSentGetsItsAnswer()
+{
+  TRawConnection c(FServer->Port());
+  QVERIFY(c.Connected());
+  QVERIFY(c.Send("POST /RADServer11/EMSServer.dll/Capture/PostAttachments?Database=CV_CORVETH HTTP/1.1\r\n"
+                 "Host: a\r\nContent-Type: application/json\r\nContent-Length: 209715200\r\n"
+                 "X-Embarcadero-Session-Token: " +
+                 FAdmin.toUtf8() + "\r\n\r\n"));
+  const QByteArray chunk(256 * 1024, 'A');
+  QElapsedTimer sending;
+  sending.start();
+  // Longer than the server waits for a quiet client, a piece well within it.
+  while (sending.elapsed() < 3500) {
+    QVERIFY2(c.Send(chunk), "the server reset the connection while the body was still coming");
+    QTest::qSleep(250);
+  }
+  c.DoneSending();
+  const QByteArray answer = c.ReadAll();
+  QCOMPARE(TRawConnection::StatusOf(answer), 413);
 }
 
 void tst_QvxServer::strictInput_data()
