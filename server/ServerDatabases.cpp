@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include <algorithm>
@@ -290,11 +291,14 @@ void TServerDatabases::Checkpoints()
     FCheckpointsDue.erase(FCheckpointsDue.begin());
     lock.unlock();
     // Passive: it never waits for readers or writers; what it cannot copy now, the next one does.
+    // A failure loses nothing: the log keeps the pages and a later checkpoint copies them.
     try {
       QSqlQuery q(Connection(name));
-      q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
-    } catch (const std::exception &) {
-      // the file cannot be opened now: a later checkpoint takes it
+      if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")))
+        std::fprintf(stderr, "qvx-server: checkpoint of %s failed: %s\n", qPrintable(name),
+                     qPrintable(q.lastError().text()));
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "qvx-server: checkpoint of %s failed: %s\n", qPrintable(name), e.what());
     }
     lock.lock();
   }
