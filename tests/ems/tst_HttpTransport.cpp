@@ -106,22 +106,30 @@ private slots:
              QString(expected).replace(QLatin1String("%1"), QString::number(port)));
   }
 
-  // The thread and its manager start with the first request, whoever makes it, and only once; the
-  // transport's own time limit and errors hold for that first request too.
+  // The thread and its manager start with the first request that needs them (a server by its name),
+  // whoever makes it, and only once; the transport's own time limit and errors hold for that first
+  // request too. A server by its numeric address needs no thread at all.
   void startsAtFirstRequest_data()
   {
     QTest::addColumn<int>("callers"); // threads making the first request at once; 0: the main thread
     QTest::addColumn<bool>("serverUp");
-    QTest::newRow("never used") << -1 << true;
-    QTest::newRow("first on the main thread") << 0 << true;
-    QTest::newRow("first on a worker") << 1 << true;
-    QTest::newRow("eight first at once") << 8 << true;
-    QTest::newRow("first one refused") << 0 << false;
+    QTest::addColumn<QString>("host");
+    const QString name = QStringLiteral("localhost");
+    const QString number = QStringLiteral("127.0.0.1");
+    QTest::newRow("never used") << -1 << true << name;
+    QTest::newRow("first on the main thread") << 0 << true << name;
+    QTest::newRow("first on a worker") << 1 << true << name;
+    QTest::newRow("eight first at once") << 8 << true << name;
+    QTest::newRow("first one refused") << 0 << false << name;
+    QTest::newRow("by number, on the main thread") << 0 << true << number;
+    QTest::newRow("by number, eight at once") << 8 << true << number;
+    QTest::newRow("by number, refused") << 0 << false << number;
   }
   void startsAtFirstRequest()
   {
     QFETCH(int, callers);
     QFETCH(bool, serverUp);
+    QFETCH(QString, host);
     TStubServer server;
     server.Answer([](const httplib::Request &request, httplib::Response &response) {
       response.set_content(request.get_param_value("n"), "text/plain");
@@ -133,7 +141,7 @@ private slots:
       QCOMPARE(NetworkThreads(), before);
       auto first = [&](int n) {
         THttpRequest request;
-        request.Url = Local(port, QStringLiteral("/first?n=%1").arg(n));
+        request.Url = QUrl(QStringLiteral("http://%1:%2/first?n=%3").arg(host).arg(port).arg(n));
         request.TimeoutMs = 5000;
         try {
           return transport.Execute(request).Body;
@@ -159,9 +167,9 @@ private slots:
         }
       }
       if (!serverUp)
-        expected = {QStringLiteral("Connection refused by the server at 127.0.0.1:%1").arg(port).toUtf8()};
+        expected = {QStringLiteral("Connection refused by the server at %1:%2").arg(host).arg(port).toUtf8()};
       QCOMPARE(got, expected);
-      QCOMPARE(NetworkThreads(), before + (callers >= 0 ? 1 : 0));
+      QCOMPARE(NetworkThreads(), before + (callers >= 0 && host == QLatin1String("localhost") ? 1 : 0));
     }
     QTRY_COMPARE(NetworkThreads(), before);
   }

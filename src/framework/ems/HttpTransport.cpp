@@ -1,5 +1,6 @@
 #include "HttpTransport.h"
 
+#include "DirectHttp.h"
 #include "framework/Logging.h"
 #include "framework/MainThreadWait.h"
 #include "framework/SysUtils.h"
@@ -56,21 +57,8 @@ TClockPoint SteadyNow()
   return std::chrono::steady_clock::now();
 }
 
-QString Seconds(int ms)
-{
-  return QString::number(ms / 1000.0);
-}
-
-QString HostText(const QUrl &url)
-{
-  return QStringLiteral("%1:%2").arg(url.host()).arg(url.port(80));
-}
-
-QString TimeoutText(const THttpRequest &request)
-{
-  return QStringLiteral("No answer from the server at %1 within %2 seconds")
-      .arg(HostText(request.Url), Seconds(request.TimeoutMs));
-}
+using HttpTransportText::Host;
+using HttpTransportText::Timeout;
 
 // Qt's HTTP client leaves Nagle's algorithm on and writes a request body in pieces of 16 KB, so the
 // last piece of a larger body (a delta of the time table is about 18 KB) waits for the server's
@@ -132,16 +120,16 @@ bool IsTransportError(QNetworkReply::NetworkError error)
 
 QString ErrorText(QNetworkReply::NetworkError error, const QNetworkReply &reply, const THttpRequest &request)
 {
-  const QString host = HostText(request.Url);
+  const QString host = Host(request.Url);
   switch (error) {
   case QNetworkReply::ConnectionRefusedError:
-    return QStringLiteral("Connection refused by the server at %1").arg(host);
+    return HttpTransportText::Refused(request.Url);
   case QNetworkReply::HostNotFoundError:
     return QStringLiteral("Server host not found: %1").arg(request.Url.host());
   case QNetworkReply::TimeoutError:
-    return TimeoutText(request);
+    return Timeout(request);
   case QNetworkReply::RemoteHostClosedError:
-    return QStringLiteral("The server at %1 closed the connection without answering").arg(host);
+    return HttpTransportText::ClosedWithoutAnswer(request.Url);
   case QNetworkReply::SslHandshakeFailedError:
     return QStringLiteral("Secure connection (TLS) to %1 failed: %2").arg(host, reply.errorString());
   case QNetworkReply::TemporaryNetworkFailureError:
@@ -159,7 +147,7 @@ QString ErrorText(QNetworkReply::NetworkError error, const QNetworkReply &reply,
 
 } // namespace
 
-THttpTransport::THttpTransport() = default;
+THttpTransport::THttpTransport() : FDirect(std::make_unique<TDirectHttp>()) {}
 
 // The thread and its manager start with the first request, not with the transport: the program makes
 // its transport with its data modules, long before the login screen needs the network.
@@ -247,6 +235,8 @@ THttpResponse THttpTransport::Execute(const THttpRequest &request)
 {
   if (QThread::currentThread() == &FThread)
     throw ENetworkError(QStringLiteral("A request cannot wait on the network thread itself"));
+  if (FDirect->Takes(request))
+    return FDirect->Execute(request);
   StartThread();
   auto operation = std::make_shared<TOperation>();
   operation->Request = request;
@@ -266,9 +256,9 @@ THttpResponse THttpTransport::Execute(const THttpRequest &request)
     return result.wait_until(until) == std::future_status::ready || SteadyNow() >= limit();
   });
   if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
-    operation->Fail(TimeoutText(request));
+    operation->Fail(Timeout(request));
     if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
-      throw ENetworkError(TimeoutText(request));
+      throw ENetworkError(Timeout(request));
   }
   return result.get();
 }
@@ -324,11 +314,11 @@ void THttpTransport::Start(const std::shared_ptr<TOperation> &operation)
     const QNetworkReply::NetworkError error = reply->error();
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (operation->TimedOut)
-      operation->Fail(TimeoutText(request));
+      operation->Fail(Timeout(request));
     else if (IsTransportError(error))
       operation->Fail(ErrorText(error, *reply, request));
     else if (!status.isValid())
-      operation->Fail(QStringLiteral("The server at %1 did not answer in HTTP").arg(HostText(request.Url)));
+      operation->Fail(HttpTransportText::NotHttp(request.Url));
     else {
       NoDelayOnConnectionsTo(request.Url);
       operation->Resolve({status.toInt(), reply->rawHeader("Content-Type"), reply->readAll(),

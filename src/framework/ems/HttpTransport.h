@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 
@@ -15,6 +16,7 @@
 
 class QAuthenticator;
 class QNetworkAccessManager;
+class TDirectHttp;
 
 struct THttpCredential {
   QString User;
@@ -47,8 +49,9 @@ public:
   using Exception::Exception;
 };
 
-// All HTTP of the program goes through one of these: one QNetworkAccessManager on its own thread, both
-// started by the first request.
+// All HTTP of the program goes through one of these. Plain http to a numeric address is spoken by the
+// calling thread itself (TDirectHttp); everything else goes through one QNetworkAccessManager on its own
+// thread, both started by the first request that needs them.
 // Execute may be called from any other thread and waits there until the answer or the timeout; on
 // the main thread the window keeps painting meanwhile and nothing else runs (MainThreadWait), so
 // timers, scans and dialog answers cannot run in the middle of a load or a post. Every request ends in
@@ -75,6 +78,7 @@ private:
   void Start(const std::shared_ptr<TOperation> &operation);
   static void AnswerChallenge(TOperation &operation, const QUrl &challenged, QAuthenticator *authenticator);
 
+  std::unique_ptr<TDirectHttp> FDirect;
   std::once_flag FStarted;
   QThread FThread;
   QObject *FContext = nullptr;                               // lives on FThread; parent of the manager

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "HttpTransport.h"
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+// Plain HTTP/1.1 spoken by the calling thread itself, for a server given by its numeric address (the
+// configuration's IPAddress): no name lookup is needed, so nothing can stall before the connection, and
+// no thread stands between the caller and the server. Each hand-over between threads costs far more
+// here than the server takes for a small answer, and a badge scan makes four requests.
+// The caller waits as THttpTransport::Execute says (MainThreadWait). Connections are kept open for the
+// next request; one the server has closed meanwhile is replaced, and a request that finds it closed
+// before any answer came is sent again once on a new connection.
+class TDirectHttp {
+public:
+  TDirectHttp();
+  ~TDirectHttp(); // closes the idle connections; a request still running closes its own
+
+  // Whether this road takes the request: plain http to a numeric address, no challenge to answer (only
+  // Qt's client answers those) and no proxy for that server in the program's or the system's settings
+  // (asked at the first request to each server). Linux only.
+  bool Takes(const THttpRequest &request);
+
+  THttpResponse Execute(const THttpRequest &request);
+
+  struct TPool; // idle connections, shared with the requests running
+
+private:
+  std::shared_ptr<TPool> FPool;
+};
+
+namespace HttpTransportText {
+QString Host(const QUrl &url);                // "host:port", as every error text names the server
+QString Timeout(const THttpRequest &request); // no answer within the request's time limit
+QString Refused(const QUrl &url);             // nothing listens at the port
+QString ClosedWithoutAnswer(const QUrl &url); // the connection ended before a whole answer came
+QString NotHttp(const QUrl &url);             // what came back is not an HTTP answer
+} // namespace HttpTransportText
