@@ -9,6 +9,7 @@
 
 #include "TestServer.h"
 
+#include "framework/ProgramHeap.h"
 #include "framework/ui/WebView.h"
 #include "maps/LeafletMapWidget.h"
 #include "maps/MapsModule.h"
@@ -37,6 +38,7 @@ double Median(std::vector<double> v)
 int Child(int argc, char **argv, const QString &apiBase)
 {
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+  ProgramHeap::Configure(); // as the program's main() does
   QApplication app(argc, argv);
   QWidget window;
   window.resize(420, 800);

@@ -18,6 +18,7 @@
 #include "app/KestrowClient.h"
 #include "app/ProgramModules.h"
 #include "common/Global.h"
+#include "framework/ProgramHeap.h"
 #include "framework/device/AppPaths.h"
 #include "framework/device/Photos.h"
 #include "framework/ems/BackendAuth.h"
@@ -94,6 +95,7 @@ int main(int argc, char **argv)
 {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
+  ProgramHeap::Configure(); // as the program's main() does
   QApplication app(argc, argv);
   const int runs = argc > 1 ? std::max(1, atoi(argv[1])) : 3;
 

@@ -3,6 +3,7 @@
 #include "app/KestrowClient.h"
 #include "app/ProgramModules.h"
 #include "common/Global.h"
+#include "framework/ProgramHeap.h"
 #include "framework/SysUtils.h"
 #include "framework/device/AppPaths.h"
 #include "framework/ems/BackendAuth.h"
@@ -28,6 +29,8 @@ int Main(int argc, char **argv, const std::vector<int> &sizes, int defaultCount,
          const std::function<void(const std::vector<TFigures> &figures, int count)> &report)
 {
   if (argc >= 4 && qstrcmp(argv[1], "--records") == 0) {
+    // The program as main() starts it.
+    ProgramHeap::Configure();
     int appArgc = 1;
     QApplication app(appArgc, argv);
     return runSize(std::atoi(argv[2]), std::atoi(argv[3]));

@@ -1,5 +1,6 @@
 #include "app/KestrowClient.h"
 #include "app/ProgramModules.h"
+#include "framework/ProgramHeap.h"
 #include "framework/device/AppPaths.h"
 #include "framework/device/DataFolderLock.h"
 #include "framework/device/DesktopDeviceWidgets.h"
@@ -14,6 +15,7 @@
 
 int main(int argc, char *argv[])
 {
+  ProgramHeap::Configure();
   // The web views share their GL contexts with the window; Qt wants this before the application object.
   QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
   QApplication app(argc, argv);
