@@ -208,8 +208,9 @@ public:
   void Logout(const httplib::Request &req, httplib::Response &res);
   void Load(const QString &path, const httplib::Request &req, httplib::Response &res);
   void Post(const QString &path, const httplib::Request &req, httplib::Response &res);
+  // `memory`: an earlier answer's bytes to write this one into.
   QByteArray Query(const TLoadResource &resource, const QString &database,
-                   const std::vector<std::pair<QString, QVariant>> &bound);
+                   const std::vector<std::pair<QString, QVariant>> &bound, QByteArray memory);
 
   std::pair<QString, TSession> Authenticate(const httplib::Request &req);
   QString ServerRoot(const httplib::Request &req) const;
@@ -459,7 +460,7 @@ void TQvxServer::TImpl::Load(const QString &path, const httplib::Request &req, h
   const quint64 generation = Cache.Generation(database);
   QByteArray bytes = Cache.Find(database, key, generation);
   if (bytes.isEmpty()) {
-    bytes = Query(*resource, database, bound);
+    bytes = Query(*resource, database, bound, Cache.TakeSpare(database, key));
     // The rows of a large answer leave free memory in this worker's heap, which the allocator would
     // keep for good: give it back now. A day's answer (a few MB) keeps it: the next load of the day,
     // after every post, reuses it instead of faulting every page of it in again.
@@ -472,7 +473,7 @@ void TQvxServer::TImpl::Load(const QString &path, const httplib::Request &req, h
 }
 
 QByteArray TQvxServer::TImpl::Query(const TLoadResource &resource, const QString &database,
-                                    const std::vector<std::pair<QString, QVariant>> &bound)
+                                    const std::vector<std::pair<QString, QVariant>> &bound, QByteArray memory)
 {
   QSqlQuery &q = Dbs.Prepared(database, resource.Sql);
   TStatementScope scope(q);
@@ -512,7 +513,7 @@ QByteArray TQvxServer::TImpl::Query(const TLoadResource &resource, const QString
       row.Original.push_back(WireValue(resource.Columns[i].Kind, q.value(int(i))));
   }
   q.finish();
-  QByteArray bytes = FDJsonWrite(doc);
+  QByteArray bytes = FDJsonWrite(doc, std::move(memory));
   doc = TFDDocument();
   return bytes;
 }

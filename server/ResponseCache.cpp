@@ -52,7 +52,22 @@ void TResponseCache::Changed(const QString &database)
   TDatabase &db = Of(database);
   std::unique_lock lock(db.Lock);
   ++db.Generation;
+  db.Spares.clear();
+  for (auto &[key, entry] : db.Entries)
+    db.Spares.emplace(key, std::move(entry.Answer));
   db.Entries.clear();
   db.Order.clear();
   db.Bytes = 0;
+}
+
+QByteArray TResponseCache::TakeSpare(const QString &database, const QString &key)
+{
+  TDatabase &db = Of(database);
+  std::unique_lock lock(db.Lock);
+  const auto it = db.Spares.find(key);
+  if (it == db.Spares.end())
+    return QByteArray();
+  QByteArray spare = std::move(it->second);
+  db.Spares.erase(it);
+  return spare;
 }

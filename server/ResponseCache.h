@@ -28,6 +28,10 @@ public:
   QByteArray Find(const QString &database, const QString &key, quint64 generation) const;
   void Store(const QString &database, const QString &key, quint64 generation, const QByteArray &answer);
   void Changed(const QString &database);
+  // The answer that was stored under `key` before the last change, once: the next answer is written into
+  // its memory (a day's answer is megabytes, and memory the system hands out afresh costs a page fault
+  // a page). Answers no load asked for again are let go at the next change.
+  QByteArray TakeSpare(const QString &database, const QString &key);
 
 private:
   struct TEntry {
@@ -38,8 +42,9 @@ private:
     std::atomic<quint64> Generation{0};
     mutable std::shared_mutex Lock;
     std::unordered_map<QString, TEntry> Entries;
-    std::deque<QString> Order; // keys, oldest first
-    qsizetype Bytes = 0;       // of the answers and keys kept
+    std::deque<QString> Order;                      // keys, oldest first
+    qsizetype Bytes = 0;                            // of the answers and keys kept
+    std::unordered_map<QString, QByteArray> Spares; // the answers the last change dropped
   };
   TDatabase &Of(const QString &database) const;
 

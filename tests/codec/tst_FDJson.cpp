@@ -285,6 +285,41 @@ private slots:
     QCOMPARE(FDJsonWrite(read), expected);
   }
 
+  // Written into an earlier answer's memory when no one else holds it; the same bytes whatever is given.
+  void writesIntoGivenMemory_data()
+  {
+    QTest::addColumn<int>("memoryBytes"); // -1: none given
+    QTest::addColumn<bool>("heldElsewhere");
+    QTest::addColumn<bool>("sameMemory"); // the answer lies in the memory given
+    QTest::newRow("none") << -1 << false << false;
+    QTest::newRow("smaller than the answer") << 16 << false << false;
+    QTest::newRow("larger, held by no one else") << 1 << false << true;
+    QTest::newRow("larger, held elsewhere too") << 1 << true << false;
+  }
+  void writesIntoGivenMemory()
+  {
+    QFETCH(int, memoryBytes);
+    QFETCH(bool, heldElsewhere);
+    QFETCH(bool, sameMemory);
+    TFDDocument doc;
+    TFDTable &t = doc.Tables.emplace_back(ShiftsTable());
+    for (int i = 0; i < 200; ++i)
+      t.Rows.push_back(Row(i, TFDRowState::Unchanged, {qint64(i), QStringLiteral("Shift %1").arg(i)}, {}));
+    const QByteArray expected = FDJsonWrite(doc);
+    QByteArray memory;
+    if (memoryBytes == 1)
+      memory = QByteArray(expected.size() * 2, 'x');
+    else if (memoryBytes > 0)
+      memory = QByteArray(memoryBytes, 'x');
+    const QByteArray elsewhere = heldElsewhere ? memory : QByteArray();
+    const char *given = memory.constData();
+    const QByteArray written = FDJsonWrite(doc, std::move(memory));
+    QCOMPARE(written, expected);
+    QCOMPARE(written.constData() == given, sameMemory);
+    if (heldElsewhere)
+      QCOMPARE(elsewhere, QByteArray(expected.size() * 2, 'x'));
+  }
+
   void delta()
   {
     TFDDocument doc;

@@ -1294,6 +1294,15 @@ private:
 // own append takes its general insert path every time).
 class TOutBuffer {
 public:
+  // Writes into the given bytes' memory, when no one else holds them.
+  void Adopt(QByteArray memory)
+  {
+    if (FSize != 0 || !memory.isDetached() || memory.capacity() <= FBytes.size())
+      return;
+    FBytes = std::move(memory);
+    FBytes.resize(FBytes.capacity());
+    FData = FBytes.data();
+  }
   void reserve(qsizetype capacity)
   {
     if (capacity > FBytes.size())
@@ -1343,6 +1352,8 @@ private:
 
 class TWriter {
 public:
+  explicit TWriter(QByteArray memory = QByteArray()) { FOut.Adopt(std::move(memory)); }
+
   QByteArray Write(const TFDDocument &doc)
   {
     qsizetype estimate = 256;
@@ -1773,9 +1784,9 @@ bool TextToDateTime(const QString &text, TDateTime &out)
   return false;
 }
 
-QByteArray FDJsonWrite(const TFDDocument &document)
+QByteArray FDJsonWrite(const TFDDocument &document, QByteArray memory)
 {
-  return TWriter().Write(document);
+  return TWriter(std::move(memory)).Write(document);
 }
 
 void SetFDColumnType(TFDColumn &column, TFDColumnType type, int size)

@@ -156,4 +156,6 @@ bool FDJsonParseDateTime(QStringView text, TDateTime &out);
 bool TextToDateTime(const QString &text, TDateTime &out);
 
 // Writes a compact document in the format's key order, leaving out keys at their defaults.
-QByteArray FDJsonWrite(const TFDDocument &document);
+// `memory`: an earlier answer's bytes the writer may write into instead of fresh memory (when no one else
+// holds them; their content does not matter).
+QByteArray FDJsonWrite(const TFDDocument &document, QByteArray memory = QByteArray());
