@@ -8,7 +8,6 @@
 #include <QThread>
 
 #include <malloc.h>
-#include <sqlite3.h>
 
 #include <atomic>
 #include <chrono>
@@ -476,36 +475,12 @@ void TQvxServer::TImpl::Load(const QString &path, const httplib::Request &req, h
 QByteArray TQvxServer::TImpl::Query(const TLoadResource &resource, const QString &database,
                                     const std::vector<std::pair<QString, QVariant>> &bound, QByteArray memory)
 {
-  sqlite3_stmt *q = Dbs.RawStatement(database, resource.Sql);
-  const auto failed = [&] {
-    ServerFailure(QStringLiteral("%1 failed: %2")
-                      .arg(resource.Path, QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(q)))));
-  };
-  // Reset when the scope ends, also on a refusal, so that no connection keeps an old snapshot of the file.
-  const std::unique_ptr<sqlite3_stmt, int (*)(sqlite3_stmt *)> scope(q, sqlite3_reset);
-  sqlite3_clear_bindings(q);
-  int bindings = 0;
-  for (const auto &[placeholder, value] : bound) {
-    const int index = sqlite3_bind_parameter_index(q, placeholder.toUtf8().constData());
-    if (index == 0)
-      continue;
-    ++bindings;
-    int bind = SQLITE_OK;
-    if (value.isNull()) {
-      bind = sqlite3_bind_null(q, index);
-    } else if (value.typeId() == QMetaType::QString) {
-      const QByteArray text = value.toString().toUtf8();
-      bind = sqlite3_bind_text(q, index, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-    } else if (value.typeId() == QMetaType::Int || value.typeId() == QMetaType::LongLong) {
-      bind = sqlite3_bind_int64(q, index, value.toLongLong());
-    } else {
-      ServerFailure(QStringLiteral("%1 failed: a value of an unknown kind").arg(resource.Path));
-    }
-    if (bind != SQLITE_OK)
-      failed();
-  }
-  if (bindings != sqlite3_bind_parameter_count(q))
-    ServerFailure(QStringLiteral("%1 failed: a value of the query is missing").arg(resource.Path));
+  QSqlQuery &q = Dbs.Prepared(database, resource.Sql);
+  TStatementScope scope(q);
+  for (const auto &[placeholder, value] : bound)
+    q.bindValue(placeholder, value);
+  if (!q.exec())
+    ServerFailure(QStringLiteral("%1 failed: %2").arg(resource.Path, q.lastError().text()));
 
   TFDDocument doc;
   doc.Tables.emplace_back();
@@ -514,7 +489,7 @@ QByteArray TQvxServer::TImpl::Query(const TLoadResource &resource, const QString
   table.SourceName = resource.SourceName;
   table.SourceID = 1;
   table.Columns = resource.WireColumns;
-  const int columns = int(resource.Columns.size());
+  const size_t columns = resource.Columns.size();
   // An answer is built in memory several times its size: one large answer at a time bounds the
   // server's memory however many clients ask for a large range at once; small ones never wait.
   struct TLargeGuard {
@@ -525,8 +500,7 @@ QByteArray TQvxServer::TImpl::Query(const TLoadResource &resource, const QString
         Semaphore->release();
     }
   } large;
-  int step = SQLITE_ROW;
-  while ((step = sqlite3_step(q)) == SQLITE_ROW) {
+  while (q.next()) {
     if (table.Rows.size() == LargeRows) {
       BuildingLarge.acquire();
       large.Semaphore = &BuildingLarge;
@@ -534,13 +508,11 @@ QByteArray TQvxServer::TImpl::Query(const TLoadResource &resource, const QString
     TFDRow &row = table.Rows.emplace_back();
     row.RowID = int(table.Rows.size()) - 1;
     row.HasOriginal = true;
-    row.Original.reserve(size_t(columns));
-    for (int i = 0; i < columns; ++i)
-      row.Original.push_back(WireValue(resource.Columns[size_t(i)].Kind, q, i));
+    row.Original.reserve(columns);
+    for (size_t i = 0; i < columns; ++i)
+      row.Original.push_back(WireValue(resource.Columns[i].Kind, q.value(int(i))));
   }
-  if (step != SQLITE_DONE)
-    failed();
-  sqlite3_reset(q);
+  q.finish();
   QByteArray bytes = FDJsonWrite(doc, std::move(memory));
   doc = TFDDocument();
   return bytes;

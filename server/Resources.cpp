@@ -5,8 +5,6 @@
 
 #include <QSqlQuery>
 
-#include <sqlite3.h>
-
 #include <cmath>
 #include <limits>
 
@@ -622,44 +620,6 @@ TFDValue WireValue(TColumnKind kind, const QVariant &stored)
     return stored.toByteArray();
   }
   return std::monostate{};
-}
-
-TFDValue WireValue(TColumnKind kind, sqlite3_stmt *row, int column)
-{
-  // The stored kinds the columns hold, directly; anything else as the driver makes it.
-  switch (sqlite3_column_type(row, column)) {
-  case SQLITE_NULL:
-    return std::monostate{};
-  case SQLITE_INTEGER: {
-    const qint64 value = sqlite3_column_int64(row, column);
-    switch (kind) {
-    case K::Integer:
-      return value;
-    case K::Bcd:
-      return TBcd{value};
-    case K::DateTime:
-      return TDateTime::FromMs(value);
-    case K::Boolean:
-      return value != 0;
-    default:
-      return WireValue(kind, QVariant(value));
-    }
-  }
-  case SQLITE_FLOAT: {
-    const double value = sqlite3_column_double(row, column);
-    return kind == K::Float ? TFDValue(value) : WireValue(kind, QVariant(value));
-  }
-  case SQLITE_BLOB: {
-    const char *data = static_cast<const char *>(sqlite3_column_blob(row, column));
-    const QByteArray value(data, sqlite3_column_bytes(row, column));
-    return kind == K::Blob ? TFDValue(value) : WireValue(kind, QVariant(value));
-  }
-  default: {
-    const char *text = reinterpret_cast<const char *>(sqlite3_column_text(row, column));
-    const QString value = QString::fromUtf8(text, sqlite3_column_bytes(row, column));
-    return kind == K::Text || kind == K::Memo ? TFDValue(value) : WireValue(kind, QVariant(value));
-  }
-  }
 }
 
 QVariant StoredValue(const TServerColumn &column, const TFDValue &wire)

@@ -11,8 +11,6 @@
 #include "framework/SysUtils.h"
 #include "framework/data/FDJson.h"
 
-struct sqlite3_stmt;
-
 // The table of the server's resources. A load is one SQL query with bound parameters whose result
 // columns become the columns of a FireDAC table named by the query name; a post applies a delta to
 // one SQL table through a fixed list of writable columns. New resources are added to the tables in
@@ -144,6 +142,4 @@ TFDColumn FDColumnOf(const TServerColumn &column, int sourceId);
 // A stored SQLite value as a wire value of the column's kind, and back. StoredValue throws
 // EHttpError (400) when the wire value does not fit the column.
 TFDValue WireValue(TColumnKind kind, const QVariant &stored);
-// The same for a column of the row a statement stands on, as the Qt driver would have read it.
-TFDValue WireValue(TColumnKind kind, sqlite3_stmt *row, int column);
 QVariant StoredValue(const TServerColumn &column, const TFDValue &wire);

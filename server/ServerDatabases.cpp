@@ -6,9 +6,7 @@
 #include <QSqlError>
 #include <QThread>
 
-#include <QSqlDriver>
-
-#include <sqlite3.h>
+#include <dlfcn.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,16 +33,11 @@ namespace {
 std::atomic<quint64> NextSerial{1};
 std::atomic<quint64> NextConnection{1};
 
-struct TFinalize {
-  void operator()(sqlite3_stmt *statement) const { sqlite3_finalize(statement); }
-};
-
 // Connections and statements of one thread, closed when the thread ends.
 struct TThreadConnections {
   struct TEntry {
     QString ConnectionName;
     std::map<QString, std::unique_ptr<QSqlQuery>> Statements;
-    std::map<QString, std::unique_ptr<sqlite3_stmt, TFinalize>> RawStatements;
   };
   std::map<std::pair<quint64, QString>, TEntry> Entries;
 
@@ -52,7 +45,6 @@ struct TThreadConnections {
   {
     for (auto &[key, entry] : Entries) {
       entry.Statements.clear();
-      entry.RawStatements.clear(); // SQLite does not close a connection with statements left
       QSqlDatabase::database(entry.ConnectionName, false).close();
       QSqlDatabase::removeDatabase(entry.ConnectionName);
     }
@@ -70,12 +62,19 @@ void Exec(QSqlDatabase &db, const QString &sql)
 
 // SQLite keeps memory statistics under one process-wide lock taken on every allocation, and reading
 // a text column allocates, so threads answering at once queue on that lock. The server never reads
-// the statistics. The setting only takes before SQLite's first use.
+// the statistics. The setting only takes before SQLite's first use; it is reached through the
+// library that the Qt driver has loaded, so the server needs no SQLite of its own.
 void DisableSqliteMemoryStatistics()
 {
   static std::once_flag once;
   std::call_once(once, [] {
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); // refused, and harmless, once SQLite is in use
+    void *library = dlopen("libsqlite3.so.0", RTLD_NOW | RTLD_NOLOAD);
+    if (!library)
+      return;
+    constexpr int ConfigMemStatus = 9; // SQLITE_CONFIG_MEMSTATUS
+    if (auto config = reinterpret_cast<int (*)(int, ...)>(dlsym(library, "sqlite3_config")))
+      config(ConfigMemStatus, 0); // refused, and harmless, once SQLite is in use
+    dlclose(library);
   });
 }
 
@@ -405,29 +404,6 @@ QSqlQuery &TServerDatabases::Prepared(const QString &name, const QString &sql)
     statement = std::move(q);
   }
   return *statement;
-}
-
-sqlite3_stmt *TServerDatabases::RawStatement(const QString &name, const QString &sql)
-{
-  QSqlDatabase db = Connection(name);
-  auto &statements = ThreadConnections.Entries[{FSerial, name}].RawStatements;
-  std::unique_ptr<sqlite3_stmt, TFinalize> &statement = statements[sql];
-  if (!statement) {
-    const QVariant handle = db.driver()->handle();
-    if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
-      throw Exception(QStringLiteral("The database driver is not SQLite's"));
-    sqlite3 *connection = *static_cast<sqlite3 *const *>(handle.constData());
-    const QByteArray text = sql.toUtf8();
-    sqlite3_stmt *prepared = nullptr;
-    if (sqlite3_prepare_v3(connection, text.constData(), int(text.size()), SQLITE_PREPARE_PERSISTENT,
-                           &prepared, nullptr) != SQLITE_OK) {
-      sqlite3_finalize(prepared);
-      throw Exception(QStringLiteral("Cannot prepare a statement: %1")
-                          .arg(QString::fromUtf8(sqlite3_errmsg(connection))));
-    }
-    statement.reset(prepared);
-  }
-  return statement.get();
 }
 
 std::mutex &TServerDatabases::WriteLock(const QString &name)

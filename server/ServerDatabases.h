@@ -12,8 +12,6 @@
 #include <set>
 #include <thread>
 
-struct sqlite3_stmt;
-
 // The server's SQLite files in its data folder: one per company database of the allow-list and one
 // for the application server's own users. A request names a company database; the file is found
 // by looking the name up in the allow-list, never by building a path from it.
@@ -48,10 +46,6 @@ public:
   QSqlDatabase Connection(const QString &name);
   // The calling thread's prepared statement for `sql`, prepared on first use.
   QSqlQuery &Prepared(const QString &name, const QString &sql);
-  // The same as SQLite's own statement on the calling thread's connection, for reading many rows: the
-  // driver makes a QVariant of every value and passes text through UTF-16, most of the time of a
-  // day's answer. Throws Exception when it cannot be prepared.
-  sqlite3_stmt *RawStatement(const QString &name, const QString &sql);
   std::mutex &WriteLock(const QString &name);
   // Commits the calling thread's transaction on a file without the checkpoint that SQLite would run
   // inside the commit once the log is long (copying every page written into the file and syncing
