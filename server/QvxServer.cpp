@@ -759,13 +759,19 @@ TQvxServer::~TQvxServer()
   Stop();
 }
 
+void TQvxServer::ConfigureHeap()
+{
+  // Buffers of a megabyte and more (large answers, their copies into the reply, bodies) are mapped on
+  // their own and given back when freed, so the memory of a year's load goes back to the system once
+  // it is sent; left to itself the allocator raises that threshold after the first one and keeps each
+  // later one in a heap arena. Smaller ones (a department's day) reuse heap memory, which is kept
+  // rather than returned after every answer and faulted in again by the next.
+  mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
+  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+}
+
 void TQvxServer::Start()
 {
-  // Large buffers (answers, bodies) are mapped and unmapped on their own, so a large load's memory
-  // goes back to the system when its answer is sent; the allocator would otherwise raise that
-  // threshold after the first large answer and keep every later one in its heaps.
-  static std::once_flag allocator;
-  std::call_once(allocator, [] { mallopt(M_MMAP_THRESHOLD, 1024 * 1024); });
   // The port first: a server that cannot listen must not create or change any data.
   F->BoundPort = F->Http.Bind(F->Options.Host.toStdString(), F->Options.Port);
   F->Dbs.Prepare(F->Options.Demo, F->Options.PasswordIterations);

@@ -32,6 +32,10 @@ public:
   TQvxServer(const TQvxServer &) = delete;
   TQvxServer &operator=(const TQvxServer &) = delete;
 
+  // Sets how the process's heap hands memory back, before the first thread starts: called by main, and
+  // by anything else that hosts the server and means to run it as it runs.
+  static void ConfigureHeap();
+
   // Prepares the databases and binds the port; then serves on a thread of its own until Stop.
   // Throws Exception when the data folder or the port cannot be used.
   void Start();

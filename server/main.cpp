@@ -3,8 +3,6 @@
 #include <QCoreApplication>
 #include <QDir>
 
-#include <malloc.h>
-
 #include <csignal>
 #include <cstdio>
 
@@ -21,12 +19,7 @@ int main(int argc, char *argv[])
   sigaddset(&stopSignals, SIGHUP);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
   std::signal(SIGPIPE, SIG_IGN);
-  // Buffers of several megabytes (bodies, inflated bodies) are mapped on their own and given back
-  // when freed; left to itself the allocator raises that threshold after the first one and keeps
-  // each later one in a heap arena. Smaller ones (answers) reuse heap memory, which is kept rather
-  // than returned and faulted in again on every request.
-  mallopt(M_MMAP_THRESHOLD, 4 * 1024 * 1024);
-  mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  TQvxServer::ConfigureHeap();
 
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("qvx-server"));

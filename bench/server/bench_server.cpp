@@ -75,6 +75,7 @@ bool FillDay(const QString &file, int rows)
 
 int main(int argc, char *argv[])
 {
+  TQvxServer::ConfigureHeap(); // as qvx-server's main
   QCoreApplication app(argc, argv);
   const int rows = argc > 1 ? std::atoi(argv[1]) : 200;
   const int connections = argc > 2 ? std::atoi(argv[2]) : 8;
