@@ -22,11 +22,11 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QHash>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
+#include <QPixmapCache>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -258,17 +258,16 @@ namespace {
 // them, and an antialiased rounded outline costs more than the rest of a row.
 QPixmap ButtonPlate(const QSize &size, const TTimeClockItemDelegate::TButtonColours &colours, qreal ratio)
 {
-  static QHash<QString, QPixmap> plates;
-  const QString key = QStringLiteral("%1x%2@%3:%4:%5")
+  const QString key = QStringLiteral("status-plate:%1x%2@%3:%4:%5")
                           .arg(size.width())
                           .arg(size.height())
                           .arg(ratio)
                           .arg(colours.Status.rgba())
                           .arg(colours.Plate.rgba());
-  const auto found = plates.constFind(key);
-  if (found != plates.constEnd())
-    return *found;
-  QPixmap plate(size * ratio);
+  QPixmap plate;
+  if (QPixmapCache::find(key, &plate))
+    return plate;
+  plate = QPixmap(size * ratio);
   plate.setDevicePixelRatio(ratio);
   plate.fill(Qt::transparent);
   QPainter painter(&plate);
@@ -277,7 +276,7 @@ QPixmap ButtonPlate(const QSize &size, const TTimeClockItemDelegate::TButtonColo
   painter.setBrush(colours.Plate);
   painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)).adjusted(0.75, 0.75, -0.75, -0.75), 4, 4);
   painter.end();
-  plates.insert(key, plate);
+  QPixmapCache::insert(key, plate);
   return plate;
 }
 

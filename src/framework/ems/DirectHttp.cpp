@@ -22,36 +22,6 @@
 #include <unistd.h>
 #endif
 
-namespace HttpTransportText {
-
-QString Host(const QUrl &url)
-{
-  return QStringLiteral("%1:%2").arg(url.host()).arg(url.port(80));
-}
-
-QString Timeout(const THttpRequest &request)
-{
-  return QStringLiteral("No answer from the server at %1 within %2 seconds")
-      .arg(Host(request.Url), QString::number(request.TimeoutMs / 1000.0));
-}
-
-QString Refused(const QUrl &url)
-{
-  return QStringLiteral("Connection refused by the server at %1").arg(Host(url));
-}
-
-QString ClosedWithoutAnswer(const QUrl &url)
-{
-  return QStringLiteral("The server at %1 closed the connection without answering").arg(Host(url));
-}
-
-QString NotHttp(const QUrl &url)
-{
-  return QStringLiteral("The server at %1 did not answer in HTTP").arg(Host(url));
-}
-
-} // namespace HttpTransportText
-
 #ifdef Q_OS_LINUX
 
 namespace {
@@ -136,17 +106,22 @@ struct TAnswer {
       Body += In;
       In.clear();
       return TProgress::More;
-    case TFraming::Length: {
-      const qsizetype now = qsizetype(std::min<qint64>(Remaining, In.size()));
-      Body += QByteArrayView(In).first(now);
-      In.remove(0, now);
-      Remaining -= now;
+    case TFraming::Length:
+      MoveBody();
       return Remaining == 0 ? TProgress::Done : TProgress::More;
-    }
     case TFraming::Chunked:
       return TakeChunks();
     }
     return TProgress::Bad;
+  }
+
+  // Moves what has come of the body part still expected (Remaining bytes) from In to Body.
+  void MoveBody()
+  {
+    const qsizetype now = qsizetype(std::min<qint64>(Remaining, In.size()));
+    Body += QByteArrayView(In).first(now);
+    In.remove(0, now);
+    Remaining -= now;
   }
 
   bool ReadHead(const QByteArray &head, bool headRequest)
@@ -229,10 +204,7 @@ struct TAnswer {
         continue;
       }
       if (InChunkData) {
-        const qsizetype now = qsizetype(std::min<qint64>(Remaining, In.size()));
-        Body += QByteArrayView(In).first(now);
-        In.remove(0, now);
-        Remaining -= now;
+        MoveBody();
         if (Remaining > 0 || In.size() < 2)
           return TProgress::More;
         if (!In.startsWith("\r\n"))

@@ -48,6 +48,36 @@ struct THttpTransport::TOperation {
   }
 };
 
+namespace HttpTransportText {
+
+QString Host(const QUrl &url)
+{
+  return QStringLiteral("%1:%2").arg(url.host()).arg(url.port(80));
+}
+
+QString Timeout(const THttpRequest &request)
+{
+  return QStringLiteral("No answer from the server at %1 within %2 seconds")
+      .arg(Host(request.Url), QString::number(request.TimeoutMs / 1000.0));
+}
+
+QString Refused(const QUrl &url)
+{
+  return QStringLiteral("Connection refused by the server at %1").arg(Host(url));
+}
+
+QString ClosedWithoutAnswer(const QUrl &url)
+{
+  return QStringLiteral("The server at %1 closed the connection without answering").arg(Host(url));
+}
+
+QString NotHttp(const QUrl &url)
+{
+  return QStringLiteral("The server at %1 did not answer in HTTP").arg(Host(url));
+}
+
+} // namespace HttpTransportText
+
 namespace {
 
 using TClockPoint = std::chrono::steady_clock::time_point;
@@ -57,8 +87,7 @@ TClockPoint SteadyNow()
   return std::chrono::steady_clock::now();
 }
 
-using HttpTransportText::Host;
-using HttpTransportText::Timeout;
+using namespace HttpTransportText;
 
 // Qt's HTTP client leaves Nagle's algorithm on and writes a request body in pieces of 16 KB, so the
 // last piece of a larger body (a delta of the time table is about 18 KB) waits for the server's
@@ -123,13 +152,13 @@ QString ErrorText(QNetworkReply::NetworkError error, const QNetworkReply &reply,
   const QString host = Host(request.Url);
   switch (error) {
   case QNetworkReply::ConnectionRefusedError:
-    return HttpTransportText::Refused(request.Url);
+    return Refused(request.Url);
   case QNetworkReply::HostNotFoundError:
     return QStringLiteral("Server host not found: %1").arg(request.Url.host());
   case QNetworkReply::TimeoutError:
     return Timeout(request);
   case QNetworkReply::RemoteHostClosedError:
-    return HttpTransportText::ClosedWithoutAnswer(request.Url);
+    return ClosedWithoutAnswer(request.Url);
   case QNetworkReply::SslHandshakeFailedError:
     return QStringLiteral("Secure connection (TLS) to %1 failed: %2").arg(host, reply.errorString());
   case QNetworkReply::TemporaryNetworkFailureError:
@@ -318,7 +347,7 @@ void THttpTransport::Start(const std::shared_ptr<TOperation> &operation)
     else if (IsTransportError(error))
       operation->Fail(ErrorText(error, *reply, request));
     else if (!status.isValid())
-      operation->Fail(HttpTransportText::NotHttp(request.Url));
+      operation->Fail(NotHttp(request.Url));
     else {
       NoDelayOnConnectionsTo(request.Url);
       operation->Resolve({status.toInt(), reply->rawHeader("Content-Type"), reply->readAll(),

@@ -85,3 +85,12 @@ private:
   QNetworkAccessManager *FManager = nullptr;                 // network thread only, made at its first request
   QHash<QObject *, std::shared_ptr<TOperation>> FChallenged; // network thread only: replies with a Challenge
 };
+
+// The error texts of both of the transport's roads.
+namespace HttpTransportText {
+QString Host(const QUrl &url);                // "host:port", as every error text names the server
+QString Timeout(const THttpRequest &request); // no answer within the request's time limit
+QString Refused(const QUrl &url);             // nothing listens at the port
+QString ClosedWithoutAnswer(const QUrl &url); // the connection ended before a whole answer came
+QString NotHttp(const QUrl &url);             // what came back is not an HTTP answer
+} // namespace HttpTransportText
