@@ -410,6 +410,7 @@ private:
     std::unique_ptr<httplib::Request> Req;
     bool Close;
     size_t Reserved;
+    Clock::time_point Queued;
   };
   struct TDone {
     uint64_t Connection;
@@ -420,7 +421,8 @@ private:
   };
 
   void Run();
-  void Work();
+  // `large`: a worker of the requests with large bodies (pictures), which never take the others'.
+  void Work(bool large);
   void Accept();
   void Wake();
   void Readable(TConnection &c);
@@ -452,7 +454,9 @@ private:
 
   std::mutex Lock; // guards the queues below
   std::condition_variable JobReady;
+  std::condition_variable LargeJobReady;
   std::deque<TJob> Jobs;
+  std::deque<TJob> LargeJobs;
   std::deque<TDone> Done;
   bool WorkersEnd = false;
 };
@@ -482,7 +486,9 @@ void THttpFront::TLoop::Start()
   ev.data.u64 = WakeId;
   epoll_ctl(Epoll, EPOLL_CTL_ADD, WakeFd, &ev);
   for (int i = 0; i < std::max(1, Limits.Workers); ++i)
-    Workers.emplace_back([this] { Work(); });
+    Workers.emplace_back([this] { Work(false); });
+  for (int i = 0; i < std::max(1, Limits.LargeWorkers); ++i)
+    Workers.emplace_back([this] { Work(true); });
   Thread = std::thread([this] { Run(); });
 }
 
@@ -499,6 +505,7 @@ void THttpFront::TLoop::Stop()
     WorkersEnd = true;
   }
   JobReady.notify_all();
+  LargeJobReady.notify_all();
   for (std::thread &t : Workers)
     t.join();
   Workers.clear();
@@ -722,12 +729,14 @@ void THttpFront::TLoop::Advance(TConnection &c)
         if (!BodyComplete(c))
           return;
         c.State = TState::Working;
+        const bool large = c.BodyLimit > Limits.BodyBytes;
         {
           std::lock_guard lock(Lock);
-          Jobs.push_back(TJob{c.Id, c.Fd, std::move(c.Req), c.Close, c.Reserved});
+          (large ? LargeJobs : Jobs)
+              .push_back(TJob{c.Id, c.Fd, std::move(c.Req), c.Close, c.Reserved, Clock::now()});
         }
         c.Reserved = 0;
-        JobReady.notify_one();
+        (large ? LargeJobReady : JobReady).notify_one();
         return;
       }
       return;
@@ -881,7 +890,7 @@ void THttpFront::TLoop::Expire()
   }
 }
 
-void THttpFront::TLoop::Work()
+void THttpFront::TLoop::Work(bool large)
 {
   // The body of this worker's last answer, kept for the next one: a day's load asked again after
   // every post would otherwise fault a fresh buffer of its size in, page by page.
@@ -890,16 +899,19 @@ void THttpFront::TLoop::Work()
     TJob job;
     {
       std::unique_lock lock(Lock);
-      JobReady.wait(lock, [this] { return WorkersEnd || !Jobs.empty(); });
-      if (Jobs.empty())
+      std::deque<TJob> &jobs = large ? LargeJobs : Jobs;
+      (large ? LargeJobReady : JobReady).wait(lock, [&] { return WorkersEnd || !jobs.empty(); });
+      if (jobs.empty())
         return;
-      job = std::move(Jobs.front());
-      Jobs.pop_front();
+      job = std::move(jobs.front());
+      jobs.pop_front();
     }
     httplib::Response res;
     res.body = std::move(spare);
     res.body.clear();
     try {
+      if (Clock::now() - job.Queued > std::chrono::milliseconds(Limits.QueueMs))
+        throw TRefusal{503, "The server is busy; try again shortly"};
       Front.Dispatch(*job.Req, res);
     } catch (const TRefusal &refusal) {
       SetError(res, refusal.Status, refusal.Description);

@@ -23,8 +23,10 @@ struct THttpLimits {
   int IdleMs = 5000;                       // a kept connection waiting for its next request
   int WriteMs = 30000;                     // an answer leaving
   int StopMs = 800;                        // what a stop grants requests being read or written
+  int QueueMs = 15000;                     // a complete request waiting for a worker
   size_t Connections = 4096;
   int Workers = 8;
+  int LargeWorkers = 2; // of the requests with large bodies, apart from the others
 };
 
 // The server's HTTP/1.1 front. One thread reads and writes every connection without blocking, so a

@@ -10,9 +10,13 @@
 #include <QUrl>
 #include <QtEndian>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <semaphore>
+#include <vector>
 
 #include <zlib.h>
 
@@ -78,21 +82,99 @@ void OnlyNewRowsOfTheUser(TPostContext &ctx, TPostRow &row)
 constexpr qint64 MaxPicturePixels = 24'000'000;
 constexpr int MaxPictureSide = 10'000;
 std::counting_semaphore<2> Decoding{2};
+// A camera writes one scan (baseline) or about ten (progressive); each scan costs a pass over every
+// block of the picture, so their number bounds the work of a decode.
+constexpr int MaxJpegScans = 100;
+
+using CheckClock = std::chrono::steady_clock;
 
 [[noreturn]] void NotAPicture(const QString &reason)
 {
   BadRequest(QStringLiteral("BITMAP must hold a PNG or JPEG picture: %1").arg(reason));
 }
 
-// What is wrong with a PNG past its header (read already), or nothing: every chunk must fit and
-// match its checksum, image data among them, up to the closing IEND. This finds a picture cut
-// short or damaged on its way as decoding would, but in a pass of CRC instead of inflating and
-// unfiltering every pixel (about 1 ms against 115 ms for a camera photo).
-QString PngDamage(const QByteArray &bytes)
+[[noreturn]] void TooSlow()
+{
+  NotAPicture(QStringLiteral("it takes too long to decode"));
+}
+
+// The bytes of a picture handed to the decoder a little at a time, and none after the deadline: the
+// decoder then finds the picture's end, finishes at once, and the picture is refused.
+class TDeadlineReader : public QIODevice {
+public:
+  TDeadlineReader(const QByteArray &bytes, CheckClock::time_point by) : FBytes(bytes), FBy(by)
+  {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  bool Late() const { return FLate; }
+  qint64 size() const override { return FBytes.size(); }
+
+protected:
+  qint64 readData(char *data, qint64 maxSize) override
+  {
+    if (CheckClock::now() >= FBy) {
+      FLate = true;
+      return -1;
+    }
+    const qint64 n = std::min({maxSize, qint64(16 * 1024), FBytes.size() - pos()});
+    if (n <= 0)
+      return n < 0 ? -1 : 0;
+    std::memcpy(data, FBytes.constData() + pos(), size_t(n));
+    return n;
+  }
+  qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+  const QByteArray &FBytes;
+  CheckClock::time_point FBy;
+  bool FLate = false;
+};
+
+// The bytes of the image data a PNG's header promises: a filter byte and the packed pixels of each
+// row, of each of the seven passes when interlaced.
+qint64 PngDataBytes(quint32 width, quint32 height, int depth, int colour, bool interlaced)
+{
+  int channels = 0;
+  switch (colour) {
+  case 0:
+  case 3:
+    channels = 1;
+    break;
+  case 2:
+    channels = 3;
+    break;
+  case 4:
+    channels = 2;
+    break;
+  case 6:
+    channels = 4;
+    break;
+  default:
+    return -1;
+  }
+  const qint64 bits = qint64(channels) * depth;
+  auto rows = [bits](qint64 w, qint64 h) { return w > 0 && h > 0 ? h * (1 + (w * bits + 7) / 8) : 0; };
+  if (!interlaced)
+    return rows(width, height);
+  static constexpr int Passes[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                                       {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+  qint64 total = 0;
+  for (const auto &[x, y, dx, dy] : Passes)
+    total += rows((qint64(width) - x + dx - 1) / dx, (qint64(height) - y + dy - 1) / dy);
+  return total;
+}
+
+// What is wrong with a PNG, or nothing: every chunk must fit and match its checksum up to the
+// closing IEND, with nothing after it, and the image data must inflate to exactly the rows its
+// header promises. The pixels are not unfiltered: a picture that inflates whole decodes.
+QString PngDamage(const QByteArray &bytes, CheckClock::time_point by)
 {
   constexpr qsizetype Signature = 8, Framing = 12; // length, type, ..., CRC
   const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
-  bool data = false;
+  std::vector<std::pair<qsizetype, quint32>> data; // the image data chunks: where, how long
+  quint32 width = 0, height = 0;
+  int depth = 0, colour = 0;
+  bool interlaced = false;
   for (qsizetype at = Signature;;) {
     if (bytes.size() - at < Framing)
       return QStringLiteral("it is cut short");
@@ -102,25 +184,123 @@ QString PngDamage(const QByteArray &bytes)
     const uchar *type = p + at + 4;
     if (crc32(crc32(0, nullptr, 0), type, uInt(length + 4)) != qFromBigEndian<quint32>(type + 4 + length))
       return QStringLiteral("it is damaged");
-    at += Framing + length;
+    if (at == Signature) {
+      if (std::memcmp(type, "IHDR", 4) != 0 || length < 13)
+        return QStringLiteral("it is damaged");
+      width = qFromBigEndian<quint32>(type + 4);
+      height = qFromBigEndian<quint32>(type + 8);
+      depth = type[12];
+      colour = type[13];
+      interlaced = type[16] != 0;
+    }
     if (std::memcmp(type, "IDAT", 4) == 0)
-      data = true;
-    else if (std::memcmp(type, "IEND", 4) == 0)
-      return data ? QString() : QStringLiteral("it holds no image");
+      data.emplace_back(at + 8, length);
+    at += Framing + length;
+    if (std::memcmp(type, "IEND", 4) == 0) {
+      if (at != bytes.size())
+        return QStringLiteral("it has data after its end");
+      break;
+    }
+  }
+  if (data.empty())
+    return QStringLiteral("it holds no image");
+  const qint64 expected = PngDataBytes(width, height, depth, colour, interlaced);
+  if (expected <= 0)
+    return QStringLiteral("it is damaged");
+
+  z_stream z{};
+  if (inflateInit(&z) != Z_OK)
+    return QStringLiteral("it cannot be checked");
+  std::unique_ptr<z_stream, decltype(&inflateEnd)> end(&z, inflateEnd);
+  char out[64 * 1024];
+  qint64 produced = 0;
+  int rc = Z_OK;
+  for (const auto &[at, length] : data) {
+    z.next_in = const_cast<Bytef *>(p + at);
+    z.avail_in = uInt(length);
+    while (z.avail_in > 0 && rc != Z_STREAM_END) {
+      if (CheckClock::now() >= by)
+        TooSlow();
+      z.next_out = reinterpret_cast<Bytef *>(out);
+      z.avail_out = sizeof out;
+      rc = inflate(&z, Z_NO_FLUSH);
+      if (rc != Z_OK && rc != Z_STREAM_END)
+        return QStringLiteral("its image data does not decode");
+      produced += qint64(sizeof out - z.avail_out);
+      if (produced > expected)
+        return QStringLiteral("its image data is longer than its size");
+    }
+  }
+  if (rc != Z_STREAM_END || produced != expected)
+    return QStringLiteral("its image data is cut short");
+  return QString();
+}
+
+// What is wrong with a JPEG's structure, or nothing: the segments and scans from the start of the
+// image to its end, with nothing after it, and no more than MaxJpegScans scans. Read from the
+// markers alone, before anything is decoded.
+QString JpegDamage(const QByteArray &bytes)
+{
+  const auto *p = reinterpret_cast<const uchar *>(bytes.constData());
+  const qsizetype size = bytes.size();
+  if (size < 4 || p[0] != 0xFF || p[1] != 0xD8)
+    return QStringLiteral("it is not one");
+  int scans = 0;
+  qsizetype at = 2;
+  while (true) {
+    if (at + 2 > size)
+      return QStringLiteral("it has no end");
+    if (p[at] != 0xFF)
+      return QStringLiteral("it is damaged");
+    while (at + 2 < size && p[at + 1] == 0xFF) // fill bytes
+      ++at;
+    const uchar marker = p[at + 1];
+    at += 2;
+    if (marker == 0xD9)
+      return at == size ? QString() : QStringLiteral("it has data after its end");
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+      continue;
+    if (at + 2 > size)
+      return QStringLiteral("it has no end");
+    const qsizetype length = qFromBigEndian<quint16>(p + at);
+    if (length < 2)
+      return QStringLiteral("it is damaged");
+    if (at + length > size)
+      return QStringLiteral("it has no end");
+    at += length;
+    if (marker != 0xDA)
+      continue;
+    if (++scans > MaxJpegScans)
+      return QStringLiteral("it has more than %1 scans").arg(MaxJpegScans);
+    // The scan's coded data runs to the next marker that is not a stuffed byte or a restart.
+    while (true) {
+      const void *ff = std::memchr(p + at, 0xFF, size_t(size - at));
+      if (!ff)
+        return QStringLiteral("it has no end");
+      at = static_cast<const uchar *>(ff) - p;
+      if (at + 1 >= size)
+        return QStringLiteral("it has no end");
+      const uchar next = p[at + 1];
+      if (next == 0x00 || (next >= 0xD0 && next <= 0xD7))
+        at += 2;
+      else if (next == 0xFF)
+        ++at;
+      else
+        break;
+    }
   }
 }
 
-// Whatever is stored as a picture is later decoded by the report and the client: only a whole PNG
-// or a JPEG that decodes, within the pixel limit, is taken.
-void CheckPicture(const QVariant &stored)
+// Whatever is stored as a picture is later decoded by the report and the client: only a PNG or JPEG
+// that decodes, within the pixel limit and with nothing after its end, is taken. The work is
+// bounded before decoding (size, scans) and the decoding by the post's deadline.
+void CheckPicture(const QVariant &stored, CheckClock::time_point by)
 {
   const QByteArray bytes = stored.toByteArray();
   if (bytes.isEmpty())
     NotAPicture(QStringLiteral("it is empty"));
-  QBuffer buffer;
-  buffer.setData(bytes);
-  buffer.open(QIODevice::ReadOnly);
-  QImageReader reader(&buffer);
+  TDeadlineReader device(bytes, by);
+  QImageReader reader(&device);
   reader.setDecideFormatFromContent(true);
   const QByteArray format = reader.format();
   if (format != "png" && format != "jpeg")
@@ -128,29 +308,47 @@ void CheckPicture(const QVariant &stored)
   const QSize size = reader.size();
   if (!size.isValid() || size.isEmpty())
     NotAPicture(QStringLiteral("its size cannot be read"));
-  if (size.width() > MaxPictureSide || size.height() > MaxPictureSide ||
-      qint64(size.width()) * size.height() > MaxPicturePixels)
+  if (size.width() > MaxPictureSide || size.height() > MaxPictureSide)
+    NotAPicture(QStringLiteral("%1 x %2 pixels has a side longer than the %3 pixels a picture may have")
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(MaxPictureSide));
+  if (qint64(size.width()) * size.height() > MaxPicturePixels)
     NotAPicture(QStringLiteral("%1 x %2 pixels is more than the %3 megapixels a picture may have")
                     .arg(size.width())
                     .arg(size.height())
                     .arg(MaxPicturePixels / 1'000'000));
   if (format == "png") {
-    if (const QString damage = PngDamage(bytes); !damage.isEmpty())
+    if (const QString damage = PngDamage(bytes, by); !damage.isEmpty())
       NotAPicture(damage);
     return;
   }
-  Decoding.acquire();
+  if (const QString damage = JpegDamage(bytes); !damage.isEmpty())
+    NotAPicture(damage);
+  // Decoded at an eighth of its size: every coefficient is still read and checked, but the
+  // transform and the pixels cost a sixty-fourth.
+  reader.setScaledSize(QSize((size.width() + 7) / 8, (size.height() + 7) / 8));
+  if (!Decoding.try_acquire_until(by))
+    TooSlow();
   const QImage image = reader.read();
   Decoding.release();
+  if (device.Late())
+    TooSlow();
   if (image.isNull())
     NotAPicture(QStringLiteral("it does not decode (%1)").arg(reader.errorString()));
+}
+
+// Only new rows are taken (a change is refused before it is written).
+void AttachmentCheck(const TPostContext &ctx, TPostRow &row)
+{
+  if (row.Action == TPostAction::Insert)
+    CheckPicture(ValueOf(row, "BITMAP"), ctx.CheckBy);
 }
 
 // The picture's name is kept as text: nothing of the server builds a file path from it.
 void AttachmentBeforeApply(TPostContext &ctx, TPostRow &row)
 {
   OnlyNewRowsOfTheUser(ctx, row);
-  CheckPicture(ValueOf(row, "BITMAP"));
   row.Values[QStringLiteral("DATE_SAVED")] = Now().Ms();
 }
 
@@ -464,6 +662,7 @@ std::vector<TPostResource> PostResources()
                          Column("BITMAP", K::Blob),           Column("Modified", K::Boolean),
                          Column("DESCRIPTION", K::Text, 100), Column("TRUSS_INSPECTION_STATUS", K::Boolean),
                          Column("DATE_SAVED", K::DateTime)};
+  attachments.Check = AttachmentCheck;
   attachments.BeforeApply = AttachmentBeforeApply;
   r.push_back(attachments);
 

@@ -196,6 +196,10 @@ public:
   std::binary_semaphore BuildingLarge{1}; // a load answer of more than LargeRows rows being built
   static constexpr size_t LargeRows = 5000;
   static constexpr qsizetype LargeAnswer = 8 * 1024 * 1024;
+  // The longest a post's rows may take to check (its pictures decoded), and the longest a request
+  // waits for a file's write lock.
+  static constexpr auto PostCheckTime = std::chrono::seconds(10);
+  static constexpr auto WriteWait = std::chrono::seconds(15);
   THttpFront Http{Options.Http};
   bool Running = false;
   int BoundPort = 0;
@@ -217,9 +221,18 @@ public:
   QString DatabaseOf(const httplib::Request &req);
   TUserContext UserIn(const QString &database, const TSession &session, TAccess access);
   std::optional<TUserContext> FindUserIn(const QString &database, const TSession &session);
-  void ApplyRows(const TPostResource &resource, const TFDTable &table,
-                 const std::vector<const TFDRow *> &rows, TPostContext &ctx, const QString &token,
-                 const QString &database);
+  // A delta row as it will be applied, with what the client read of the columns it changes.
+  struct TPreparedRow {
+    TPostRow Post;
+    std::map<QString, QVariant> Originals;
+    QVariant ClientKey; // a new row's key as the client numbered it
+  };
+  // Converts and checks the rows without the database, before the write lock is taken.
+  std::vector<TPreparedRow> PrepareRows(const TPostResource &resource, const TFDTable &table,
+                                        const std::vector<const TFDRow *> &rows, const TPostContext &ctx,
+                                        const QString &token, const QString &database);
+  void ApplyRows(const TPostResource &resource, std::vector<TPreparedRow> &rows, TPostContext &ctx,
+                 const QString &token, const QString &database);
 };
 
 void TQvxServer::TImpl::Routes()
@@ -556,12 +569,19 @@ void TQvxServer::TImpl::Post(const QString &path, const httplib::Request &req, h
     if (row.RowState != TFDRowState::Unchanged && std::find(rows.begin(), rows.end(), &row) == rows.end())
       rows.push_back(&row);
 
-  std::lock_guard lock(Dbs.WriteLock(database));
+  // Pictures are checked here, outside the write lock, so a punch never waits for one.
+  ctx.CheckBy = std::chrono::steady_clock::now() + PostCheckTime;
+  std::vector<TPreparedRow> prepared = PrepareRows(*resource, *table, rows, ctx, token, database);
+
+  std::unique_lock lock(Dbs.WriteLock(database), std::defer_lock);
+  if (!lock.try_lock_for(WriteWait))
+    throw EHttpError(503, QStringLiteral("Service Unavailable"),
+                     QStringLiteral("The server is busy; try again shortly"));
   ctx.Db = Dbs.Connection(database);
   if (!ctx.Db.transaction())
     ServerFailure(QStringLiteral("Cannot start a transaction: %1").arg(ctx.Db.lastError().text()));
   try {
-    ApplyRows(*resource, *table, rows, ctx, token, database);
+    ApplyRows(*resource, prepared, ctx, token, database);
     if (!Dbs.CommitCheckpointingLater(ctx.Db, database))
       ServerFailure(QStringLiteral("Cannot commit: %1").arg(ctx.Db.lastError().text()));
   } catch (...) {
@@ -572,9 +592,10 @@ void TQvxServer::TImpl::Post(const QString &path, const httplib::Request &req, h
   res.status = 200;
 }
 
-void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable &table,
-                                  const std::vector<const TFDRow *> &rows, TPostContext &ctx,
-                                  const QString &token, const QString &database)
+std::vector<TQvxServer::TImpl::TPreparedRow>
+TQvxServer::TImpl::PrepareRows(const TPostResource &resource, const TFDTable &table,
+                               const std::vector<const TFDRow *> &rows, const TPostContext &ctx,
+                               const QString &token, const QString &database)
 {
   const TServerColumn *keyColumn = nullptr;
   std::vector<int> indexes; // of each resource column in the delta, -1 when absent
@@ -588,8 +609,7 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
   const int keyIndex = table.ColumnIndex(resource.KeyColumn);
   const int statusIndex =
       resource.DeleteStatusColumn.isEmpty() ? -1 : table.ColumnIndex(resource.DeleteStatusColumn);
-  std::vector<std::pair<qint64, qint64>> newKeys; // temporary, real
-
+  std::vector<TPreparedRow> prepared;
   for (const TFDRow *row : rows) {
     const std::vector<TFDValue> &current = row->HasCurrent ? row->Current : row->Original;
     const bool deletionRequest = statusIndex >= 0 && statusIndex < int(current.size()) &&
@@ -672,6 +692,21 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
       }
     }
 
+    if (resource.Check)
+      resource.Check(ctx, post);
+    const QVariant clientKey = post.Action == TPostAction::Insert ? key : QVariant();
+    prepared.push_back(TPreparedRow{std::move(post), std::move(originals), clientKey});
+  }
+  return prepared;
+}
+
+void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, std::vector<TPreparedRow> &rows,
+                                  TPostContext &ctx, const QString &token, const QString &database)
+{
+  std::vector<std::pair<qint64, qint64>> newKeys; // temporary, real
+  for (TPreparedRow &prepared : rows) {
+    TPostRow &post = prepared.Post;
+    const std::map<QString, QVariant> &originals = prepared.Originals;
     if (resource.BeforeApply)
       resource.BeforeApply(ctx, post);
 
@@ -745,8 +780,8 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, const TFDTable 
       NotFound(QStringLiteral("The record with %1 %2 does not exist")
                    .arg(resource.KeyColumn)
                    .arg(post.Key.toLongLong()));
-    if (post.Action == TPostAction::Insert && resource.ServerKey && !key.isNull())
-      newKeys.emplace_back(key.toLongLong(), q.lastInsertId().toLongLong());
+    if (post.Action == TPostAction::Insert && resource.ServerKey && !prepared.ClientKey.isNull())
+      newKeys.emplace_back(prepared.ClientKey.toLongLong(), q.lastInsertId().toLongLong());
   }
   for (const auto &[temporary, real] : newKeys)
     Sessions.RememberKey(token, database, temporary, real);

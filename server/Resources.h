@@ -4,6 +4,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <chrono>
 #include <functional>
 #include <map>
 #include <vector>
@@ -108,7 +109,8 @@ struct TPostRow {
 };
 
 struct TPostContext {
-  QSqlDatabase Db;
+  QSqlDatabase Db;                               // open inside the write lock only
+  std::chrono::steady_clock::time_point CheckBy; // when the rows' checks must be done
   TUserContext User;
   QVariant Record; // what a resource's hooks make once for a whole post (a checklist's record)
 };
@@ -127,6 +129,9 @@ struct TPostResource {
   // answers: the rows the client changed are the items it answered).
   bool AppendRows = false;
   std::vector<TServerColumn> Columns; // the key and the writable columns
+  // Checks a row's values without the database, before the write lock is taken (a picture is
+  // decoded here); throws EHttpError to refuse the whole post.
+  std::function<void(const TPostContext &, TPostRow &)> Check;
   // Checks and completes a row before it is written; throws EHttpError to refuse the whole post.
   std::function<void(TPostContext &, TPostRow &)> BeforeApply;
 };

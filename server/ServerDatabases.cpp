@@ -246,9 +246,9 @@ bool TServerDatabases::IsCompanyDatabase(const QString &name)
 
 TServerDatabases::TServerDatabases(QString dataDir) : FDataDir(std::move(dataDir)), FSerial(NextSerial++)
 {
-  FWriteLocks[UsersDatabase] = std::make_unique<std::mutex>();
+  FWriteLocks[UsersDatabase] = std::make_unique<std::timed_mutex>();
   for (const QString &name : CompanyDatabases())
-    FWriteLocks[name] = std::make_unique<std::mutex>();
+    FWriteLocks[name] = std::make_unique<std::timed_mutex>();
 }
 
 TServerDatabases::~TServerDatabases()
@@ -406,7 +406,7 @@ QSqlQuery &TServerDatabases::Prepared(const QString &name, const QString &sql)
   return *statement;
 }
 
-std::mutex &TServerDatabases::WriteLock(const QString &name)
+std::timed_mutex &TServerDatabases::WriteLock(const QString &name)
 {
   return *FWriteLocks.at(name);
 }

@@ -46,7 +46,7 @@ public:
   QSqlDatabase Connection(const QString &name);
   // The calling thread's prepared statement for `sql`, prepared on first use.
   QSqlQuery &Prepared(const QString &name, const QString &sql);
-  std::mutex &WriteLock(const QString &name);
+  std::timed_mutex &WriteLock(const QString &name);
   // Commits the calling thread's transaction on a file without the checkpoint that SQLite would run
   // inside the commit once the log is long (copying every page written into the file and syncing
   // it: about a quarter of a second after a post of ten pictures); a thread of its own runs it right
@@ -58,7 +58,7 @@ public:
 private:
   QString FDataDir;
   quint64 FSerial;
-  std::map<QString, std::unique_ptr<std::mutex>> FWriteLocks;
+  std::map<QString, std::unique_ptr<std::timed_mutex>> FWriteLocks;
 
   void Checkpoints();
   std::mutex FCheckpointLock;

@@ -13,6 +13,7 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QtEndian>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -26,6 +27,7 @@
 #include "DemoSeed.h"
 #include "QvxServer.h"
 #include "ServerDatabases.h"
+#include "TestImages.h"
 #include "framework/data/FDJson.h"
 
 using namespace std::chrono_literals;
@@ -309,6 +311,8 @@ private slots:
   void strictInput();
   void uploadsHoldOnlyWhatTheClientSends_data();
   void uploadsHoldOnlyWhatTheClientSends();
+  void picturesNeverStopThePunches_data();
+  void picturesNeverStopThePunches();
   void lostUpdates_data();
   void lostUpdates();
   void slowClientsHoldNoService();
@@ -416,6 +420,7 @@ TAnswer tst_QvxServer::Post(const std::string &resource, const QString &database
                             const QString &token)
 {
   httplib::Client client("127.0.0.1", FServer->Port());
+  client.set_read_timeout(60, 0);
   httplib::Headers headers = {{"X-Embarcadero-Api-Version", "1"}};
   if (!token.isEmpty())
     headers.emplace("X-Embarcadero-Session-Token", token.toStdString());
@@ -1424,37 +1429,59 @@ void tst_QvxServer::uploadsHoldOnlyWhatTheClientSends_data()
   QTest::addColumn<qint64>("severity");
   QTest::addColumn<qint64>("odometer");
   QTest::addColumn<int>("status");
+  QTest::addColumn<QString>("says"); // part of a refusal's description
 
-  const QByteArray noisy = PngOf(QSize(64, 48), true);
   const QString picture = QStringLiteral("picture");
-  QTest::newRow("a picture") << picture << noisy << 0LL << 0LL << 200;
-  QTest::newRow("a phone camera's full size")
-      << picture << PngOf(QSize(4032, 3024), false) << 0LL << 0LL << 200;
+  auto pictureRow = [&](const char *name, const QByteArray &bytes, int status, const QString &says = {}) {
+    QTest::newRow(name) << picture << bytes << 0LL << 0LL << status << says;
+  };
+  const QByteArray noisy = PngOf(QSize(64, 48), true);
+  pictureRow("a picture", noisy, 200);
+  pictureRow("a phone camera's full size", PngOf(QSize(4032, 3024), false), 200);
   QByteArray random(4096, Qt::Uninitialized);
   QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(random.data()), random.size() / 4);
-  QTest::newRow("random bytes") << picture << random << 0LL << 0LL << 400;
-  QTest::newRow("html") << picture << QByteArray("<html><script>alert(1)</script></html>") << 0LL << 0LL
-                        << 400;
-  QTest::newRow("a truncated picture") << picture << noisy.left(noisy.size() / 2) << 0LL << 0LL << 400;
+  pictureRow("random bytes", random, 400);
+  pictureRow("html", QByteArray("<html><script>alert(1)</script></html>"), 400);
+  pictureRow("a truncated picture", noisy.left(noisy.size() / 2), 400);
   // Whole in length and header, so only the chunks' checksums and order can tell.
   QByteArray damaged = noisy;
   damaged[damaged.size() / 2] = char(damaged[damaged.size() / 2] ^ 0x10);
-  QTest::newRow("a damaged picture") << picture << damaged << 0LL << 0LL << 400;
+  pictureRow("a damaged picture", damaged, 400);
   constexpr int EndChunk = 12, HeaderEnd = 33; // signature and header chunk
-  QTest::newRow("a picture without its end") << picture << noisy.chopped(EndChunk) << 0LL << 0LL << 400;
-  QTest::newRow("a picture without image data")
-      << picture << noisy.left(HeaderEnd) + noisy.right(EndChunk) << 0LL << 0LL << 400;
-  QTest::newRow("a JPEG picture") << picture << PictureOf(QSize(640, 480), true, "JPEG") << 0LL << 0LL << 200;
-  QTest::newRow("empty") << picture << QByteArray("") << 0LL << 0LL << 400;
-  QTest::newRow("60,000 x 60,000 pixels") << picture << PngClaiming(60000, 60000) << 0LL << 0LL << 400;
-  QTest::newRow("a side too long") << picture << PngClaiming(20000, 10) << 0LL << 0LL << 400;
+  pictureRow("a picture without its end", noisy.chopped(EndChunk), 400);
+  pictureRow("a picture without image data", noisy.left(HeaderEnd) + noisy.right(EndChunk), 400);
+  // Image data of random bytes in chunks whose checksums are right: only inflating it can tell.
+  QByteArray data(2000, Qt::Uninitialized);
+  QRandomGenerator::global()->fillRange(reinterpret_cast<quint32 *>(data.data()), data.size() / 4);
+  const QByteArray chunk = QByteArray("IDAT") + data;
+  QByteArray idat(4, Qt::Uninitialized), crc(4, Qt::Uninitialized);
+  qToBigEndian<quint32>(quint32(data.size()), idat.data());
+  qToBigEndian<quint32>(
+      quint32(crc32(0, reinterpret_cast<const Bytef *>(chunk.constData()), uInt(chunk.size()))), crc.data());
+  pictureRow("a picture whose image data is random",
+             noisy.left(HeaderEnd) + idat + chunk + crc + noisy.right(EndChunk), 400,
+             QStringLiteral("image data"));
+  pictureRow("a picture with 12 MB after its end", noisy + QByteArray(11 * 1024 * 1024, 'x'), 400,
+             QStringLiteral("after its end"));
+  const QByteArray jpeg = PictureOf(QSize(640, 480), true, "JPEG");
+  pictureRow("a JPEG picture", jpeg, 200);
+  pictureRow("a JPEG with a page after its end", jpeg + "<html><script>alert(1)</script></html>", 400,
+             QStringLiteral("after its end"));
+  pictureRow("a JPEG without its end", jpeg.chopped(2), 400, QStringLiteral("no end"));
+  pictureRow("empty", QByteArray(""), 400);
+  pictureRow("60,000 x 60,000 pixels", PngClaiming(60000, 60000), 400);
+  pictureRow("a side too long", PngClaiming(20000, 10), 400);
+  pictureRow("a side of 10,001 pixels", PngClaiming(10001, 2), 400, QStringLiteral("a side longer"));
   const QString answer = QStringLiteral("answer");
   for (qint64 severity : {0, 1, 2, 3})
-    QTest::addRow("severity %lld", severity) << answer << QByteArray() << severity << 1200LL << 200;
+    QTest::addRow("severity %lld", severity)
+        << answer << QByteArray() << severity << 1200LL << 200 << QString();
   for (qint64 severity : {4, 99, -1})
-    QTest::addRow("severity %lld", severity) << answer << QByteArray() << severity << 1200LL << 400;
-  QTest::newRow("odometer over any vehicle's") << answer << QByteArray() << 0LL << 2147483647LL << 400;
-  QTest::newRow("odometer below zero") << answer << QByteArray() << 0LL << -5LL << 400;
+    QTest::addRow("severity %lld", severity)
+        << answer << QByteArray() << severity << 1200LL << 400 << QString();
+  QTest::newRow("odometer over any vehicle's")
+      << answer << QByteArray() << 0LL << 2147483647LL << 400 << QString();
+  QTest::newRow("odometer below zero") << answer << QByteArray() << 0LL << -5LL << 400 << QString();
 }
 
 void tst_QvxServer::uploadsHoldOnlyWhatTheClientSends()
@@ -1464,6 +1491,7 @@ void tst_QvxServer::uploadsHoldOnlyWhatTheClientSends()
   QFETCH(qint64, severity);
   QFETCH(qint64, odometer);
   QFETCH(int, status);
+  QFETCH(QString, says);
 
   auto column = [](const char *name, const char *type) {
     TFDColumn c;
@@ -1504,8 +1532,94 @@ void tst_QvxServer::uploadsHoldOnlyWhatTheClientSends()
   if (status == 200) {
     QVERIFY(Dump(stored) != before);
   } else {
-    QVERIFY2(!QJsonDocument::fromJson(a.Body)[QStringLiteral("description")].toString().isEmpty(), a.Body);
+    const QString description = QJsonDocument::fromJson(a.Body)[QStringLiteral("description")].toString();
+    QVERIFY2(!description.isEmpty() && description.contains(says), a.Body);
     QCOMPARE(Dump(stored), before);
+  }
+}
+
+// A post of pictures is checked before the database's write lock is taken and apart from the other
+// requests: punches go on, and are answered, while it is being checked.
+void tst_QvxServer::picturesNeverStopThePunches_data()
+{
+  QTest::addColumn<QByteArray>("picture");
+  QTest::addColumn<int>("count");
+  QTest::addColumn<int>("status");
+  QTest::addColumn<QString>("says");
+  // Each repetition of a scan costs a decoder a pass over the whole picture.
+  QTest::newRow("a scan repeated 5,000 times")
+      << RepeatLastScan(JpegOf(NoisyPicture(QSize(1600, 1200), 1), true), 5000) << 1 << 400
+      << QStringLiteral("more than 100 scans");
+  QTest::newRow("ten camera pictures")
+      << JpegOf(NoisyPicture(QSize(4032, 3024), 16)) << 10 << 200 << QString();
+}
+
+void tst_QvxServer::picturesNeverStopThePunches()
+{
+  QFETCH(QByteArray, picture);
+  QFETCH(int, count);
+  QFETCH(int, status);
+  QFETCH(QString, says);
+
+  auto column = [](const char *name, const char *type) {
+    TFDColumn c;
+    c.Name = QLatin1String(name);
+    c.DataType = QLatin1String(type);
+    return c;
+  };
+  TFDTable pictures;
+  pictures.Name = QStringLiteral("FDMTAttachments");
+  pictures.Columns = {column("ATTACHMENT_ID", "Int32"), column("REC_TYPE", "WideString"),
+                      column("DOCUMENT_ID", "Int32"), column("BITMAP", "Blob")};
+  std::vector<TFDRow> rows;
+  for (int i = 0; i < count; ++i) {
+    TFDRow row;
+    row.RowID = i;
+    row.RowState = TFDRowState::Inserted;
+    row.HasCurrent = true;
+    row.Current = {qint64(-1 - i), QStringLiteral("S-"), qint64(1001), picture};
+    rows.push_back(std::move(row));
+  }
+  const QByteArray body = Delta(pictures, rows);
+  auto stored = [this] {
+    QSqlQuery q(Db(Corveth));
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS")) && q.next() ? q.value(0).toInt() : -1;
+  };
+  const int before = stored();
+
+  std::atomic<bool> answered{false};
+  TAnswer posted;
+  std::thread clerk([&] {
+    posted = Post("Capture/PostAttachments", Corveth, body, FAdmin);
+    answered = true;
+  });
+  // Punches meanwhile, until the pictures are answered and at least three went through.
+  const std::string day =
+      QDate::currentDate().addDays(-1).toString(QStringLiteral("MM/dd/yyyy")).toStdString();
+  const httplib::Params yesterday = {
+      {"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"}, {"START_DATE", day}, {"END_DATE", day}};
+  int punches = 0, whileChecked = 0;
+  QList<int> statuses;
+  while (!answered || punches < 3) {
+    const TFDTable read = LoadTable("TimeClock/GetTimeClock", yesterday, FAdmin);
+    QVERIFY(!read.Rows.empty());
+    TFDRow row = Modified(read.Rows[0]);
+    Set(read, row, "REG_HRS", TBcd{80000 + punches});
+    statuses << Post("TimeClock/PostTimeClock", Corveth, Delta(read, {row}), FAdmin).Status;
+    ++punches;
+    if (!answered)
+      ++whileChecked;
+  }
+  clerk.join();
+  QCOMPARE(statuses, QList<int>(punches, 200));
+  QCOMPARE(posted.Status, status);
+  if (status == 200) {
+    QVERIFY2(whileChecked > 0, "no punch was answered while the pictures were being checked");
+    QCOMPARE(stored(), before + count);
+  } else {
+    QVERIFY2(QJsonDocument::fromJson(posted.Body)[QStringLiteral("description")].toString().contains(says),
+             posted.Body);
+    QCOMPARE(stored(), before);
   }
 }
 

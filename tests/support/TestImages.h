@@ -4,6 +4,7 @@
 #include <QByteArray>
 #include <QColor>
 #include <QImage>
+#include <QImageWriter>
 #include <QSize>
 
 // A picture of one colour as PNG bytes, as the receiving screen uploads them.
@@ -42,4 +43,26 @@ inline QByteArray PngOf(const QImage &image)
   buffer.open(QIODevice::WriteOnly);
   image.save(&buffer, "PNG");
   return bytes;
+}
+
+// A picture as JPEG bytes; `progressive`: in several scans, as a camera's progressive setting writes.
+inline QByteArray JpegOf(const QImage &image, bool progressive = false, int quality = 90)
+{
+  QByteArray bytes;
+  QBuffer buffer(&bytes);
+  buffer.open(QIODevice::WriteOnly);
+  QImageWriter writer(&buffer, "JPEG");
+  writer.setQuality(quality);
+  writer.setProgressiveScanWrite(progressive);
+  writer.write(image);
+  return bytes;
+}
+
+// A JPEG whose last scan comes `times` more times before its end: a decoder reads every one of them.
+// Inside a scan's data a 0xFF is always followed by 0x00 or a restart, so the last FF DA is its start.
+inline QByteArray RepeatLastScan(const QByteArray &jpeg, int times)
+{
+  const qsizetype scan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
+  const QByteArray last = jpeg.mid(scan, jpeg.size() - 2 - scan);
+  return jpeg.left(jpeg.size() - 2) + last.repeated(times) + QByteArray("\xFF\xD9", 2);
 }
