@@ -315,7 +315,8 @@ struct TAnswer {
   bool Done() const { return Sent == Head.size() + Body.size(); }
 };
 
-TAnswer Serialize(httplib::Response &res, bool close)
+// `keepAlive`: an HTTP/1.0 client that asked to keep the connection is told it is kept.
+TAnswer Serialize(httplib::Response &res, bool close, bool keepAlive = false)
 {
   TAnswer a;
   a.Head = "HTTP/1.1 " + std::to_string(res.status) + " " + Reason(res.status) + "\r\n";
@@ -328,6 +329,8 @@ TAnswer Serialize(httplib::Response &res, bool close)
   a.Head += "Content-Length: " + std::to_string(res.body.size()) + "\r\n";
   if (close)
     a.Head += "Connection: close\r\n";
+  else if (keepAlive)
+    a.Head += "Connection: keep-alive\r\n";
   a.Head += "\r\n";
   a.Body = std::move(res.body);
   return a;
@@ -919,7 +922,10 @@ void THttpFront::TLoop::Work(bool large)
       SetError(res, 500, "The request could not be completed");
     }
     Log(*job.Req, res);
-    TAnswer out = Serialize(res, job.Close);
+    TAnswer out = Serialize(res, job.Close, job.Req->version == "HTTP/1.0");
+    // An answer to HEAD is that to GET without its body (its length still said).
+    if (job.Req->method == "HEAD")
+      out.Body.clear();
     job.Req.reset();
     // A client that reads at a normal pace gets the whole answer from here; a slow one holds the
     // worker only briefly before the event thread takes over.
@@ -1069,11 +1075,12 @@ void THttpFront::Dispatch(httplib::Request &req, httplib::Response &res) const
     FInflating.release();
   }
   bool pathKnown = false;
+  const std::string method = req.method == "HEAD" ? std::string("GET") : req.method;
   for (const TRoute &route : FRoutes) {
     if (!std::regex_match(req.path, req.matches, route.Pattern))
       continue;
     pathKnown = true;
-    if (route.Method != req.method)
+    if (route.Method != method)
       continue;
     route.Run(req, res);
     if (res.status == -1)

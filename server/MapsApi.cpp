@@ -127,8 +127,11 @@ QJsonObject DurationOf(double metres)
 {
   const double seconds = std::round(metres / MetresPerSecond);
   const int minutes = std::max(1, int(std::lround(seconds / 60)));
-  const QString text = minutes >= 60 ? QStringLiteral("%1 hour %2 mins").arg(minutes / 60).arg(minutes % 60)
-                                     : QStringLiteral("%1 min%2").arg(minutes).arg(minutes == 1 ? "" : "s");
+  const int hours = minutes / 60;
+  const QString text =
+      minutes >= 60
+          ? QStringLiteral("%1 hour%2 %3 mins").arg(hours).arg(hours == 1 ? "" : "s").arg(minutes % 60)
+          : QStringLiteral("%1 min%2").arg(minutes).arg(minutes == 1 ? "" : "s");
   return {{QStringLiteral("text"), text}, {QStringLiteral("value"), seconds}};
 }
 

@@ -3,6 +3,8 @@
 #include "DoorShop.h"
 #include "Inspections.h"
 
+#include <QDateTime>
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 #include <cmath>
@@ -676,8 +678,16 @@ QVariant StoredValue(const TServerColumn &column, const TFDValue &wire)
   case K::DateTime:
     if (const TDateTime *t = std::get_if<TDateTime>(&wire))
       return t->Ms();
-    // A delta without its column list carries its dates as text.
+    // A delta without its column list carries its dates as text. One with a zone is the same instant
+    // in the server's local time, as the column's other values are.
     if (const QString *text = std::get_if<QString>(&wire)) {
+      static const QRegularExpression zoned(
+          QStringLiteral(R"(^\d{4}-\d{2}-\d{2}T\d{2}:\d{2}(:\d{2}(\.\d{1,3})?)?(Z|[+-]\d{2}:\d{2})$)"));
+      if (zoned.match(text->trimmed()).hasMatch()) {
+        const QDateTime at = QDateTime::fromString(text->trimmed(), Qt::ISODateWithMs);
+        if (at.isValid())
+          return TDateTime::FromQDateTime(at.toLocalTime()).Ms();
+      }
       TDateTime t;
       if (TextToDateTime(*text, t))
         return t.Ms();

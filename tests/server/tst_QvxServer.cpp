@@ -208,6 +208,7 @@ public:
   TRawConnection &operator=(const TRawConnection &) = delete;
 
   bool Connected() const { return FConnected; }
+  int Fd() const { return FFd; }
   bool Send(const QByteArray &bytes)
   {
     qsizetype sent = 0;
@@ -230,15 +231,25 @@ public:
       all.append(buffer, n);
     return all;
   }
-  // The status of one answer on a kept connection, its body read by its length; 0 when none came.
-  int ReadAnswer()
+  // An answer's status line and headers, up to its blank line.
+  QByteArray ReadHead()
   {
     QByteArray head;
     char ch;
     while (!head.endsWith("\r\n\r\n") && ::recv(FFd, &ch, 1, 0) == 1)
       head.append(ch);
-    const int length =
-        head.mid(head.toLower().indexOf("content-length:") + 15).split('\r').value(0).trimmed().toInt();
+    return head;
+  }
+  static QByteArray HeaderOf(const QByteArray &head, const QByteArray &name)
+  {
+    const qsizetype at = head.toLower().indexOf("\r\n" + name.toLower() + ":");
+    return at < 0 ? QByteArray() : head.mid(at + 3 + name.size()).split('\r').value(0).trimmed();
+  }
+  // The status of one answer on a kept connection, its body read by its length; 0 when none came.
+  int ReadAnswer()
+  {
+    const QByteArray head = ReadHead();
+    const int length = HeaderOf(head, "Content-Length").toInt();
     QByteArray body(length, Qt::Uninitialized);
     for (int got = 0; got < length;) {
       const ssize_t n = ::recv(FFd, body.data() + got, size_t(length - got), 0);
@@ -293,6 +304,7 @@ private slots:
   void timeClockRange();
   void postTimeClockAppliesDelta();
   void breakMinutesInForceStayEditable();
+  void deltaWithoutColumnListCarriesDatesAsText_data();
   void deltaWithoutColumnListCarriesDatesAsText();
   void postLoginChangesOnlyTheDevice();
   void loadRefusals_data();
@@ -311,6 +323,8 @@ private slots:
   void strictInput();
   void uploadsHoldOnlyWhatTheClientSends_data();
   void uploadsHoldOnlyWhatTheClientSends();
+  void httpConformance_data();
+  void httpConformance();
   void picturesNeverStopThePunches_data();
   void picturesNeverStopThePunches();
   void lostUpdates_data();
@@ -851,8 +865,24 @@ void tst_QvxServer::breakMinutesInForceStayEditable()
   QCOMPARE(IntOf(read, read.Rows[0], "CalcBreakMins"), 33);
 }
 
+void tst_QvxServer::deltaWithoutColumnListCarriesDatesAsText_data()
+{
+  QTest::addColumn<QString>("text"); // the start as sent; empty: in the format's own form
+  QTest::addColumn<QDateTime>("start");
+  const QDate day = QDate::currentDate().addDays(-3);
+  const QString iso = day.toString(Qt::ISODate);
+  QTest::newRow("the format's own form") << QString() << QDateTime(day, QTime(5, 17));
+  // A zone makes it an instant, read as the server's local time.
+  QTest::newRow("ISO in UTC") << iso + QStringLiteral("T07:35:00Z")
+                              << QDateTime(day, QTime(7, 35), Qt::UTC).toLocalTime();
+  QTest::newRow("ISO two hours east")
+      << iso + QStringLiteral("T07:35:00+02:00") << QDateTime(day, QTime(5, 35), Qt::UTC).toLocalTime();
+}
+
 void tst_QvxServer::deltaWithoutColumnListCarriesDatesAsText()
 {
+  QFETCH(QString, text);
+  QFETCH(QDateTime, start);
   // Some servers and clients send a table without its column list; its date-times then travel as
   // the format's text, which a change must still read as date-times.
   const std::string day =
@@ -861,9 +891,11 @@ void tst_QvxServer::deltaWithoutColumnListCarriesDatesAsText()
       {"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"}, {"START_DATE", day}, {"END_DATE", day}};
   const TFDTable read = LoadTable("TimeClock/GetTimeClock", params, FAdmin);
   QVERIFY(!read.Rows.empty());
-  const TDateTime start = TDateTime::FromQDate(QDate::currentDate().addDays(-3), QTime(5, 17));
   TFDRow row = Modified(read.Rows[0]);
-  Set(read, row, "StartTime", start);
+  if (text.isEmpty())
+    Set(read, row, "StartTime", TDateTime::FromQDateTime(start));
+  else
+    Set(read, row, "StartTime", text);
   static const QRegularExpression columns(QStringLiteral("\"ColumnList\":\\[.*\\],\"ConstraintList\""));
   const QByteArray delta = QString::fromUtf8(Delta(read, {row}))
                                .replace(columns, QStringLiteral("\"ColumnList\":[],\"ConstraintList\""))
@@ -871,7 +903,7 @@ void tst_QvxServer::deltaWithoutColumnListCarriesDatesAsText()
   QVERIFY(!delta.contains("DataType"));
   QCOMPARE(Post("TimeClock/PostTimeClock", Corveth, delta, FAdmin).Status, 200);
   const TFDTable after = LoadTable("TimeClock/GetTimeClock", params, FAdmin);
-  QCOMPARE(ValueOf(after, after.Rows[0], "StartTime"), TFDValue(start));
+  QCOMPARE(ValueOf(after, after.Rows[0], "StartTime"), TFDValue(TDateTime::FromQDateTime(start)));
 }
 
 void tst_QvxServer::postLoginChangesOnlyTheDevice()
@@ -1535,6 +1567,53 @@ void tst_QvxServer::uploadsHoldOnlyWhatTheClientSends()
     const QString description = QJsonDocument::fromJson(a.Body)[QStringLiteral("description")].toString();
     QVERIFY2(!description.isEmpty() && description.contains(says), a.Body);
     QCOMPARE(Dump(stored), before);
+  }
+}
+
+void tst_QvxServer::httpConformance_data()
+{
+  QTest::addColumn<QByteArray>("request"); // method, HTTP version and headers of the first request
+  QTest::addColumn<QByteArray>("connection");
+  QTest::addColumn<bool>("body");
+  QTest::addColumn<bool>("kept");
+  QTest::newRow("HTTP/1.0 asking to keep the connection")
+      << QByteArray("GET HTTP/1.0\r\nConnection: Keep-Alive") << QByteArray("keep-alive") << true << true;
+  QTest::newRow("HTTP/1.0") << QByteArray("GET HTTP/1.0") << QByteArray("close") << true << false;
+  QTest::newRow("HTTP/1.1") << QByteArray("GET HTTP/1.1") << QByteArray() << true << true;
+  // The answer to GET without its body: the next answer follows its head at once.
+  QTest::newRow("HEAD of a load") << QByteArray("HEAD HTTP/1.1") << QByteArray() << false << true;
+}
+
+void tst_QvxServer::httpConformance()
+{
+  QFETCH(QByteArray, request);
+  QFETCH(QByteArray, connection);
+  QFETCH(bool, body);
+  QFETCH(bool, kept);
+  const QByteArray path = "/RADServer11/EMSServer.dll/TimeClock/GetShifts?Database=CV_CORVETH";
+  const QByteArray token = "X-Embarcadero-Session-Token: " + FAdmin.toUtf8() + "\r\n";
+  const qsizetype space = request.indexOf(' ');
+  TRawConnection c(FServer->Port());
+  QVERIFY(c.Connected());
+  QVERIFY(c.Send(request.left(space) + ' ' + path + request.mid(space) + "\r\nHost: a\r\n" + token + "\r\n"));
+  const QByteArray head = c.ReadHead();
+  QCOMPARE(TRawConnection::StatusOf(head), 200);
+  const int length = TRawConnection::HeaderOf(head, "Content-Length").toInt();
+  QVERIFY2(length > 0, head.constData());
+  QCOMPARE(TRawConnection::HeaderOf(head, "Connection").toLower(), connection);
+  if (body) {
+    QByteArray rest(length, Qt::Uninitialized);
+    for (int got = 0; got < length;) {
+      const ssize_t n = ::recv(c.Fd(), rest.data() + got, size_t(length - got), 0);
+      QVERIFY(n > 0);
+      got += int(n);
+    }
+  }
+  if (kept) {
+    QVERIFY(c.Send("GET " + path + " HTTP/1.1\r\nHost: a\r\n" + token + "\r\n"));
+    QCOMPARE(c.ReadAnswer(), 200);
+  } else {
+    QCOMPARE(c.ReadAll(), QByteArray());
   }
 }
 

@@ -134,19 +134,27 @@ private slots:
     QTest::addColumn<QString>("to");
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("metres");
-    QTest::newRow("the same place") << QStringLiteral("49.2488,-122.9805") << QStringLiteral("0 m") << 0;
-    QTest::newRow("across the street") << QStringLiteral("49.2489,-122.9805") << QStringLiteral("11 m") << 11;
+    QTest::addColumn<QString>("duration");
+    QTest::newRow("the same place") << QStringLiteral("49.2488,-122.9805") << QStringLiteral("0 m") << 0
+                                    << QStringLiteral("1 min");
+    QTest::newRow("across the street")
+        << QStringLiteral("49.2489,-122.9805") << QStringLiteral("11 m") << 11 << QStringLiteral("1 min");
+    QTest::newRow("an hour away") << QStringLiteral("49.7488,-122.9805") << QStringLiteral("55.6 km") << 55598
+                                  << QStringLiteral("1 hour 7 mins");
+    QTest::newRow("hours away") << QStringLiteral("52.4268,-122.9805") << QStringLiteral("353.4 km") << 353378
+                                << QStringLiteral("7 hours 4 mins");
   }
   void distanceTexts()
   {
     QFETCH(QString, to);
     QFETCH(QString, text);
     QFETCH(int, metres);
+    QFETCH(QString, duration);
     const QJsonObject answer = Distance("49.2488,-122.9805", to.toStdString());
-    const QJsonValue distance =
-        answer[QStringLiteral("rows")][0][QStringLiteral("elements")][0][QStringLiteral("distance")];
-    QCOMPARE(distance[QStringLiteral("text")].toString(), text);
-    QCOMPARE(distance[QStringLiteral("value")].toInt(), metres);
+    const QJsonValue element = answer[QStringLiteral("rows")][0][QStringLiteral("elements")][0];
+    QCOMPARE(element[QStringLiteral("distance")][QStringLiteral("text")].toString(), text);
+    QCOMPARE(element[QStringLiteral("distance")][QStringLiteral("value")].toInt(), metres);
+    QCOMPARE(element[QStringLiteral("duration")][QStringLiteral("text")].toString(), duration);
   }
 
   void messagesAreChecked_data()
