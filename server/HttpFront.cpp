@@ -393,7 +393,10 @@ private:
     std::unique_ptr<httplib::Request> Req;
     long long Length = 0;        // of the body; -1 chunked
     size_t BodyLimit = 0;        // of the request being read
-    size_t Reserved = 0;         // of the body budget
+    size_t Reserved = 0;         // of the body budget: the body's bytes received so far
+    size_t WindowBytes = 0;      // of the body, received in the current window of its minimum rate
+    size_t BodyBytes = 0;        // of the body, received so far
+    bool Waiting = false;        // for its share of the body budget, not read meanwhile
     bool Close = false;          // after the answer being written
     Clock::time_point LingerEnd; // a closing connection reads what the peer still sends until then
     TAnswer Out;
@@ -436,6 +439,12 @@ private:
   void Writable(TConnection &c);
   void Close(uint64_t id);
   void Release(TConnection &c);
+  // How much of its body a connection may read now: within the budget, and within its share of it
+  // while others wait.
+  size_t Allowance(const TConnection &c);
+  void Wait(TConnection &c);
+  // Reads on the connections that waited for the budget, as far as it now allows.
+  void Resume();
   void Expire();
   void BeginStop();
   void Log(const httplib::Request &req, const httplib::Response &res) const;
@@ -450,6 +459,11 @@ private:
   std::map<uint64_t, std::unique_ptr<TConnection>> Connections;
   uint64_t NextId = 2;
   size_t Budget = 0; // body bytes reserved
+  std::deque<uint64_t> Waiting;
+  // When bodies wait, the one of them closest to its end reads on past the budget, so that one
+  // always finishes: the bodies read at once take at most the budget and one body more.
+  uint64_t Finisher = 0;
+  bool ResumeSoon = false;
 
   std::atomic<bool> StopAsked{false};
   bool Stopping = false;
@@ -529,6 +543,10 @@ void THttpFront::TLoop::Run()
       BeginStop();
     if (Stopping && Connections.empty())
       break;
+    if (ResumeSoon) {
+      ResumeSoon = false;
+      Resume();
+    }
     const int n = epoll_wait(Epoll, events, int(std::size(events)), 50);
     for (int i = 0; i < n; ++i) {
       const uint64_t id = events[i].data.u64;
@@ -546,6 +564,7 @@ void THttpFront::TLoop::Run()
         }
         for (TDone &d : done) {
           Budget -= d.Reserved;
+          ResumeSoon = ResumeSoon || (d.Reserved > 0 && !Waiting.empty());
           const auto it = Connections.find(d.Connection);
           if (it == Connections.end())
             continue;
@@ -656,7 +675,16 @@ void THttpFront::TLoop::Readable(TConnection &c)
   char buffer[64 * 1024];
   while (c.State == TState::Idle || c.State == TState::Header || c.State == TState::Body ||
          c.State == TState::Lingering) {
-    const ssize_t n = ::recv(c.Fd, buffer, sizeof buffer, 0);
+    const bool body = c.State == TState::Body;
+    size_t want = sizeof buffer;
+    if (body) {
+      want = std::min(want, Allowance(c));
+      if (want == 0) {
+        Wait(c);
+        return;
+      }
+    }
+    const ssize_t n = ::recv(c.Fd, buffer, want, 0);
     if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
       return;
     if (n < 0 && errno == EINTR)
@@ -671,6 +699,16 @@ void THttpFront::TLoop::Readable(TConnection &c)
       continue;
     }
     c.In.append(buffer, size_t(n));
+    if (body) {
+      Budget += size_t(n);
+      c.Reserved += size_t(n);
+      c.BodyBytes += size_t(n);
+      c.WindowBytes += size_t(n);
+      if (c.WindowBytes >= Limits.BodyRate * size_t(Limits.BodyWindowMs) / 1000) {
+        c.WindowBytes = 0;
+        c.Deadline = Clock::now() + std::chrono::milliseconds(Limits.BodyWindowMs);
+      }
+    }
     Advance(c);
     if (!Connections.count(id))
       return;
@@ -712,16 +750,17 @@ void THttpFront::TLoop::Advance(TConnection &c)
         c.BodyLimit = Front.BodyLimitFor(*c.Req);
         c.Length = BodyLength(*c.Req, c.BodyLimit);
         const size_t need = c.Length < 0 ? 0 : size_t(c.Length);
-        if (Budget + need > Limits.BodyBudget)
-          throw TRefusal{503, "The server is busy; try again shortly"};
-        Budget += need;
-        c.Reserved = need;
+        // The budget is taken as the body arrives, not as its head announces it: what came with
+        // the head now.
+        Budget += c.In.size();
+        c.Reserved = c.In.size();
+        c.BodyBytes = c.WindowBytes = c.In.size();
         const std::string connection = c.Req->get_header_value("Connection");
         if (EqualNoCase(connection, "close") ||
             (c.Req->version == "HTTP/1.0" && !EqualNoCase(connection, "keep-alive")))
           c.Close = true;
         c.State = TState::Body;
-        c.Deadline = Clock::now() + std::chrono::milliseconds(Limits.BodyMs);
+        c.Deadline = Clock::now() + std::chrono::milliseconds(Limits.BodyWindowMs);
         c.In.reserve(need); // the body arrives into its final size, without doubling
         if (c.Length != 0 && c.In.empty() && EqualNoCase(c.Req->get_header_value("Expect"), "100-continue")) {
           static const char Continue[] = "HTTP/1.1 100 Continue\r\n\r\n";
@@ -732,6 +771,8 @@ void THttpFront::TLoop::Advance(TConnection &c)
         if (!BodyComplete(c))
           return;
         c.State = TState::Working;
+        if (Finisher == c.Id)
+          Finisher = 0;
         const bool large = c.BodyLimit > Limits.BodyBytes;
         {
           std::lock_guard lock(Lock);
@@ -791,14 +832,10 @@ bool THttpFront::TLoop::BodyComplete(TConnection &c)
     }
     if (c.Req->body.size() + size > c.BodyLimit)
       throw TRefusal{413, "The body is larger than " + std::to_string(c.BodyLimit) + " bytes"};
-    if (Budget + size > Limits.BodyBudget)
-      throw TRefusal{503, "The server is busy; try again shortly"};
     if (c.In.size() < lineEnd + 2 + size + 2)
       return false;
     if (c.In.compare(lineEnd + 2 + size, 2, "\r\n") != 0)
       throw TRefusal{400, "A chunk does not end where its size says"};
-    Budget += size;
-    c.Reserved += size;
     c.Req->body.append(c.In, lineEnd + 2, size);
     c.In.erase(0, lineEnd + 2 + size + 2);
   }
@@ -806,8 +843,75 @@ bool THttpFront::TLoop::BodyComplete(TConnection &c)
 
 void THttpFront::TLoop::Release(TConnection &c)
 {
+  if (Finisher == c.Id)
+    Finisher = 0;
+  c.Waiting = false;
+  const bool freed = c.Reserved > 0;
   Budget -= c.Reserved;
   c.Reserved = 0;
+  if (freed && !Waiting.empty())
+    ResumeSoon = true;
+}
+
+size_t THttpFront::TLoop::Allowance(const TConnection &c)
+{
+  if (c.Id == Finisher)
+    return SIZE_MAX;
+  size_t free = Budget < Limits.BodyBudget ? Limits.BodyBudget - Budget : 0;
+  const bool othersWait = Waiting.size() > (c.Waiting ? 1u : 0u);
+  if (free > 0 && othersWait) {
+    size_t reading = 0;
+    for (const auto &[id, other] : Connections)
+      reading += other->State == TState::Body ? 1 : 0;
+    const size_t share = Limits.BodyBudget / std::max<size_t>(1, reading);
+    free = c.Reserved < share ? std::min(free, share - c.Reserved) : 0;
+  }
+  return free;
+}
+
+void THttpFront::TLoop::Wait(TConnection &c)
+{
+  if (!c.Waiting) {
+    c.Waiting = true;
+    Waiting.push_back(c.Id);
+  }
+  if (Finisher != 0)
+    return;
+  // The waiting body with the fewest bytes still to come reads on.
+  TConnection *closest = nullptr;
+  for (const uint64_t id : Waiting) {
+    const auto it = Connections.find(id);
+    if (it == Connections.end() || !it->second->Waiting)
+      continue;
+    TConnection &w = *it->second;
+    const size_t left = w.Length < 0 ? SIZE_MAX : size_t(w.Length) - std::min(size_t(w.Length), w.BodyBytes);
+    const size_t best = !closest || closest->Length < 0
+                            ? SIZE_MAX
+                            : size_t(closest->Length) - std::min(size_t(closest->Length), closest->BodyBytes);
+    if (!closest || left < best)
+      closest = &w;
+  }
+  if (closest) {
+    Finisher = closest->Id;
+    ResumeSoon = true;
+  }
+}
+
+void THttpFront::TLoop::Resume()
+{
+  std::deque<uint64_t> waiting;
+  waiting.swap(Waiting);
+  for (const uint64_t id : waiting) {
+    const auto it = Connections.find(id);
+    if (it == Connections.end() || !it->second->Waiting)
+      continue;
+    TConnection &c = *it->second;
+    c.Waiting = false;
+    // The time it waited is the server's: its minimum rate counts again from now.
+    c.WindowBytes = 0;
+    c.Deadline = Clock::now() + std::chrono::milliseconds(Limits.BodyWindowMs);
+    Readable(c);
+  }
 }
 
 void THttpFront::TLoop::Refuse(TConnection &c, const TRefusal &refusal)
@@ -882,7 +986,7 @@ void THttpFront::TLoop::Expire()
   const auto now = Clock::now();
   std::vector<uint64_t> late;
   for (auto &[id, c] : Connections)
-    if (c->State != TState::Working && c->Deadline <= now)
+    if (c->State != TState::Working && c->Deadline <= now && (!c->Waiting || Stopping))
       late.push_back(id);
   for (const uint64_t id : late) {
     TConnection &c = *Connections.at(id);

@@ -19,11 +19,14 @@ struct THttpLimits {
   size_t InflatedBytes = 32 * 1024 * 1024; // after gzip or deflate
   size_t BodyBudget = 192 * 1024 * 1024;   // the bodies of all connections being read at once
   int HeaderMs = 10000;                    // from a request's first byte to its blank line
-  int BodyMs = 60000;                      // from the blank line to the body's last byte
-  int IdleMs = 5000;                       // a kept connection waiting for its next request
-  int WriteMs = 30000;                     // an answer leaving
-  int StopMs = 800;                        // what a stop grants requests being read or written
-  int QueueMs = 15000;                     // a complete request waiting for a worker
+  // A body keeps coming at BodyRate bytes a second at least, measured over windows of BodyWindowMs:
+  // a phone's uplink at any usable speed gets a large body through, a trickle is cut.
+  size_t BodyRate = 8 * 1024;
+  int BodyWindowMs = 10000;
+  int IdleMs = 5000;   // a kept connection waiting for its next request
+  int WriteMs = 30000; // an answer leaving
+  int StopMs = 800;    // what a stop grants requests being read or written
+  int QueueMs = 15000; // a complete request waiting for a worker
   size_t Connections = 4096;
   int Workers = 8;
   int LargeWorkers = 2; // of the requests with large bodies, apart from the others

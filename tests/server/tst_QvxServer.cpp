@@ -330,6 +330,9 @@ private slots:
   void lostUpdates_data();
   void lostUpdates();
   void slowClientsHoldNoService();
+  void bodiesKeepAMinimumRate_data();
+  void bodiesKeepAMinimumRate();
+  void bodiesTakeTheBudgetAsTheyArrive();
   void stopDoesNotWaitForIdleConnections();
   void portInUseChangesNothing();
   void sessionsEndWhenIdle();
@@ -1817,6 +1820,73 @@ void tst_QvxServer::slowClientsHoldNoService()
     QVERIFY(r);
     QCOMPARE(r->status, 200);
   }
+}
+
+void tst_QvxServer::bodiesKeepAMinimumRate_data()
+{
+  QTest::addColumn<int>("piece");  // bytes sent at a time
+  QTest::addColumn<int>("status"); // 401: the body arrived and the session was checked
+  // 64 KB a second over half-second windows; the bodies take longer than three windows.
+  QTest::newRow("a body that keeps coming") << 48 * 1024 << 401;
+  QTest::newRow("a trickle") << 2 * 1024 << 408;
+}
+
+void tst_QvxServer::bodiesKeepAMinimumRate()
+{
+  QFETCH(int, piece);
+  QFETCH(int, status);
+  QTemporaryDir dir;
+  TServerOptions options = DemoOptions(dir);
+  options.Http.BodyRate = 64 * 1024;
+  options.Http.BodyWindowMs = 500;
+  TQvxServer server(options);
+  server.Start();
+  constexpr int Length = 240 * 1024;
+  TRawConnection c(server.Port());
+  QVERIFY(c.Send("POST /RADServer11/EMSServer.dll/TimeClock/PostTimeClock?Database=CV_CORVETH HTTP/1.1\r\n"
+                 "Content-Type: application/vnd.embarcadero.firedac+json\r\nContent-Length: " +
+                 QByteArray::number(Length) + "\r\n\r\n"));
+  // Paced as a client's uplink: a piece every 300 ms until the body is sent or the server answers.
+  for (int sent = 0; sent < Length && status == 401; sent += piece) {
+    QVERIFY(c.Send(QByteArray(std::min(piece, Length - sent), 'x')));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  if (status == 408) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 10 && c.Send(QByteArray(piece, 'x')); ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  }
+  QCOMPARE(TRawConnection::StatusOf(c.ReadHead()), status);
+}
+
+// A body takes the budget as its bytes arrive: a client announcing a large body and trickling it
+// holds almost none, and bodies that do not fit together wait for each other instead of being
+// refused.
+void tst_QvxServer::bodiesTakeTheBudgetAsTheyArrive()
+{
+  QTemporaryDir dir;
+  TServerOptions options = DemoOptions(dir);
+  options.Http.BodyBudget = 300 * 1024;
+  TQvxServer server(options);
+  server.Start();
+  const QByteArray head =
+      "POST /RADServer11/EMSServer.dll/TimeClock/PostTimeClock?Database=CV_CORVETH HTTP/1.1\r\n"
+      "Content-Type: application/vnd.embarcadero.firedac+json\r\nContent-Length: ";
+  TRawConnection trickler(server.Port());
+  QVERIFY(trickler.Send(head + "290000\r\n\r\n{"));
+  std::vector<int> statuses(3, 0);
+  std::vector<std::thread> senders;
+  for (int i = 0; i < 3; ++i)
+    senders.emplace_back([&, i] {
+      TRawConnection c(server.Port());
+      constexpr int Length = 200 * 1024;
+      if (c.Send(head + QByteArray::number(Length) + "\r\n\r\n") && c.Send(QByteArray(Length, 'x')))
+        statuses[size_t(i)] = TRawConnection::StatusOf(c.ReadHead());
+    });
+  for (std::thread &t : senders)
+    t.join();
+  // Each body arrived whole and went on to the session check.
+  QCOMPARE(statuses, std::vector<int>(3, 401));
 }
 
 void tst_QvxServer::stopDoesNotWaitForIdleConnections()
