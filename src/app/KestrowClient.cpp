@@ -16,6 +16,7 @@
 #include "framework/ui/MultiView.h"
 #include "framework/ui/OverlayDialog.h"
 #include "framework/ui/PaintingWait.h"
+#include "framework/ui/ScanGuard.h"
 #include "framework/ui/Theme.h"
 #include "framework/ui/VertScrollBox.h"
 #include "session/ConfigIni.h"
@@ -222,6 +223,9 @@ TfrmKestrowClient::TfrmKestrowClient(QWidget *parent) : QMainWindow(parent)
   client->addWidget(Layout8);
 
   FrameStand1 = new TFrameStand(this);
+  // Before the overlay: an application's filters run last installed first, and the overlay's rules
+  // come first while it shows.
+  FScanGuard = new TScanGuard(this);
   FOverlay = new TOverlayDialog(
       [this] {
         FWaitFrameView = std::make_unique<TWaitFrameView>(this);
@@ -884,22 +888,43 @@ QString TfrmKestrowClient::CannotConnectText()
 void TfrmKestrowClient::ShowNoServer()
 {
   if (!FNoServerFrame) {
-    FNoServerFrame = FrameStand1->NewFrame<QLabel>(Layout1); // under every screen that opens later
-    QLabel *label = FNoServerFrame->Frame();
-    label->setObjectName(QStringLiteral("NoServerFrame"));
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setAlignment(Qt::AlignCenter);
-    label->setMargin(24);
-    label->setAutoFillBackground(true);
+    FNoServerFrame = FrameStand1->NewFrame<QWidget>(Layout1); // under every screen that opens later
+    QWidget *screen = FNoServerFrame->Frame();
+    screen->setObjectName(QStringLiteral("NoServerFrame"));
+    screen->setAutoFillBackground(true);
+    auto *column = new QVBoxLayout(screen);
+    column->setContentsMargins(24, 24, 24, 24);
+    column->addStretch();
+    lbNoServer = new QLabel(screen);
+    lbNoServer->setObjectName(QStringLiteral("lbNoServer"));
+    lbNoServer->setTextFormat(Qt::PlainText);
+    lbNoServer->setWordWrap(true);
+    lbNoServer->setAlignment(Qt::AlignCenter);
+    column->addWidget(lbNoServer);
+    // A server that comes up later is found without going through the configuration.
+    btnRetry = new QPushButton(QStringLiteral("Retry"), screen);
+    btnRetry->setObjectName(QStringLiteral("btnRetry"));
+    btnRetry->setMinimumSize(120, Theme::TouchSize);
+    column->addWidget(btnRetry, 0, Qt::AlignHCenter);
+    column->addStretch();
+    connect(btnRetry, &QPushButton::clicked, this, [this] { Guarded([this] { RetryConnection(); }); });
   }
   QString text = QStringLiteral("Not connected to a server.");
   if (!HostProbe::LastFailure().isEmpty())
     text += QStringLiteral("\n\n") + CannotConnectText();
-  text += QStringLiteral("\n\nTap the cog button at the top left, choose \"Configuration\" and enter the "
-                         "server's host and port.");
-  FNoServerFrame->Frame()->setText(text);
+  text += QStringLiteral("\n\nTap Retry once the server runs, or tap the cog button at the top left, choose "
+                         "\"Configuration\" and enter the server's host and port.");
+  lbNoServer->setText(text);
   FNoServerFrame->Show();
+}
+
+void TfrmKestrowClient::RetryConnection()
+{
+  GetConnection();
+  if (FSession.HostConnected())
+    LoginAction->trigger(); // the login screen covers this one
+  else
+    ShowNoServer(); // with the new failure
 }
 
 // ---- Overlay dialog and dispatcher

@@ -25,6 +25,8 @@ class TLoginFrame;
 class TMultiView;
 class TOverlayDialog;
 class TProgressFrame;
+class QPushButton;
+class TScanGuard;
 class TSpeedButton;
 class TVertScrollBox;
 class TWaitFrame;
@@ -118,7 +120,10 @@ public:
   TFrameInfoBase *&FKestrowFrame = FFrameSlots[QStringLiteral("FKestrowFrame")];
   TFrameInfo<TProgressFrame> *FProgressFrame = nullptr;
   // What to do when the configuration screen opened at start was cancelled: no server is connected.
-  TFrameInfo<QLabel> *FNoServerFrame = nullptr;
+  // Retry probes the host again and opens the login screen once it answers.
+  TFrameInfo<QWidget> *FNoServerFrame = nullptr;
+  QLabel *lbNoServer = nullptr;
+  QPushButton *btnRetry = nullptr;
 
   // The user's default position, from the login.
   TSessionDouble FDefLatitude{FSession, &TSession::DefLatitude, &TSession::SetDefLatitude};
@@ -237,6 +242,7 @@ private:
   QString SavedPassword(const QString &filePassword);
   void ShowLoginFrame();
   void ShowNoServer();
+  void RetryConnection();
   void LoadSecurityRecord();
   void DoPostLogin();
   void RollBackLogin(const QString &message);
@@ -266,6 +272,7 @@ private:
   void ListBox1ItemClick(QListWidgetItem *item);
 
   TOverlayDialog *FOverlay = nullptr;
+  TScanGuard *FScanGuard = nullptr;
   std::unique_ptr<TWaitFrameView> FWaitFrameView;
   QHash<QListWidgetItem *, TDrawerItem> FModuleItems;
 };

@@ -4,6 +4,7 @@
 #include "framework/ui/Shell.h"
 #include "framework/ui/Theme.h"
 #include "session/ConfigIni.h"
+#include "session/Session.h"
 
 #include <QAction>
 #include <QButtonGroup>
@@ -164,8 +165,13 @@ void TConfigFrame::SetConfigurationBtns()
   // A port that is no number is simply not the stored one.
   bool ok = false;
   const qint32 portValue = port.trimmed().toInt(&ok);
+  // Unchanged settings are worth saving again while the stored host does not answer: the save probes
+  // it anew.
+  const QFuture<bool> &probe = Global::HostFuture;
+  const bool connected =
+      Session().HostConnected() || (probe.isValid() && probe.isFinished() && probe.result());
   const bool unchanged = !host.isEmpty() && !port.isEmpty() && host == Global::IPAddress && ok &&
-                         portValue == Global::PortNumber;
+                         portValue == Global::PortNumber && connected;
   btnSave->setEnabled(!unchanged);
   btnCancel->setEnabled(btnSave->isEnabled());
   lbSiteHazard->setVisible(false);

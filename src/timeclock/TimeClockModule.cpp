@@ -52,5 +52,11 @@ void RegisterTimeClockModule(std::function<void()> openPunchList)
   module.IsScan = [](const QString &line) {
     return line.size() > 2 && line.startsWith(QLatin1String("E-"), Qt::CaseInsensitive);
   };
+  // Scans are the punch list's while it is the screen on top.
+  module.ScanControl = []() -> QWidget * {
+    IPunchList *punchList = PunchList();
+    TFrameInfoBase *frame = punchList ? Shell()->FrameSlot(QLatin1String(TimeClockFrameSlot)) : nullptr;
+    return frame && frame->Visible() ? punchList->ListView1() : nullptr;
+  };
   TShellModules::Register(std::move(module));
 }

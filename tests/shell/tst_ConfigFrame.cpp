@@ -74,6 +74,19 @@ private slots:
     QVERIFY(c->btnLogOut->isVisible());
   }
 
+  // Not connected, saving the same host and port again is the way to try it again: Save stays enabled.
+  void saveEnabledWhileNotConnected()
+  {
+    TConfigFixture f(ClosedLoopbackPort());
+    TConfigFrame *c = f.Frame();
+    QVERIFY(!f.Form->HostConnected());
+    QVERIFY(c->btnSave->isEnabled() && c->btnCancel->isEnabled());
+    const QString port = c->edPortNumber->text();
+    f.Type(c->edPortNumber, QStringLiteral("1"));
+    f.Type(c->edPortNumber, port);
+    QVERIFY(c->btnSave->isEnabled());
+  }
+
   void unknownValuesCheckNothing()
   {
     TConfigFixture f(ClosedLoopbackPort(), "Database=ELSEWHERE\nFilterParam=2\n");
@@ -84,7 +97,8 @@ private slots:
 
   void buttonStates()
   {
-    TConfigFixture f(ClosedLoopbackPort());
+    TLoopbackHost host;
+    TConfigFixture f(host.Port());
     TConfigFrame *c = f.Frame();
     QVERIFY(!c->btnSave->isEnabled());
     QVERIFY(!c->btnCancel->isEnabled());

@@ -18,6 +18,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -102,16 +103,42 @@ private slots:
     QTest::mouseClick(form.FConfigFrame->Frame()->btnTabConfigurationPrev, Qt::LeftButton);
     QVERIFY(!form.FConfigFrame->Visible());
     QVERIFY(form.FNoServerFrame && form.FNoServerFrame->Visible());
-    QLabel *screen = form.FNoServerFrame->Frame();
+    QLabel *screen = form.lbNoServer;
     QVERIFY(screen->text().contains(QStringLiteral("127.0.0.1:%1: Connection refused").arg(port)));
     QVERIFY(screen->text().contains(QStringLiteral("choose \"Configuration\"")));
     const QPoint middle = form.ClientArea->mapTo(&form, form.ClientArea->rect().center());
-    QCOMPARE(form.childAt(middle), screen);
+    QVERIFY(form.FNoServerFrame->Frame()->isAncestorOf(form.childAt(middle)));
 
     TLoopbackHost host;
     Global::PortNumber = host.Port();
     form.LoginAction->trigger();
     QVERIFY(!form.FNoServerFrame->Visible());
+  }
+
+  // The server comes up after the program: Retry finds it and opens the login screen; tapped while it
+  // is still down, the screen says so again and stays.
+  void retryReachesALateServer()
+  {
+    const quint16 port = ClosedLoopbackPort();
+    WriteConfigIni(ConfigFor(QStringLiteral("127.0.0.1"), port));
+    TfrmKestrowClient form;
+    form.resize(360, 640);
+    form.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form));
+    QTest::mouseClick(form.FConfigFrame->Frame()->btnTabConfigurationPrev, Qt::LeftButton);
+    QVERIFY(form.FNoServerFrame && form.FNoServerFrame->Visible());
+    QVERIFY(form.btnRetry && form.btnRetry->isVisible());
+    QVERIFY(form.btnRetry->height() >= 44 && form.btnRetry->width() >= 44);
+    QTest::mouseClick(form.btnRetry, Qt::LeftButton);
+    QVERIFY(form.FNoServerFrame->Visible());
+    QVERIFY(!form.FLoginFrame || !form.FLoginFrame->Visible());
+
+    QTcpServer late;
+    QVERIFY(late.listen(QHostAddress::LocalHost, port));
+    QTest::mouseClick(form.btnRetry, Qt::LeftButton);
+    QVERIFY(form.HostConnected());
+    QVERIFY(!form.FNoServerFrame->Visible());
+    QVERIFY(form.FLoginFrame && form.FLoginFrame->Visible());
   }
 
   void startupWithTheHostUpLogsIn()

@@ -132,6 +132,9 @@ struct TShellModule {
   // Whether a line typed before Enter is one of the module's scans (the badge scanner's): typed while
   // an information shows, it closes the information and goes on to the screen behind it.
   std::function<bool(const QString &)> IsScan;
+  // The control that takes the module's scans while nothing covers it; null while its screen is
+  // closed. A scan typed anywhere else is refused (TScanGuard).
+  std::function<QWidget *()> ScanControl;
 };
 
 // The registered modules, in the order of registration.
