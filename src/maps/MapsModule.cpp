@@ -99,6 +99,10 @@ void TMapsModule::GoogleMapsActionExecute()
     FMapInitialized = true;
   }
   DisplayRoute();
+  // Without a route the map opens on the user's position, not on the configured centre (another
+  // company's users are elsewhere).
+  if (!Route.FDestinationRec.IsSet() && Route.FOriginRec.IsSet())
+    map->ZoomToBounds({Route.FOriginRec});
 }
 
 void TMapsModule::GoogleMapsPrevActionExecute()

@@ -8,6 +8,7 @@
 
 #include "framework/ui/WebView.h"
 #include <QLabel>
+#include <QPushButton>
 #include <QTest>
 #include <QToolButton>
 
@@ -109,6 +110,9 @@ private slots:
   void lateAnswerIsDropped();
   void trafficToggle();
   void backOnEachPage();
+  void opensOnTheUsersPosition_data();
+  void opensOnTheUsersPosition();
+  void backTappedRepeatedlyReachesNothingBehind();
 };
 
 void TestGoogleMapsFrame::createdHiddenWithTheKeyHandedOn()
@@ -189,7 +193,12 @@ void TestGoogleMapsFrame::noRouteWithoutBothPoints()
   QVERIFY(f.Directions->Asked.isEmpty());
   QVERIFY(f.DistanceAsked.isEmpty());
   QVERIFY(f.Frame()->lbDirections->text().isEmpty());
-  QVERIFY(f.Map->Zooms.isEmpty());
+  // No route to take in: the view is at most the user's own position.
+  for (const TMapCoordinates &zoom : f.Map->Zooms) {
+    QCOMPARE(zoom.size(), 1);
+    QCOMPARE(zoom[0].Latitude, defLatitude);
+    QCOMPARE(zoom[0].Longitude, defLongitude);
+  }
   QCOMPARE(f.Frame()->btnNavigate->isVisible(), navigate);
 }
 
@@ -346,6 +355,64 @@ void TestGoogleMapsFrame::backOnEachPage()
   QTest::mouseClick(frame->btnGoogleMapPrev, Qt::LeftButton); // and out of the map
   QVERIFY(frame->isHidden());
   QLocale::setDefault(QLocale::c());
+}
+
+void TestGoogleMapsFrame::opensOnTheUsersPosition_data()
+{
+  QTest::addColumn<QString>("database");
+  QTest::addColumn<double>("latitude");
+  QTest::addColumn<double>("longitude");
+  QTest::newRow("Corveth") << "CV_CORVETH" << 49.2488 << -122.9805;
+  QTest::newRow("Dunmere") << "CV_DUNMERE" << 53.5461 << -113.4938;
+}
+
+// Without a scanned destination the map opens on the user's position with the pin in view, far
+// from the configured centre or not.
+void TestGoogleMapsFrame::opensOnTheUsersPosition()
+{
+  QFETCH(QString, database);
+  QFETCH(double, latitude);
+  QFETCH(double, longitude);
+  TMapFixture f;
+  Global::Database = database;
+  f.DefLatitude = latitude;
+  f.DefLongitude = longitude;
+  f.Module->GoogleMapsActionExecute();
+  QVERIFY(f.Map->Marker(TMapsModule::MarkerOrigin).Visible);
+  QVERIFY(!f.Map->Zooms.isEmpty());
+  const TMapCoordinates view = f.Map->Zooms.last();
+  QCOMPARE(view.size(), 1);
+  QCOMPARE(view[0].Latitude, latitude);
+  QCOMPARE(view[0].Longitude, longitude);
+}
+
+// Back tapped five times in a row: the first closes the map, and the other four, meant for it, reach
+// nobody (not the punch list's "+" that lies under Back); a tap elsewhere is taken at once.
+void TestGoogleMapsFrame::backTappedRepeatedlyReachesNothingBehind()
+{
+  TMapFixture f;
+  QPushButton behind(QStringLiteral("+"), &f.Window);
+  QPushButton elsewhere(QStringLiteral("Refresh"), &f.Window);
+  int behindTaps = 0, elsewhereTaps = 0;
+  QObject::connect(&behind, &QPushButton::clicked, [&] { ++behindTaps; });
+  QObject::connect(&elsewhere, &QPushButton::clicked, [&] { ++elsewhereTaps; });
+  f.Module->GoogleMapsActionExecute();
+  TGoogleMapsFrame *frame = f.Frame();
+  QVERIFY(QTest::qWaitForWindowExposed(&f.Window));
+  const QPoint back = frame->btnGoogleMapPrev->mapTo(&f.Window, frame->btnGoogleMapPrev->rect().center());
+  behind.setGeometry(QRect(back - QPoint(30, 20), QSize(60, 44)));
+  elsewhere.setGeometry(QRect(QPoint(10, f.Window.height() - 60), QSize(120, 50)));
+  behind.show();
+  elsewhere.show();
+  QCOMPARE(f.Window.childAt(back), static_cast<QWidget *>(frame->btnGoogleMapPrev));
+
+  for (int tap = 0; tap < 5; ++tap)
+    QTest::mouseClick(f.Window.windowHandle(), Qt::LeftButton, {}, back + QPoint(tap % 2, tap % 3));
+  QVERIFY(frame->isHidden());
+  QCOMPARE(behindTaps, 0);
+
+  QTest::mouseClick(f.Window.windowHandle(), Qt::LeftButton, {}, elsewhere.geometry().center());
+  QCOMPARE(elsewhereTaps, 1);
 }
 
 QTEST_MAIN(TestGoogleMapsFrame)

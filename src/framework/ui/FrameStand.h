@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QObject>
+#include <QPointF>
 #include <QPointer>
 #include <QWidget>
 
@@ -43,8 +45,10 @@ public:
 // Creates hosted frames under a parent and keeps each one aligned to fill it.
 class TFrameStand : public QObject {
   Q_OBJECT
+  friend class TFrameInfoBase;
+
 public:
-  explicit TFrameStand(QObject *owner = nullptr) : QObject(owner) {}
+  explicit TFrameStand(QObject *owner = nullptr);
 
   // A new, hidden frame of class T under parent; the stand keeps the returned frame info.
   template <class T> TFrameInfo<T> *NewFrame(QWidget *parent)
@@ -64,6 +68,12 @@ public:
   TFrameInfoBase *TopMost() const { return FTopMost; }
   void KeepTopMostOnTop();
 
+  // Taps that repeat the one that closed a screen (the same spot, each within this time of the last)
+  // were meant for the screen that is gone: nobody takes them.
+  static constexpr qint64 ClosingTapMs = 400;
+  static constexpr int ClosingTapDistance = 24;
+  void ScreenClosing(QWidget *frame);
+
 protected:
   bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -72,4 +82,11 @@ private:
 
   std::vector<std::unique_ptr<TFrameInfoBase>> FInfos;
   TFrameInfoBase *FTopMost = nullptr;
+  QPointF FLastPress; // where the last tap taken came down, in global coordinates
+  QPointer<QWidget> FLastPressOn;
+  QEvent *FLastPressEvent = nullptr;
+  QElapsedTimer FLastPressAt;
+  QElapsedTimer FClosedAt; // since a screen closed, or since the last tap meant for it
+  QPointF FClosingTap;
+  bool FSwallowRelease = false;
 };
