@@ -628,7 +628,13 @@ void TTimeClockGridFrame::BuildControls()
   for (int year = 2020; year <= 2029; ++year)
     cbTaxYear->addItem(QString::number(year));
   cbTaxYear->addItem(QString());
-  cbTaxYear->setCurrentIndex(0);
+  // The year of the range shown, from the start (the first item, 2020, said so over any range).
+  auto showRangeYear = [this] {
+    const QSignalBlocker blocker(cbTaxYear);
+    cbTaxYear->setCurrentIndex(cbTaxYear->findText(QString::number(deTimeClockEditStart->date().year())));
+  };
+  showRangeYear();
+  connect(deTimeClockEditStart, &QDateEdit::dateChanged, this, showRangeYear);
   cbPayGroup = NewCombo(FSelectionBar, "cbPayGroup");
   cbPayPeriod = NewCombo(FSelectionBar, "cbPayPeriod");
   cbTimeClockEmployee = NewCombo(FSelectionBar, "cbTimeClockEmployee", 14);

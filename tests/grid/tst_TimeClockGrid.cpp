@@ -273,6 +273,17 @@ private slots:
     QCOMPARE(FRefreshes, 8);
   }
 
+  // The tax year shown is the range's, from the first opening on and as the user moves the range.
+  void taxYearIsTheRangeYear()
+  {
+    TTimeClockGridFrame fresh;
+    QCOMPARE(fresh.cbTaxYear->currentText(), QString::number(QDate::currentDate().year()));
+    fresh.deTimeClockEditStart->setDate(QDate(2026, 12, 14));
+    QCOMPARE(fresh.cbTaxYear->currentText(), QStringLiteral("2026"));
+    fresh.deTimeClockEditStart->setDate(QDate(2024, 1, 2));
+    QCOMPARE(fresh.cbTaxYear->currentText(), QStringLiteral("2024"));
+  }
+
   // ---- Pay periods, from the server
 
   void payPeriodChoice()
