@@ -29,6 +29,7 @@
 #include <QPixmapCache>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScroller>
 #include <QSignalBlocker>
 #include <QStyleOption>
 #include <QTimer>
@@ -156,6 +157,9 @@ TTimeClockListView::TTimeClockListView(QWidget *parent) : QListView(parent)
   setFocusPolicy(Qt::StrongFocus);
   setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   setTextElideMode(Qt::ElideRight);
+  // Dragged with a finger, as the editor and the grid are.
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  QScroller::grabGesture(viewport(), QScroller::TouchGesture);
   // The selection is dark enough for white text, focused or not.
   QPalette colours = palette();
   for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {

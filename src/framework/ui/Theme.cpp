@@ -5,10 +5,12 @@
 #include <QAbstractScrollArea>
 #include <QAbstractSpinBox>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QEvent>
+#include <QHeaderView>
 #include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,6 +21,8 @@
 #include <QRadioButton>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <QTableView>
+#include <QTextCharFormat>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -84,9 +88,19 @@ public:
     case PM_ExclusiveIndicatorWidth:
     case PM_ExclusiveIndicatorHeight:
       return IndicatorSize;
+    case PM_ScrollBarExtent:
+      return TouchSize; // a scroll bar is dragged with a finger too
     default:
       return QProxyStyle::pixelMetric(metric, option, widget);
     }
+  }
+
+  using QProxyStyle::polish;
+  void polish(QWidget *widget) override
+  {
+    QProxyStyle::polish(widget);
+    if (auto *calendar = qobject_cast<QCalendarWidget *>(widget))
+      PolishCalendar(calendar);
   }
 
   QRect subElementRect(SubElement element, const QStyleOption *option, const QWidget *widget) const override
@@ -185,8 +199,14 @@ public:
       QStyleOption box = *option;
       box.rect = Centred(option->rect, IndicatorSize, IndicatorSize);
       QProxyStyle::drawPrimitive(element, &box, painter, widget);
+      DrawOutline(painter, box.rect, false, option);
       return;
     }
+    case PE_IndicatorCheckBox:
+    case PE_IndicatorRadioButton:
+      QProxyStyle::drawPrimitive(element, option, painter, widget);
+      DrawOutline(painter, option->rect, element == PE_IndicatorRadioButton, option);
+      return;
     case PE_FrameLineEdit:
     case PE_PanelButtonCommand:
       QProxyStyle::drawPrimitive(element, option, painter, widget);
@@ -243,6 +263,41 @@ public:
   }
 
 private:
+  // A control's outline reads at 3:1 on white (Fusion's is 1.9:1); a disabled one stays faint.
+  static void DrawOutline(QPainter *painter, const QRect &r, bool round, const QStyleOption *option)
+  {
+    if (!(option->state & State_Enabled))
+      return;
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing, round);
+    painter->setPen(QPen(Outline, 1));
+    painter->setBrush(Qt::NoBrush);
+    const QRectF box = QRectF(r).adjusted(0.5, 0.5, -1.5, -1.5);
+    if (round)
+      painter->drawEllipse(box);
+    else
+      painter->drawRect(box);
+    painter->restore();
+  }
+
+  // A calendar for fingers: day rows and month arrows of touch size, weekend days readable (the
+  // default red is 4.0:1 on white).
+  static void PolishCalendar(QCalendarWidget *calendar)
+  {
+    for (QToolButton *button : calendar->findChildren<QToolButton *>())
+      button->setMinimumSize(TouchSize, TouchSize);
+    for (QTableView *days : calendar->findChildren<QTableView *>()) {
+      days->verticalHeader()->setMinimumSectionSize(TouchSize);
+      days->verticalHeader()->setDefaultSectionSize(TouchSize);
+      days->horizontalHeader()->setMinimumSectionSize(TouchSize);
+    }
+    QTextCharFormat weekend = calendar->weekdayTextFormat(Qt::Saturday);
+    weekend.setForeground(WeekendInk);
+    for (const Qt::DayOfWeek day : {Qt::Saturday, Qt::Sunday})
+      calendar->setWeekdayTextFormat(day, weekend);
+    calendar->setMinimumSize(7 * TouchSize + 2, 7 * TouchSize + 2 * TouchSize);
+  }
+
   // A field with two square buttons at its right: down, then up.
   void DrawSpinBox(const QStyleOptionSpinBox *spin, QPainter *painter, const QWidget *widget) const
   {
@@ -356,7 +411,7 @@ QColor FocusColour(const QColor &background)
 
 namespace {
 
-QIcon BackIcon(const QColor &colour)
+QPixmap Chevron(const QColor &colour)
 {
   QPixmap pixmap(48, 48);
   pixmap.fill(Qt::transparent);
@@ -364,7 +419,15 @@ QIcon BackIcon(const QColor &colour)
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(QPen(colour, 6, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
   p.drawPolyline(QPolygonF{QPointF(30, 8), QPointF(14, 24), QPointF(30, 40)});
-  return QIcon(pixmap);
+  return pixmap;
+}
+
+QIcon BackIcon(const QColor &colour)
+{
+  QIcon icon(Chevron(colour));
+  // Disabled, it must not read as a live button (Qt's own greying gave #5f5f5f).
+  icon.addPixmap(Chevron(DisabledMark), QIcon::Disabled);
+  return icon;
 }
 
 class TEmptyText : public QObject {

@@ -27,8 +27,11 @@ inline const QColor Brand{0x00, 0x00, 0xFF};
 inline const QColor Paper{0xFF, 0xFF, 0xFF};
 inline const QColor Canvas{0xF0, 0xF0, 0xF0};
 inline const QColor Ink{0x00, 0x00, 0x00};
-inline const QColor Hint{0x5C, 0x5C, 0x5C};     // placeholders: 6.5:1 on white
-inline const QColor Inactive{0x66, 0x66, 0x66}; // disabled text: 4.9:1 on the canvas
+inline const QColor Hint{0x5C, 0x5C, 0x5C};         // placeholders: 6.5:1 on white
+inline const QColor Inactive{0x66, 0x66, 0x66};     // disabled text: 4.9:1 on the canvas
+inline const QColor Outline{0x76, 0x76, 0x76};      // a control's outline: 4.5:1 on white
+inline const QColor WeekendInk{0xC0, 0x00, 0x00};   // the calendar's weekend days: 6.5:1 on white
+inline const QColor DisabledMark{0xC4, 0xC4, 0xC4}; // a disabled control's glyph, seen as off
 inline constexpr int FocusWidth = 2;
 inline constexpr int Padding = 8; // around a dialog's text and buttons
 

@@ -2,6 +2,7 @@
 
 #include "Theme.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QDialogButtonBox>
@@ -75,6 +76,8 @@ void TWidgetDialogService::MessageDialog(const QString &message, TMsgDlgType typ
   if (!standard)
     standard = QMessageBox::Ok;
   box->setStandardButtons(standard);
+  for (QAbstractButton *button : box->buttons())
+    button->setMinimumSize(2 * Theme::TouchSize, Theme::TouchSize); // Qt's own are 80 x 24
   for (const TButtonMap &m : ButtonMap)
     if (m.Btn == defaultButton && (standard & m.Standard))
       box->setDefaultButton(m.Standard);
