@@ -14,7 +14,6 @@
 #include "session/Frames.Login.h"
 #include "session/Session.h"
 #include "timeclock/Frames.TimeClock.h"
-#include "timeclock/Frames.TimeClockEdit.h"
 #include "timeclock/Frames.TimeClockGrid.h"
 #include "timeclock/TimeClockClientdm.h"
 
@@ -26,6 +25,7 @@
 #include "ShellTestSupport.h"
 
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QDateEdit>
 #include <QDialog>
 #include <QDir>
@@ -93,6 +93,16 @@ public:
       Shoot(QStringLiteral("record-editor") + suffix);
       frame->ResetPunchList();
       CloseDialogs();
+
+      // The date's calendar pop-up, a window of its own, opened under its field.
+      QDateEdit *date = frame->deTimeClockDate;
+      if (QCalendarWidget *calendar = date->calendarWidget()) {
+        QWidget *popup = calendar->window();
+        popup->move(date->mapToGlobal(QPoint(0, date->height())));
+        popup->show();
+        Shoot(QStringLiteral("calendar") + suffix, true);
+        popup->hide();
+      }
 
       ShowGrid(frame);
       Shoot(QStringLiteral("time-record-grid") + suffix);
