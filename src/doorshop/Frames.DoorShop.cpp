@@ -33,6 +33,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QToolButton>
+#include <algorithm>
 
 using namespace DoorShopColours;
 
@@ -990,7 +991,19 @@ void TDoorShopFrame::FitLineColumns()
 void TDoorShopFrame::PlaceOpenColumn()
 {
   QHeaderView *header = dbgDoorShopOrders->horizontalHeader();
-  const int wanted = header->length() <= dbgDoorShopOrders->viewport()->width() ? colIndicator : colStart + 1;
+  const int room = dbgDoorShopOrders->viewport()->width();
+  // The customer, the list's first reading, is never cut by the screen's edge: where the columns do not
+  // fit it takes the room beside the buttons and wraps (the other columns scroll in after it).
+  int customer = OrderWidths[colSubject];
+  const int fixed = OrderWidths[colStart] + OrderWidths[colIndicator];
+  if (fixed + customer > room)
+    customer = std::max(160, room - fixed);
+  if (header->sectionSize(colSubject) != customer)
+    header->resizeSection(colSubject, customer);
+  int total = 0;
+  for (int c = 0; c <= colIndicator; ++c)
+    total += c == colSubject ? customer : OrderWidths[c];
+  const int wanted = total <= room ? colIndicator : colStart + 1;
   if (header->visualIndex(colIndicator) != wanted)
     header->moveSection(header->visualIndex(colIndicator), wanted);
 }

@@ -56,6 +56,14 @@ private slots:
                qPrintable(title));
     }
 
+    // The customer is read without a sideways scroll: its column ends inside the list.
+    orders->horizontalScrollBar()->setValue(0);
+    const QRect customerCell = orders->visualRect(orders->model()->index(1, 1));
+    QVERIFY2(customerCell.right() < orders->viewport()->width(),
+             qPrintable(QStringLiteral("the customer ends at %1 of %2")
+                            .arg(customerCell.right())
+                            .arg(orders->viewport()->width())));
+
     // The selected order reads on every pixel of its row.
     orders->selectRow(1);
     const QModelIndex customer = orders->model()->index(1, 1);
