@@ -15,6 +15,7 @@
 #include "timeclock/Frames.TimeClock.h"
 #include "timeclock/Frames.TimeClockEdit.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -204,7 +205,11 @@ private slots:
     QVERIFY(box->isVisible());
     QCOMPARE(box->informativeText(), QStringLiteral("Scan not taken: go back to the time clock first."));
     QCOMPARE(StoredDay(), before);
-    box->button(QMessageBox::Ok)->click();
+    // Its OK is a touch target too (Qt's own is 80 x 24).
+    QAbstractButton *ok = box->button(QMessageBox::Ok);
+    QVERIFY2(ok->width() >= 44 && ok->height() >= 44,
+             qPrintable(QStringLiteral("%1 x %2").arg(ok->width()).arg(ok->height())));
+    ok->click();
     QVERIFY(!box->isVisible());
     SetDialogService(std::move(previous));
   }
