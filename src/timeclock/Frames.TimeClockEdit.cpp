@@ -186,6 +186,14 @@ void TTimeClockEditFrame::BuildControls()
   teEndTime = timeEdit("teEndTime", 1);
   chkNextDay = new QCheckBox(QStringLiteral("Next Day"), this);
   chkNextDay->setObjectName(QStringLiteral("chkNextDay"));
+  connect(chkNextDay, &QCheckBox::clicked, this, [this](bool checked) {
+    try {
+      EditRow();
+      Field("NEXT_DAY")->SetAsBoolean(checked);
+    } catch (const std::exception &e) {
+      ShowError(e);
+    }
+  });
   auto *endRow = new QHBoxLayout;
   endRow->addWidget(teEndTime, 1);
   endRow->addWidget(chkNextDay);
@@ -217,11 +225,13 @@ void TTimeClockEditFrame::BuildControls()
       ShowError(e);
     }
   };
-  // The binding stores the new state after the click handler has run.
+  // The binding stores the new state after the click handler has run; the hours shown are then those
+  // of the new state, as the save will store them.
   connect(chkBreakMinsOR, &QCheckBox::clicked, this, [this](bool checked) {
     try {
       EditRow();
       Field("BreakOverride")->SetAsBoolean(checked);
+      RecalcCompletedRecord();
     } catch (const std::exception &e) {
       ShowError(e);
     }
@@ -346,7 +356,6 @@ void TTimeClockEditFrame::SetAddTimeRec(bool value)
   RectAddEmployee->setVisible(value);
   lbEmpName->setVisible(!value);
   TMemTable *table = TimeTable();
-  chkNextDay->setChecked(false);
   if (value) {
     cbEmployees->setCurrentIndex(0);
     table->Insert();
@@ -389,7 +398,7 @@ void TTimeClockEditFrame::teStartTimeChange(QTimeEdit *Sender)
   if (QTime(stored.hour(), stored.minute()) == time)
     return;
   EditRow();
-  // The end stays on the record's date; Next Day only counts for the checks.
+  // The end's time of day stays on the record's date; the record's Next Day puts it a day later.
   field->SetAsDateTime(TDateTime::FromQDate(dtpTimeClockEdit->date(), time));
 }
 
@@ -431,6 +440,15 @@ void TTimeClockEditFrame::edBreakMinsExit()
     field->Clear();
   else
     field->SetAsInteger(text.toInt());
+  // Minutes typed under the override are the record's break: the hours follow, as for a new time.
+  if (Field("BreakOverride")->AsBoolean())
+    RecalcCompletedRecord();
+}
+
+void TTimeClockEditFrame::RecalcCompletedRecord()
+{
+  if (Field("Status")->AsString() == TimeRecStatus::Out)
+    dmTimeClockClient->CalcTimeRecValues(true);
 }
 
 void TTimeClockEditFrame::cbAbsenteeCodeExit()
@@ -472,6 +490,10 @@ void TTimeClockEditFrame::UpdateBoundControls()
     chkBreakMinsOR->setChecked(hasRow && Field("BreakOverride")->AsBoolean());
   }
   {
+    const QSignalBlocker blockNextDay(chkNextDay);
+    chkNextDay->setChecked(hasRow && Field("NEXT_DAY")->AsBoolean());
+  }
+  {
     const QSignalBlocker blockApproved(chkApproved);
     chkApproved->setChecked(hasRow && Field("TimeRecApproved")->AsBoolean());
   }
@@ -503,9 +525,6 @@ QString TTimeClockEditFrame::VerifyTimeRecFields()
   case TCheck::EmployeeRequired:
     cbEmployees->setFocus();
     break;
-  case TCheck::EndsNextDay:
-    chkNextDay->setFocus();
-    break;
   case TCheck::StartAfterEnd:
   case TCheck::EndRequired:
     teEndTime->setFocus();
@@ -531,10 +550,6 @@ QString TTimeClockEditFrame::CheckMessage(TdmTimeClockClient::TEntryCheck check)
     break;
   case TCheck::EmployeeRequired:
     return QStringLiteral("** Employee is Required!") + Rejected;
-  case TCheck::EndsNextDay:
-    return QStringLiteral("** A Time Record Cannot End On The Next Day! Enter The Hours After Midnight As A "
-                          "Record Of The Next Day") +
-           Rejected;
   case TCheck::StartAfterEnd:
     return QStringLiteral("** Start Time Cannot Be > End Time!") + Rejected;
   case TCheck::EndRequired:

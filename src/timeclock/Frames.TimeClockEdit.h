@@ -103,6 +103,8 @@ private:
   void EditRow();
   // Writes the minutes typed into edBreakMins, as leaving the edit does.
   void edBreakMinsExit();
+  // Computes the hours of a clocked-out record again from its break as it now stands.
+  void RecalcCompletedRecord();
   void cbAbsenteeCodeExit();
   void chkApprovedChange();
   TField *Field(const QString &name) const;

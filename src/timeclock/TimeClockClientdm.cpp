@@ -191,6 +191,8 @@ TdmTimeClockClient::TdmTimeClockClient(TEmsProvider *provider, TBackendAuth *aut
   FDMTTimeClock->AfterPost = [this](TMemTable *ds, TRowId row) { FDMTTimeClockAfterPost(ds, row); };
   F->StartTime->OnChange = [this](TField *f) { FDMTTimeClockStartTimeChange(f); };
   F->EndTime->OnChange = [this](TField *f) { FDMTTimeClockStartTimeChange(f); };
+  // Next Day moves the end by a day: the status and hours follow as for a new end.
+  F->NEXT_DAY->OnChange = [this](TField *f) { FDMTTimeClockStartTimeChange(f); };
   F->REG_HRS->OnChange = [this](TField *f) { FDMTTimeClockREG_HRSChange(f); };
   F->BreakMinsOR->OnChange = [this](TField *f) { FDMTTimeClockBreakMinsORChange(f); };
   // The clock times reach the start and end here, so a clock-out computes its hours without a screen.
@@ -465,20 +467,27 @@ void TdmTimeClockClient::TakeStoredHoursSnapshot()
 void TdmTimeClockClient::FDMTTimeClockStartTimeChange(TField *)
 {
   const TDateTime s = F->StartTime->AsDateTime();
-  const TDateTime e = F->EndTime->AsDateTime();
   const TDateTime d = F->TIME_CLOCK_DATE->AsDateTime();
+  const bool nextDay = F->NEXT_DAY->AsBoolean();
+  const bool hasEnd = HasEnd(d, F->EndTime->AsDateTime(), nextDay);
+  const TDateTime e = RecordEnd(d, F->EndTime->AsDateTime(), nextDay);
   FDayRecalcInProgress = false;
   F->TimeRecApproved->SetAsBoolean(false);
-  if (s == e && s == d) {
+  if (s == d && !hasEnd) {
     F->Status->SetAsString(TimeRecStatus::NoTimes);
     ResetTimeRecValues();
-  } else if (s > e || s == d || e == d) {
+  } else if (s > e || s == d || !hasEnd) {
     F->Status->SetAsString(TimeRecStatus::In);
     ResetTimeRecValues();
   } else {
     F->Status->SetAsString(TimeRecStatus::Out);
     CalcTimeRecValues(true);
   }
+}
+
+TDateTime TdmTimeClockClient::CurrentRecordEnd() const
+{
+  return RecordEnd(F->TIME_CLOCK_DATE->AsDateTime(), F->EndTime->AsDateTime(), F->NEXT_DAY->AsBoolean());
 }
 
 void TdmTimeClockClient::FDMTTimeClockREG_HRSChange(TField *)
@@ -547,7 +556,7 @@ void TdmTimeClockClient::CalcTimeRecValues(bool ReCalcBreakMins)
   if (!FDMTTimeClock->Editing())
     FDMTTimeClock->Edit();
 
-  F->RawHrs->SetAsFloat(HoursBetween(F->StartTime->AsDateTime(), F->EndTime->AsDateTime()));
+  F->RawHrs->SetAsFloat(HoursBetween(F->StartTime->AsDateTime(), CurrentRecordEnd()));
 
   int k = 0;
   if (F->Status->AsString() == TimeRecStatus::Out) {
@@ -852,7 +861,7 @@ void TdmTimeClockClient::FDMTTimeClockBeforePost(TMemTable *)
 
   F->RawHrs->SetAsFloat(F->Status->AsString() != TimeRecStatus::Out
                             ? 0.0
-                            : HoursBetween(F->StartTime->AsDateTime(), F->EndTime->AsDateTime()));
+                            : HoursBetween(F->StartTime->AsDateTime(), CurrentRecordEnd()));
 
   if (F->BreakOverride->AsBoolean() && F->BreakMinsOR->AsInteger() != F->CalcBreakMins->AsInteger())
     F->BreakMinsOR->SetAsInteger(F->CalcBreakMins->AsInteger());
@@ -1241,10 +1250,7 @@ TdmTimeClockClient::TEntryCheck TdmTimeClockClient::CheckEntry(const TEntry &ent
       entry.Date.AddDays(entry.NextDay ? 1 : 0).AddMs(entry.EndMs), TDateTime::MsPerMinute);
   if (entry.NewRecord && !entry.EmployeeChosen)
     return TEntryCheck::EmployeeRequired;
-  // The record's hours are those of its own date: an end on the following day would be stored as a
-  // record clocked in, with no hours, that no later scan could clock out.
-  if (entry.NextDay)
-    return TEntryCheck::EndsNextDay;
+  // With Next Day the end lies a day later: never before the start, and never the unset end.
   if (start > end && end != entry.Date)
     return TEntryCheck::StartAfterEnd;
   if (entry.Approved && end == entry.Date)

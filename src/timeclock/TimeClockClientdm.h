@@ -167,14 +167,7 @@ public:
     bool Approved = false;
     bool AbsenteeCodeChosen = false;
   };
-  enum class TEntryCheck {
-    Passed,
-    EmployeeRequired,
-    EndsNextDay,
-    StartAfterEnd,
-    EndRequired,
-    AbsenteeCodeRequired
-  };
+  enum class TEntryCheck { Passed, EmployeeRequired, StartAfterEnd, EndRequired, AbsenteeCodeRequired };
   // The first check the entry fails, in the editor's order; the absentee code is required while the
   // current record has absentee hours.
   TEntryCheck CheckEntry(const TEntry &entry) const;
@@ -208,6 +201,8 @@ private:
 
   // Parts of the post.
   void TakeStoredHoursSnapshot();
+  // The current record's end as a moment: a day later than its time of day when it ends on the next day.
+  TDateTime CurrentRecordEnd() const;
   void RejectPost(const QString &message);
   void Load(TEmsFireDacClient *client, TMemTable *table, const QString &resource,
             const QList<QPair<QString, QString>> &params);

@@ -19,6 +19,17 @@ double HoursBetween(TDateTime start, TDateTime end)
   return Global::RoundValue(2, QStringLiteral("N"), double(MsBetween(end, start)) / TDateTime::MsPerHour);
 }
 
+TDateTime RecordEnd(TDateTime date, TDateTime end, bool nextDay)
+{
+  // An end already stored on a later day is taken as it is.
+  return nextDay && end.DateOf() == date.DateOf() ? end.AddDays(1) : end;
+}
+
+bool HasEnd(TDateTime date, TDateTime end, bool nextDay)
+{
+  return nextDay || end != date;
+}
+
 int BreakMinutesDue(const TBreakRule &rule, double dayHours)
 {
   if (rule.Paid == QLatin1String("D"))

@@ -36,6 +36,14 @@ double QuarterHours(double hours);
 // Hours from start to end (negative when the end lies before the start), rounded to 2 decimals.
 double HoursBetween(TDateTime start, TDateTime end);
 
+// The end of a record as a moment. A record that ends on the next day keeps its end's time of day on
+// its own date (the day it began, whose hours it is) and says so with Next Day; its end is then a day
+// later, so 22:00-06:00 counts 8 hours.
+TDateTime RecordEnd(TDateTime date, TDateTime end, bool nextDay);
+// Whether the record has an end: an end on the record's date at 00:00 is no end, unless it ends on the
+// next day (at midnight).
+bool HasEnd(TDateTime date, TDateTime end, bool nextDay);
+
 // One of an employee's three break rules. Code "D": the minutes are due once the day reaches the
 // minimum hours. Code "P": due when the day lies strictly between the start and the minimum hours.
 struct TBreakRule {

@@ -119,6 +119,15 @@ class TestPunchListEditor : public QObject, public TPunchListSession {
     return records;
   }
 
+  bool StoredNextDay(qint64 id)
+  {
+    QSqlQuery q(Db());
+    q.prepare(QStringLiteral("SELECT NEXT_DAY FROM TIME_CLOCK WHERE TIME_CLOCK_ID = ?"));
+    q.addBindValue(id);
+    q.exec();
+    return q.next() && q.value(0).toInt() != 0;
+  }
+
   TStored Only(int empID)
   {
     const QList<TStored> records = Stored(empID);
@@ -567,17 +576,15 @@ private slots:
   {
     QTest::addColumn<bool>("overnight");
     QTest::addColumn<QString>("message");
-    // The editor's own check: a record cannot end on the following day.
-    QTest::newRow("overnight with Next Day")
-        << true
-        << QStringLiteral(
-               "** A Time Record Cannot End On The Next Day! Enter The Hours After Midnight As A Record "
-               "Of The Next Day *** - Update Rejected!");
+    // The editor's own checks: an end before the start without Next Day; the absentee hours that the
+    // typed break leaves (07:00-16:00 less 120 minutes: 7 hours, 1 absent) without a code.
+    QTest::newRow("overnight without Next Day")
+        << true << QStringLiteral("** Start Time Cannot Be > End Time! *** - Update Rejected!");
     QTest::newRow("absentee hours without a code")
         << false
         << QStringLiteral(
                "** Absentee Code is Required When Regular Hours Worked < Employee's Hours Per Day Of 8.00 ** "
-               "\r\nEmployee: %1; Date %2\r\n\r\n** Update Rejected **");
+               "\r\nEmployee: %1; Date %2 - Retry **");
   }
 
   void saveRefusedByTheChecks()
@@ -590,29 +597,104 @@ private slots:
     if (overnight) {
       Editor()->teStartTime->setTime(QTime(22, 0));
       Editor()->teEndTime->setTime(QTime(6, 0));
-      Editor()->chkNextDay->setChecked(true);
     } else {
-      // Break minutes typed by hand count only when posted: the post finds the day short.
+      // Break minutes typed by hand count at once: the shown day is short.
       TapOverride();
       TypeBreakMinutes(120);
+      QCOMPARE(Editor()->edAbsenteeHrs->text(), QStringLiteral("1.00"));
       message =
           message.arg(EmployeeName(Abbott), QLocale().toString(FDay.ToQDate(), QStringLiteral("M/d/yyyy")));
     }
     Save();
-    if (overnight) {
-      QCOMPARE(DialogText(), message);
-      QVERIFY(MessageBoxes().isEmpty());
-    } else {
-      QCOMPARE(MessageBoxes(), QStringList{message});
-      QCOMPARE((*FMessageBoxes)->Shown[0].Type, TMsgDlgType::mtError);
-      QVERIFY(!DialogShown());
-    }
+    QCOMPARE(DialogText(), message);
+    QVERIFY(MessageBoxes().isEmpty());
     // Nothing is stored; the editor stays open on the record being edited.
     QVERIFY(EditorShown());
     QCOMPARE(dmTimeClockClient->FDMTTimeClock->State(), dsEdit);
     QCOMPARE(Only(Abbott).Start, At(FDay, 7, 0));
     QCOMPARE(Only(Abbott).End, At(FDay, 16, 0));
     QVERIFY(!Only(Abbott).BreakOverride);
+  }
+
+  // A night shift is the day it began: Easton's Monday record clocked in at 22:00 and ended at 06:00
+  // with Next Day gets the figures of 07:00-15:00 (8 raw hours; breaks 15 + 30, the paid one not, as
+  // 8 is not below 8: 45 minutes; 7.25 regular, 0 overtime, 0.75 absent). Tuesday gets no record.
+  void nightShiftIsPaid_data()
+  {
+    QTest::addColumn<bool>("nextDayFirst");
+    QTest::newRow("end, then Next Day") << false;
+    QTest::newRow("Next Day, then end") << true;
+  }
+  void nightShiftIsPaid()
+  {
+    QFETCH(bool, nextDayFirst);
+    const qint64 id = AddRecord(Easton, QStringLiteral("I"), At(FDay, 22, 0), FDay);
+    Open();
+    EditRecord(id);
+    if (nextDayFirst)
+      Editor()->chkNextDay->click();
+    Editor()->teEndTime->setTime(QTime(6, 0));
+    if (!nextDayFirst)
+      Editor()->chkNextDay->click();
+    QCOMPARE(Editor()->edRegHrs->text(), QStringLiteral("7.25"));
+    QCOMPARE(Editor()->edAbsenteeHrs->text(), QStringLiteral("0.75"));
+    QCOMPARE(Editor()->edStatus->text(), QStringLiteral("Clocked Out"));
+    QComboBox *codes = Editor()->cbAbsenteeCode;
+    codes->setCurrentIndex(codes->findText(QStringLiteral("Sick")));
+    emit codes->activated(codes->currentIndex());
+    Save();
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QVERIFY2(MessageBoxes().isEmpty(), qPrintable(MessageBoxes().join(u'|')));
+    const TStored r = Only(Easton);
+    QCOMPARE(r.Status, QStringLiteral("O"));
+    QCOMPARE(r.End, At(FDay, 6, 0)); // its time of day on Monday, with Next Day
+    QVERIFY(StoredNextDay(id));
+    QCOMPARE((QList<double>{r.Reg, r.Absentee}), (QList<double>{7.25, 0.75}));
+    QCOMPARE(r.AbsenteeCode, 1);
+    QCOMPARE(RecordsOn(Easton, FDay.AddDays(1)), 0);
+    VerifyClosedOn(id);
+  }
+
+  // Minutes typed under the override are the record's break at once: the hours shown are the hours
+  // stored. Abbott 07:00-15:37: 8.62 raw hours, a day of q(8.62) = 8.5; overtime above 8.
+  //   0 min: 8.62 -> 8 regular, q(0.62) = 0.5 overtime; 8.5 worked, none absent.
+  //  20 min: 8.62 - 0.33 = 8.29 -> 8 regular, q(0.29) = 0.25 overtime; 8.5 - 0.33 = 8.17 worked.
+  //  30 min: 8.12 -> 8 regular, q(0.12) = 0 overtime; 8.5 - 0.5 = 8 worked, none absent.
+  // No absentee code is asked for (45 minutes, the rules' own, would leave 0.25 absent).
+  void overrideMinutesRecomputeTheHours_data()
+  {
+    QTest::addColumn<int>("minutes");
+    QTest::addColumn<QString>("reg");
+    QTest::addColumn<QString>("ot");
+    QTest::newRow("0 minutes") << 0 << "8.00"
+                               << "0.50";
+    QTest::newRow("20 minutes") << 20 << "8.00"
+                                << "0.25";
+    QTest::newRow("30 minutes") << 30 << "8.00"
+                                << "0.00";
+  }
+  void overrideMinutesRecomputeTheHours()
+  {
+    QFETCH(int, minutes);
+    QFETCH(QString, reg);
+    QFETCH(QString, ot);
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 37));
+    Open();
+    EditRecord(id);
+    TapOverride();
+    TypeBreakMinutes(minutes);
+    QCOMPARE(Editor()->edRegHrs->text(), reg);
+    QCOMPARE(Editor()->edOTHrs->text(), ot);
+    QCOMPARE(Editor()->edAbsenteeHrs->text(), QStringLiteral("0.00"));
+    Save();
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QVERIFY2(MessageBoxes().isEmpty(), qPrintable(MessageBoxes().join(u'|')));
+    const TStored r = Only(Abbott);
+    QCOMPARE(QString::number(r.Reg, 'f', 2), reg);
+    QCOMPARE(r.Absentee, 0.0);
+    QVERIFY(r.BreakOverride);
+    QCOMPARE(r.BreakMinsOR, minutes);
+    VerifyClosedOn(id);
   }
 
   void failedSendIsShownOnSave()

@@ -103,7 +103,8 @@ class TestTimeClockEdit : public QObject {
   {
     FEdit->teStartTime->setTime(start);
     FEdit->teEndTime->setTime(end);
-    FEdit->chkNextDay->setChecked(nextDay);
+    if (FEdit->chkNextDay->isChecked() != nextDay)
+      FEdit->chkNextDay->click();
   }
 
   // A user's choice: the control has the focus when it changes.
@@ -238,12 +239,9 @@ private slots:
                                            << endRequired << QStringLiteral("teEndTime");
     QTest::newRow("overnight") << false << 12 << QTime(22, 0) << QTime(6, 0) << false << false
                                << startAfterEnd << QStringLiteral("teEndTime");
-    // A record ends on its own date; past midnight it would be stored clocked in, without hours.
-    const QString nextDay =
-        QStringLiteral("** A Time Record Cannot End On The Next Day! Enter The Hours After "
-                       "Midnight As A Record Of The Next Day *** - Update Rejected!");
-    QTest::newRow("overnight, next day") << false << 12 << QTime(22, 0) << QTime(6, 0) << true << false
-                                         << nextDay << QStringLiteral("chkNextDay");
+    // Past midnight with Next Day: the record's own day, 8 hours.
+    QTest::newRow("overnight, next day")
+        << false << 12 << QTime(22, 0) << QTime(6, 0) << true << false << QString() << QString();
   }
 
   void checks()

@@ -140,6 +140,15 @@ class TestTimeClockGrid : public QObject, public TPunchListSession {
     return q.next() ? q.value(0).toString() : QString();
   }
 
+  bool StoredNextDay(qint64 id)
+  {
+    QSqlQuery q(Db());
+    q.prepare(QStringLiteral("SELECT NEXT_DAY FROM TIME_CLOCK WHERE TIME_CLOCK_ID = ?"));
+    q.addBindValue(id);
+    q.exec();
+    return q.next() && q.value(0).toInt() != 0;
+  }
+
   TDateTime StoredStart(qint64 id)
   {
     QSqlQuery q(Db());
@@ -564,11 +573,9 @@ private slots:
     QTest::addColumn<QString>("message");
     QTest::newRow("end before the start") << QTime(7, 0) << QTime(6, 0) << false
                                           << QStringLiteral("** Start Time Cannot Be > End Time!") + Rejected;
-    QTest::newRow("overnight, next day")
-        << QTime(22, 0) << QTime(6, 0) << true
-        << QStringLiteral("** A Time Record Cannot End On The Next Day! Enter "
-                          "The Hours After Midnight As A Record Of The Next Day") +
-               Rejected;
+    QTest::newRow("overnight without Next Day")
+        << QTime(22, 0) << QTime(6, 0) << false
+        << QStringLiteral("** Start Time Cannot Be > End Time!") + Rejected;
   }
   void impossibleTimesAreRefused()
   {
@@ -592,6 +599,36 @@ private slots:
     QCOMPARE(Stored(id).Reg, 7.25);
     QCOMPARE(FRefreshes, 0);
     QVERIFY(Table()->Editing()); // kept for the user to mend
+  }
+
+  // A night shift is Monday's: 22:00 to 06:00 with Next Day is 8 raw hours, as 07:00-15:00 is. Abbott's
+  // rules: breaks 15 (from 4 h) + 30 (from 6 h), the paid break not (8 is not below 8): 45 minutes;
+  // 8 - 0.75 = 7.25 regular, 0 overtime, 8 - 7.25 = 0.75 absent. No record of Tuesday is made.
+  void nightShiftIsPaid_data()
+  {
+    QTest::addColumn<bool>("nextDayFirst"); // ticked before the end is typed
+    QTest::newRow("end, then Next Day") << false;
+    QTest::newRow("Next Day, then end") << true;
+  }
+  void nightShiftIsPaid()
+  {
+    QFETCH(bool, nextDayFirst);
+    const qint64 id = AddRecord(Abbott, QStringLiteral("I"), FDay, 22, 0);
+    ShowRange(id);
+    QAbstractItemModel *model = FGrid->gridTimeClockEdit->model();
+    if (nextDayFirst)
+      QVERIFY(model->setData(Cell("NEXT_DAY"), int(Qt::Checked), Qt::CheckStateRole));
+    QVERIFY(model->setData(Cell("CalcEndTime"), QTime(6, 0), Qt::EditRole));
+    if (!nextDayFirst)
+      QVERIFY(model->setData(Cell("NEXT_DAY"), int(Qt::Checked), Qt::CheckStateRole));
+    BindNavigatorClick(TNavigateButton::Post);
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QCOMPARE(StoredStatus(id), QStringLiteral("O"));
+    const TStoredHours h = Stored(id);
+    QCOMPARE((QList<double>{h.Reg, h.OT, h.Absentee}), (QList<double>{7.25, 0, 0.75}));
+    QCOMPARE(h.End, At(FDay, 6, 0)); // the end's time of day on the record's date, with Next Day
+    QVERIFY(StoredNextDay(id));
+    QCOMPARE(RecordsOn(Abbott, FDay.AddDays(1)), 0);
   }
 
   // A time typed into an open cell reaches the record and the server whichever way the user goes on.

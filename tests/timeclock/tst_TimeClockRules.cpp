@@ -250,6 +250,11 @@ private slots:
         0);
     row("double time between: overtime only", Monday, {5, 0}, {19, 0}, 8, 6, "I", 14, 45, 8, 5.25, 0, 0);
     row("equal limits: all double time", Monday, {5, 0}, {19, 0}, 8, 8, "I", 14, 45, 8, 0, 5.25, 0);
+    // Over midnight (an end before the start is on the next day): 22:00 to 06:00 is 8 raw hours of
+    // Monday, as 07:00-15:00; 45 break minutes, 8 - 0.75 = 7.25 regular, 0.75 absent.
+    row("07:00-15:00", Monday, {7, 0}, {15, 0}, 8, 12, "I", 8, 45, 7.25, 0, 0, 0.75);
+    row("22:00-06:00 next day", Monday, {22, 0}, {6, 0}, 8, 12, "I", 8, 45, 7.25, 0, 0, 0.75);
+    row("16:00-00:00 next day", Monday, {16, 0}, {0, 0}, 8, 12, "I", 8, 45, 7.25, 0, 0, 0.75);
     // Work days.
     row("Saturday is no work day for I", Saturday, {8, 0}, {12, 0}, 8, 12, "I", 4, 15, 3.75, 0, 0, 0);
     row("S works on Sunday", Sunday, {8, 0}, {12, 0}, 8, 12, "S", 4, 15, 3.75, 0, 0, 4.25);
@@ -272,6 +277,7 @@ private slots:
     TModule m;
     m.InsertRecord(date,
                    MergeRows(ExampleEmployee(), {{"OLOT", olot}, {"OLDT", oldt}, {"SHIFT_TYPE", shiftType}}));
+    m["NEXT_DAY"]->SetAsBoolean(end <= start);
     m.SetTimes(TDateTime::FromQDate(date, start), TDateTime::FromQDate(date, end));
 
     for (int pass = 0; pass < 2; ++pass) {
@@ -391,7 +397,10 @@ private slots:
     QTest::newRow("clocked in: end unset") << 7 * 60 << -1 << false << "I" << -7.0;
     QTest::newRow("start unset") << -1 << 16 * 60 << false << "I" << 16.0;
     QTest::newRow("start after end") << 22 * 60 << 6 * 60 << false << "I" << -16.0;
-    QTest::newRow("start after end, next day") << 22 * 60 << 6 * 60 << true << "I" << -16.0;
+    // Over midnight: 22:00 to 06:00 of the next day is 8 hours of the day it began.
+    QTest::newRow("start after end, next day") << 22 * 60 << 6 * 60 << true << "O" << 8.0;
+    QTest::newRow("ends at midnight, next day") << 16 * 60 << -1 << true << "O" << 8.0;
+    QTest::newRow("start unset, next day") << -1 << 6 * 60 << true << "I" << 30.0;
     QTest::newRow("start equals end") << 8 * 60 << 8 * 60 << false << "O" << 0.0;
     QTest::newRow("completed") << 8 * 60 << 16 * 60 << false << "O" << 8.0;
   }
@@ -1461,7 +1470,9 @@ private slots:
     QTest::newRow("stored without employee")
         << false << false << t7 << t15 << false << false << 0.0 << false << int(C::Passed);
     QTest::newRow("next day") << false << true << t15 << t7 << true << false << 0.0 << false
-                              << int(C::EndsNextDay);
+                              << int(C::Passed);
+    QTest::newRow("next day at midnight, approved")
+        << false << true << t15 << midnight << true << true << 0.0 << false << int(C::Passed);
     QTest::newRow("start after end") << false << true << t15 << t7 << false << false << 0.0 << false
                                      << int(C::StartAfterEnd);
     QTest::newRow("seconds do not count") << false << true << QTime(9, 0, 30) << QTime(9, 0, 10) << false
