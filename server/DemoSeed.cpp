@@ -539,8 +539,10 @@ std::map<QString, QString> UserIds(QSqlDatabase &users)
   return ids;
 }
 
-void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString> &userIds, const QDate &today)
+void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString> &userIds,
+                 const QDateTime &now)
 {
+  const QDate today = now.date();
   const int c = company % 2;
   const bool test = company >= 2;
   const QString code = QLatin1String(c == 0 ? "CORVETH" : "DUNMERE") + QLatin1String(test ? "-TEST" : "");
@@ -661,20 +663,25 @@ void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString>
             {"SHIFT_TYPE", QLatin1String(e.ShiftType)}});
   }
 
-  // Three finished days and today; the older days approved, today partly clocked in.
+  // Three finished days and today, the older days approved, today partly clocked in: records that
+  // began before now, ended only when their end is past too. Before the day's first start today has
+  // no records and yesterday is the last, finished day.
+  const QTime firstStart(6, 30);
+  const QDate last = now.time() < firstStart ? today.addDays(-1) : today;
   std::vector<TRecord> records;
   for (int back = 3; back >= 0; --back) {
-    const QDate day = today.addDays(-back);
+    const QDate day = last.addDays(-back);
     for (int i = 0; i < count; ++i) {
       if (!RegularWorkDay(Employees[i], day))
         continue;
-      const QTime start = QTime(6, 30).addSecs(((i * 7) % 4) * 15 * 60);
+      const QTime start = firstStart.addSecs(((i * 7) % 4) * 15 * 60);
       const QTime end =
           start.addSecs(int(Employees[i].HoursPerDay * 3600) + 30 * 60 + ((i * 5 + back) % 5) * 15 * 60);
-      if (back == 0) {
-        if (i % 4 == 3)
+      if (day == today) {
+        if (i % 4 == 3 || start > now.time())
           continue; // not in yet
-        records.push_back({i, day, start, i == 6 ? start.addSecs(4 * 3600) : QTime()});
+        const QTime out = i == 6 ? start.addSecs(4 * 3600) : QTime();
+        records.push_back({i, day, start, out.isValid() && out <= now.time() ? out : QTime()});
         continue;
       }
       if (back == 2 && i == 2) {

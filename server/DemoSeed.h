@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDate>
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QString>
 #include <QVariant>
@@ -11,7 +12,7 @@
 
 // Demo data: the application server's users `admin` and `clerk` (password "demo") and, per company
 // database, a department of employees with varied hour rules, its lookups, the current year's pay
-// periods and a few days of time records ending on `today`.
+// periods and a few days of time records ending at `now` (local time): no record begins later.
 namespace DemoSeed {
 
 inline constexpr int DemoDepartment = 10;
@@ -32,7 +33,7 @@ std::map<QString, QString> UserIds(QSqlDatabase &users);
 
 // `company` is the index of the database in the allow-list (even: Corveth, odd: Dunmere).
 void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString> &userIds,
-                 const QDate &today);
+                 const QDateTime &now);
 
 // The documents of the receiving module's lookups: sales order 1001, work order 2001, purchase order 3001,
 // fixed asset 4001 (two attachments, two inspections), serialized asset 5001, QVX number "Q1001" (two

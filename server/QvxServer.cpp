@@ -809,7 +809,10 @@ void TQvxServer::Start()
 {
   // The port first: a server that cannot listen must not create or change any data.
   F->BoundPort = F->Http.Bind(F->Options.Host.toStdString(), F->Options.Port);
-  F->Dbs.Prepare(F->Options.Demo, F->Options.PasswordIterations);
+  const auto now =
+      std::chrono::duration_cast<std::chrono::milliseconds>(ClockNow(F->Options.Clock).time_since_epoch())
+          .count();
+  F->Dbs.Prepare(F->Options.Demo, F->Options.PasswordIterations, QDateTime::fromMSecsSinceEpoch(now));
   F->DemoUsers = F->Dbs.HasDemoUsers();
   F->Sessions.Prepare();
   if (const int usual = F->Dbs.UsualPasswordIterations(); usual > 0)

@@ -312,7 +312,7 @@ QString TServerDatabases::FilePath(const QString &name) const
   return QDir(FDataDir).filePath(name + QStringLiteral(".sqlite"));
 }
 
-void TServerDatabases::Prepare(bool demo, int passwordIterations)
+void TServerDatabases::Prepare(bool demo, int passwordIterations, const QDateTime &now)
 {
   std::error_code created;
   std::filesystem::create_directories(std::filesystem::path(FDataDir.toStdString()), created);
@@ -328,7 +328,7 @@ void TServerDatabases::Prepare(bool demo, int passwordIterations)
       throw Exception(
           QStringLiteral("Cannot write to %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(errno))));
   const QString prefix = QStringLiteral("qvx-prepare-%1-").arg(FSerial);
-  const QDate today = Date().ToQDate();
+  const QDate today = now.date();
   {
     QSqlDatabase users = OpenFile(prefix + UsersDatabase, FilePath(UsersDatabase));
     if (EnsureSchema(users, UsersSteps()) == 0 && demo)
@@ -339,7 +339,7 @@ void TServerDatabases::Prepare(bool demo, int passwordIterations)
       QSqlDatabase db = OpenFile(prefix + name, FilePath(name));
       const int version = EnsureSchema(db, CompanySteps());
       if (version == 0 && demo)
-        DemoSeed::SeedCompany(db, i, emsIds, today);
+        DemoSeed::SeedCompany(db, i, emsIds, now);
       else if (version == 1 && demo)
         DemoSeed::SeedCapture(db, i); // demo data of a file from before the capture tables
       DoorShop::EnsureTables(db, demo, today);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -35,7 +36,8 @@ public:
 
   // Creates every missing file with the current schema, seeding the demo data into the files it
   // creates when `demo` is set. Throws Exception on a file it cannot open or a newer schema.
-  void Prepare(bool demo, int passwordIterations);
+  // `now` is the server's clock: the demo's days end there.
+  void Prepare(bool demo, int passwordIterations, const QDateTime &now);
 
   // Whether accounts with the well-known demo password exist.
   bool HasDemoUsers();

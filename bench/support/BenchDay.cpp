@@ -96,7 +96,7 @@ void SeedDay(QSqlDatabase &db, int records, const QDate &day)
 void Seed(const QString &dataDir, int records, const QDate &day)
 {
   TServerDatabases dbs(dataDir);
-  dbs.Prepare(true, 1000);
+  dbs.Prepare(true, 1000, QDateTime::currentDateTime());
   const QString connection = QStringLiteral("bench-seed");
   {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);

@@ -160,9 +160,11 @@ TFDRow Modified(const TFDRow &loaded)
   return row;
 }
 
-// The servers' clock: stands still but for Pass, so that waits are exact and cost no time.
+// The servers' clock: stands still but for Pass, so that waits are exact and cost no time. It starts at
+// noon of today, whatever the hour: the demo's day then holds records clocked in and out.
 std::atomic<qint64> ClockShiftMs{0};
-const std::chrono::system_clock::time_point ClockStart = std::chrono::system_clock::now();
+const std::chrono::system_clock::time_point ClockStart = std::chrono::system_clock::time_point(
+    std::chrono::milliseconds(QDateTime(QDate::currentDate(), QTime(12, 0)).toMSecsSinceEpoch()));
 
 void Pass(std::chrono::milliseconds time)
 {

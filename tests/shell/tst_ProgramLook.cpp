@@ -43,6 +43,9 @@ class TestProgramLook : public QObject, public TPunchListSession {
       FForm->SetLoggedIn(true);
       punchList = TTimeClockFrame::OpenPunchList(FForm);
       punchList->ResetPunchList();
+      // Before the day's first start the demo's last day is yesterday: the list shows a day of records.
+      if (punchList->ItemCount() == 0)
+        punchList->deTimeClockDate->setDate(QDate::currentDate().addDays(-1));
     }
     if (screen == QLatin1String("login")) {
       FForm->SetUsername(QString());
