@@ -406,6 +406,14 @@ void TLoginFrame::LoadSecurity()
     ShowShellMessage(QStringLiteral("Invalid Login Credentials"));
     return;
   }
+  if (!security->ReadSecurityRecord().TimeClockAccess) {
+    // Without the right the program has no screen to show: the user stays here, and nothing is saved.
+    qCWarning(lcSession) << "Login refused: the user" << auth->UserName() << "has no time-clock access in"
+                         << Global::Database;
+    EndServerSession();
+    ShowShellMessage(QStringLiteral("This user has no access to the time clock"));
+    return;
+  }
   if (!OnClick)
     return;
 

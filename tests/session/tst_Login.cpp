@@ -279,12 +279,33 @@ private slots:
     ServerSql(QStringLiteral(
                   "UPDATE SECURITY SET TimeClockAccess = '%1', TimeClockAdmin = '%2' WHERE USER_LOGIN_ID = 2")
                   .arg(access, admin));
-    LogInAs(QStringLiteral("clerk"));
-    QCOMPARE(FForm->AllowTimeClockAccess(), allowed);
-    QCOMPARE(FForm->TimeClockAdmin(), isAdmin);
-    QCOMPARE(FPunchListOpened, allowed ? 1 : 0);
-    // Registered either way.
-    QCOMPARE(FProxy->RequestsTo(QStringLiteral("Security/PostLogin")).size(), 1);
+    FStore->SetPassword(std::nullopt);
+    StartForm();
+    TWarningLog warnings;
+    TypeAndTap(QStringLiteral("clerk"), QStringLiteral("demo"));
+    if (allowed) {
+      QTRY_VERIFY_WITH_TIMEOUT(FForm->LoggedIn() && Idle(), 10000);
+      QCOMPARE(FForm->AllowTimeClockAccess(), allowed);
+      QCOMPARE(FForm->TimeClockAdmin(), isAdmin);
+      QCOMPARE(FPunchListOpened, 1);
+      QCOMPARE(FProxy->RequestsTo(QStringLiteral("Security/PostLogin")).size(), 1);
+    } else {
+      // Refused on the login screen, with the reason shown and logged; nothing saved or registered.
+      QTRY_COMPARE_WITH_TIMEOUT(Message(), QStringLiteral("This user has no access to the time clock"),
+                                10000);
+      QTRY_VERIFY(Idle());
+      QVERIFY(!FForm->LoggedIn());
+      QVERIFY(LoginShown());
+      QCOMPARE(FPunchListOpened, 0);
+      QVERIFY(!Auth()->LoggedIn());
+      QCOMPARE(FProxy->RequestsTo(QStringLiteral("users/_logout")).size(), 1);
+      QVERIFY(FProxy->RequestsTo(QStringLiteral("Security/PostLogin")).isEmpty());
+      QCOMPARE(FStore->Password(), std::nullopt);
+      QVERIFY(!ReadConfigIni().contains("Username=clerk"));
+      QCOMPARE(
+          warnings.In(QStringLiteral("qvx.session")).filter(QStringLiteral("no time-clock access")).size(),
+          1);
+    }
     ServerSql(QStringLiteral(
         "UPDATE SECURITY SET TimeClockAccess = 'T', TimeClockAdmin = 'F' WHERE USER_LOGIN_ID = 2"));
   }
