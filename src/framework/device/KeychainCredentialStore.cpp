@@ -1,5 +1,8 @@
 #include "KeychainCredentialStore.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
 #include <qt6keychain/keychain.h>
 
 #include <condition_variable>
@@ -55,6 +58,31 @@ QString FailureText(const char *what, const char *entry, int error, const QStrin
   return QStringLiteral("The %1 could not be %2 the credential store: %3")
       .arg(QLatin1String(entry), QLatin1String(what), reason);
 }
+
+// Whether a Secret Service answers on the session bus, running or started on demand. Asked only after a
+// failure: without one, qtkeychain reports the bus's own failure ("Failed to execute child process
+// "dbus-launch"..."), which says nothing to a user.
+bool SecretServiceReachable()
+{
+  const QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusConnectionInterface *names = bus.isConnected() ? bus.interface() : nullptr;
+  if (!names)
+    return false;
+  const QString service = QStringLiteral("org.freedesktop.secrets");
+  if (names->isServiceRegistered(service))
+    return true;
+  const QDBusReply<QStringList> activatable = names->call(QStringLiteral("ListActivatableNames"));
+  return activatable.isValid() && activatable.value().contains(service);
+}
+
+bool NoStore(int error)
+{
+  return error == QKeychain::NoBackendAvailable ||
+         (error != QKeychain::NoError && error != QKeychain::EntryNotFound && !SecretServiceReachable());
+}
+
+const QString NoStoreReason = QStringLiteral("this device has no credential store (no Secret Service on the "
+                                             "session bus, such as GNOME Keyring)");
 
 } // namespace
 
@@ -151,6 +179,9 @@ std::optional<QString> TKeychainCredentialStore::Read(const QString &key, const 
         FailureText("read from", what, QKeychain::OtherError, QStringLiteral("no answer in time")));
   if (answer.Error == QKeychain::EntryNotFound)
     return std::nullopt;
+  if (answer.Error != QKeychain::NoError && NoStore(answer.Error))
+    throw ECredentialStoreError(
+        QStringLiteral("No saved %1 can be read: %2").arg(QLatin1String(what), NoStoreReason));
   if (answer.Error != QKeychain::NoError)
     throw ECredentialStoreError(FailureText("read from", what, answer.Error, answer.ErrorString));
   return answer.Text;
@@ -162,6 +193,9 @@ void TKeychainCredentialStore::Write(const QString &key, const QString &text, co
   if (!answer.Done)
     throw ECredentialStoreError(
         FailureText("saved in", what, QKeychain::OtherError, QStringLiteral("no answer in time")));
+  if (answer.Error != QKeychain::NoError && NoStore(answer.Error))
+    throw ECredentialStoreError(
+        QStringLiteral("The %1 is not kept: %2").arg(QLatin1String(what), NoStoreReason));
   if (answer.Error != QKeychain::NoError)
     throw ECredentialStoreError(FailureText("saved in", what, answer.Error, answer.ErrorString));
 }
@@ -182,7 +216,9 @@ void TKeychainCredentialStore::DeletePassword()
   if (!answer.Done)
     throw ECredentialStoreError(
         FailureText("removed from", "password", QKeychain::OtherError, QStringLiteral("no answer in time")));
-  if (answer.Error != QKeychain::NoError && answer.Error != QKeychain::EntryNotFound)
+  // Without a store nothing was kept, so nothing is left to remove.
+  if (answer.Error != QKeychain::NoError && answer.Error != QKeychain::EntryNotFound &&
+      !NoStore(answer.Error))
     throw ECredentialStoreError(FailureText("removed from", "password", answer.Error, answer.ErrorString));
 }
 
