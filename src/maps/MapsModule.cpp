@@ -95,7 +95,12 @@ void TMapsModule::GoogleMapsActionExecute()
   }
   FGoogleMapsFrame->Show();
   if (!FMapInitialized) {
-    map->Initialize();
+    try {
+      map->Initialize();
+    } catch (...) {
+      FGoogleMapsFrame->Hide(); // the screen the user was on stays, under the reason
+      throw;
+    }
     FMapInitialized = true;
   }
   DisplayRoute();

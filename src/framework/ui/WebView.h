@@ -35,6 +35,10 @@ public:
   // For those who watch the page from outside (tests, benchmarks); the page cannot reach it.
   virtual void Evaluate(const QString &script, const std::function<void(const QVariant &)> &done) = 0;
 
-  // A new view; throws Exception when the web engine cannot be loaded.
+  // A new view; throws Exception when the web engine cannot be loaded or may not start.
   static TWebView *New(QWidget *parent);
+
+  // Why the web engine may not start, with what to do; empty when it may. As root the engine ends the
+  // whole program unless its sandbox is off (the variable set, or "--no-sandbox" in its flags).
+  static QString StartRefusal(bool root, const QByteArray &disableSandbox, const QByteArray &chromiumFlags);
 };
