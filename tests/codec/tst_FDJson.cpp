@@ -290,17 +290,19 @@ private slots:
   {
     QTest::addColumn<int>("memoryBytes"); // -1: none given
     QTest::addColumn<bool>("heldElsewhere");
-    QTest::addColumn<bool>("sameMemory"); // the answer lies in the memory given
-    QTest::newRow("none") << -1 << false << false;
-    QTest::newRow("smaller than the answer") << 16 << false << false;
-    QTest::newRow("larger, held by no one else") << 1 << false << true;
-    QTest::newRow("larger, held elsewhere too") << 1 << true << false;
+    // Whether the answer lies in the memory given: "yes", "no", or "either" where the allocator decides
+    // (a block too small may grow in place or move).
+    QTest::addColumn<QString>("sameMemory");
+    QTest::newRow("none") << -1 << false << "no";
+    QTest::newRow("smaller than the answer") << 16 << false << "either";
+    QTest::newRow("larger, held by no one else") << 1 << false << "yes";
+    QTest::newRow("larger, held elsewhere too") << 1 << true << "no";
   }
   void writesIntoGivenMemory()
   {
     QFETCH(int, memoryBytes);
     QFETCH(bool, heldElsewhere);
-    QFETCH(bool, sameMemory);
+    QFETCH(QString, sameMemory);
     TFDDocument doc;
     TFDTable &t = doc.Tables.emplace_back(ShiftsTable());
     for (int i = 0; i < 200; ++i)
@@ -315,7 +317,8 @@ private slots:
     const char *given = memory.constData();
     const QByteArray written = FDJsonWrite(doc, std::move(memory));
     QCOMPARE(written, expected);
-    QCOMPARE(written.constData() == given, sameMemory);
+    if (sameMemory != QLatin1String("either"))
+      QCOMPARE(written.constData() == given, sameMemory == QLatin1String("yes"));
     if (heldElsewhere)
       QCOMPARE(elsewhere, QByteArray(expected.size() * 2, 'x'));
   }

@@ -307,12 +307,20 @@ private slots:
   {
     Session().SetSiteHazardInfo(true);
     F->ParseBarCode(QStringLiteral("S-1003")); // its address goes to the map service
-    F->btnScanReset->click();                  // before the answer comes
-    QTest::qWait(500);
+    // Counts the geocoder's answers as they reach the screen, so the test waits for them, not the clock.
+    IGeocoder *geocoder = TMapsModule::Current()->GeoCode();
+    int answers = 0;
+    geocoder->OnGetGeocoding = [&answers,
+                                screen = geocoder->OnGetGeocoding](const TGeocodingRequest &request) {
+      screen(request);
+      ++answers;
+    };
+    F->btnScanReset->click(); // before the answer comes
+    QTRY_COMPARE(answers, 1);
     QCOMPARE(Destination(), QString());
-    F->ParseBarCode(QStringLiteral("QVJOB77A"));
-    F->ParseBarCode(QStringLiteral("S-1001")); // a newer document, with its own point
-    QTest::qWait(500);
+    F->ParseBarCode(QStringLiteral("QVJOB77A")); // geocoded
+    F->ParseBarCode(QStringLiteral("S-1001"));   // a newer document, with its own point
+    QTRY_COMPARE(answers, 2);
     QCOMPARE(Destination(), QStringLiteral("49.2050,-122.9110"));
   }
 

@@ -14,6 +14,7 @@
 #include "timeclock/TimeClockModule.h"
 
 #include "FakeDialogService.h"
+#include "QvxServer.h"
 #include "RecordingProxy.h"
 #include "ShellTestSupport.h"
 #include "TestServer.h"
@@ -27,6 +28,9 @@
 #include <QSignalSpy>
 #include <QToolButton>
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
 
 // The login screen, the session and the device registration, driven through the real main form
 // against qvx-server. A recording proxy in front of the server shows what the client sent.
@@ -415,7 +419,7 @@ private slots:
     QTest::newRow("name or password refused") << "refused"
                                               << "^Invalid Login Credentials$";
     QTest::newRow("too many failed logins") << "throttled"
-                                            << "^Too many failed logins: try again in [12] seconds?\\.$";
+                                            << "^Too many failed logins: try again in 2 seconds\\.$";
     QTest::newRow("server stopped") << "stopped"
                                     << "^Cannot reach the server at 127\\.0\\.0\\.1:%1\r\n"
                                        "Connection refused by the server at 127\\.0\\.0\\.1:%1$";
@@ -425,14 +429,25 @@ private slots:
     QFETCH(QString, failure);
     QFETCH(QString, pattern);
     FStore->SetPassword(std::nullopt);
-    // The throttle counts failures by address too: a server of its own keeps the others' logins free.
-    TTestServer throttled;
+    // The throttle counts failures by address too: a server of its own keeps the others' logins free. Its
+    // clock moves only when the test moves it, so the waits cost no time and the one left is exact.
+    QTemporaryDir throttledDir;
+    std::unique_ptr<TQvxServer> throttled;
     if (failure == QLatin1String("throttled")) {
-      QVERIFY2(throttled.Start(), qPrintable(throttled.ErrorString()));
-      FProxy = std::make_unique<TRecordingProxy>(throttled.Host(), throttled.Port());
+      static std::atomic<qint64> passedMs{0};
+      static const auto start = std::chrono::system_clock::now();
+      TServerOptions options;
+      options.Port = 0;
+      options.DataDir = throttledDir.path();
+      options.Demo = true;
+      options.PasswordIterations = 1000;
+      options.Clock = [] { return start + std::chrono::milliseconds(passedMs.load()); };
+      throttled = std::make_unique<TQvxServer>(options);
+      throttled->Start();
+      FProxy = std::make_unique<TRecordingProxy>(throttled->Host(), throttled->Port());
       TEmsProvider provider;
-      provider.SetURLHost(throttled.Host());
-      provider.SetURLPort(throttled.Port());
+      provider.SetURLHost(throttled->Host());
+      provider.SetURLPort(throttled->Port());
       TBackendAuth guesser(&provider);
       guesser.SetUserName(QStringLiteral("admin"));
       guesser.SetPassword(QStringLiteral("guess"));
@@ -444,7 +459,7 @@ private slots:
           QFAIL("the guessed password was taken");
         } catch (const EEmsHttpError &e) {
           if (e.Code() == 429)
-            QTest::qWait(e.RetryAfter() * 1000 + 100);
+            passedMs += e.RetryAfter() * 1000;
           else
             ++failures;
         }
