@@ -42,6 +42,7 @@ function(qvx_add_module name)
   if(M_SOURCES)
     add_library(qvx_${name} STATIC ${M_SOURCES})
     target_link_libraries(qvx_${name} PUBLIC qvx_common ${M_LIBS})
+    qvx_without_widgets(qvx_${name})
     qvx_export_headers(qvx_${name})
     set_property(GLOBAL APPEND PROPERTY QVX_MODULE_TARGETS qvx_${name})
   endif()
@@ -54,6 +55,14 @@ function(qvx_add_module name)
     qvx_export_headers(qvx_${name}_ui)
     set_property(GLOBAL APPEND PROPERTY QVX_MODULE_TARGETS qvx_${name}_ui)
   endif()
+endfunction()
+
+# qvx_without_widgets(<target>)
+# Makes a Qt widget header an error in the units of <target>: its include folder cmake/no-widgets holds a
+# QtWidgets header that every widget header includes, found before Qt's own (Qt's folders come as system
+# folders, searched after). A bare <QWidget> is not found at all, as <target> does not link Qt Widgets.
+function(qvx_without_widgets target)
+  target_include_directories(${target} BEFORE PRIVATE ${PROJECT_SOURCE_DIR}/cmake/no-widgets)
 endfunction()
 
 # qvx_export_headers(<target>)
