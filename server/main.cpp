@@ -29,15 +29,17 @@ int main(int argc, char *argv[])
   parser.setApplicationDescription(QStringLiteral("Stand-in application server of QVXTimeClock"));
   parser.addHelpOption();
   parser.addVersionOption();
-  const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Address to listen on."),
+  const QCommandLineOption host(QStringLiteral("host"), QStringLiteral("Address to listen on (127.0.0.1)."),
                                 QStringLiteral("H"), QStringLiteral("127.0.0.1"));
   const QCommandLineOption port(QStringLiteral("port"),
-                                QStringLiteral("Port to listen on; 0 for any free port."),
+                                QStringLiteral("Port to listen on, 0 for any free port (8080)."),
                                 QStringLiteral("N"), QStringLiteral("8080"));
-  const QCommandLineOption data(QStringLiteral("data"), QStringLiteral("Folder of the databases."),
-                                QStringLiteral("DIR"), QStringLiteral("qvx-server-data"));
+  const QCommandLineOption data(
+      QStringLiteral("data"),
+      QStringLiteral("Folder of the databases (qvx-server-data in the working folder)."),
+      QStringLiteral("DIR"), QStringLiteral("qvx-server-data"));
   const QCommandLineOption demo(QStringLiteral("demo"),
-                                QStringLiteral("Seed demo data into databases it creates."));
+                                QStringLiteral("Seed demo data into databases it creates (off)."));
   const QCommandLineOption sessionIdle(QStringLiteral("session-idle"),
                                        QStringLiteral("Minutes after which an unused session ends (1440)."),
                                        QStringLiteral("MINUTES"), QStringLiteral("1440"));

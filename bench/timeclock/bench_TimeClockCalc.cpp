@@ -10,7 +10,10 @@
 
 #include <cstdio>
 #include <map>
+#include <sstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace {
 
@@ -108,6 +111,25 @@ BENCHMARK(BM_RecalculateAndPostDay)
 // record at each size, which stays level when the recalculation is linear.
 class TGoalReporter : public benchmark::ConsoleReporter {
 public:
+  // Colours only on a terminal, so that figures sent to a file read as text.
+  TGoalReporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Defaults : OO_Tabular) {}
+
+  // The machine's context as the library prints it, less its warning that the library itself was built
+  // for debugging (Debian's package is): the code measured is ours, built with optimisation.
+  bool ReportContext(const Context &context) override
+  {
+    std::ostream &err = GetErrorStream();
+    std::ostringstream text;
+    SetErrorStream(&text);
+    const bool ok = ConsoleReporter::ReportContext(context);
+    SetErrorStream(&err);
+    std::istringstream lines(text.str());
+    for (std::string line; std::getline(lines, line);)
+      if (line.find("Library was built as DEBUG") == std::string::npos)
+        err << line << '\n';
+    return ok;
+  }
+
   void ReportRuns(const std::vector<Run> &runs) override
   {
     ConsoleReporter::ReportRuns(runs);
