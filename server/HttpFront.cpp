@@ -26,6 +26,7 @@
 #include <mutex>
 #include <string_view>
 #include <thread>
+#include <utility>
 
 #include "framework/SysUtils.h"
 
@@ -1014,7 +1015,7 @@ void THttpFront::TLoop::Work(bool large)
       jobs.pop_front();
     }
     httplib::Response res;
-    res.body = std::move(spare);
+    res.body = std::exchange(spare, std::string()); // spare is empty until an answer is kept again
     res.body.clear();
     try {
       if (Clock::now() - job.Queued > std::chrono::milliseconds(Limits.QueueMs))

@@ -27,7 +27,7 @@ int main(int argc, char **argv)
   Global::ResourceID = 1;
   TDoorShopFrame *frame = host.FFrame;
   frame->OpenDataSets();
-  const QString view = args[3];
+  const QString &view = args[3];
   if (view != QLatin1String("list")) {
     TMemTable *orders = dmDoorShopClient->FDMTDoorShop;
     for (int row = 0; row < orders->RecordCount(); ++row)

@@ -49,7 +49,7 @@ public:
                        .arg(FServer->Port())
                        .toUtf8());
     FModules = std::make_unique<TProgramModules>();
-    if (const QString error =
+    if (QString error =
             ShowProgramLoggedIn(FForm, *FServer, Company, QStringLiteral("admin"), width, height, false);
         !error.isEmpty())
       return error;

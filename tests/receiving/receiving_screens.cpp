@@ -47,7 +47,7 @@ int main(int argc, char **argv)
     return 1;
   }
   TKestrowFrame *frame = host.FFrame;
-  const QString view = args[3];
+  const QString &view = args[3];
   Session().SetSiteHazardInfo(true);
   if (view == QLatin1String("scanner")) {
     frame->btnScanReset->click();

@@ -121,10 +121,10 @@ private slots:
       return;
     }
     QCOMPARE(rows.size(), qsizetype(origins.count(u'|') + 1));
-    for (const QJsonValue &row : rows) {
+    for (const auto &row : rows) {
       const QJsonArray items = row[QStringLiteral("elements")].toArray();
       QCOMPARE(items.size(), qsizetype(elements));
-      for (const QJsonValue &item : items)
+      for (const auto &item : items)
         QVERIFY(!item[QStringLiteral("distance")][QStringLiteral("text")].toString().contains(u"nan"));
     }
   }

@@ -51,6 +51,7 @@ void TVertScrollBox::resizeEvent(QResizeEvent *)
 
 void TVertScrollBox::wheelEvent(QWheelEvent *event)
 {
-  SetViewportPosition({0.0, double(FViewportY - event->angleDelta().y() / 4)});
+  const int step = event->angleDelta().y() / 4; // whole pixels: a wheel notch (120) scrolls 30
+  SetViewportPosition({0.0, double(FViewportY - step)});
   event->accept();
 }
