@@ -39,6 +39,7 @@ namespace {
 
 const QString CrLf = QStringLiteral("\r\n");
 const QString ScanFailure = QStringLiteral("An Error Occurred Processing Time Record!");
+const QString ScanShowsToday = QStringLiteral("Back to today: a scan clocks on today's date.");
 const QString TargetGone = QStringLiteral(
     "The time record this question was about has changed or is no longer listed. Nothing was changed.");
 
@@ -920,6 +921,17 @@ void TTimeClockFrame::ShowRecordError(const QString &result)
 
 // ---- Clocking
 
+void TTimeClockFrame::ShowDate(TDateTime date)
+{
+  {
+    const QSignalBlocker blocker(deTimeClockDate);
+    deTimeClockDate->setDate(date.ToQDate());
+  }
+  dmTimeClockClient->SetTimeClockDate(date);
+  FFromDate = date;
+  FToDate = date;
+}
+
 TDateTime TTimeClockFrame::ShownDate() const
 {
   return TDateTime::FromQDate(deTimeClockDate->date());
@@ -966,6 +978,12 @@ void TTimeClockFrame::ProcessScan(const QString &ScanData)
   TMemTable *employee = dmCaptureClient->FDMTEmployee;
   const QString name = employee->FieldByName(QStringLiteral("EmpName"))->AsString();
 
+  // A scan clocks on today: a list left on another date comes back to today first.
+  const TDateTime today = Date();
+  if (ShownDate() != today) {
+    ShowDate(today);
+    ShowMessage(ScanShowsToday);
+  }
   TimeClockRefreshActionExecute();
   TMemTable *table = TimeTable();
   const QString savedFilter = table->Filter();
@@ -974,17 +992,45 @@ void TTimeClockFrame::ProcessScan(const QString &ScanData)
   try {
     // The list shows the employee's day with the record to clock selected.
     QString result;
-    switch (dmTimeClockClient->LocateScannedRecord(scannedEmpID, name, ShownDate())) {
-    case TdmTimeClockClient::TScanAction::ClockInOut:
-      result = UpdateTimeClock();
-      break;
-    case TdmTimeClockClient::TScanAction::NewRecord:
-      result = InsertTimeClock(scannedEmpID, 0, savedFilter);
-      break;
-    case TdmTimeClockClient::TScanAction::AskBackIn:
-      AskBackIn(name, scannedEmpID);
-      break;
+    TdmTimeClockClient::TScanAction action =
+        dmTimeClockClient->LocateScannedRecord(scannedEmpID, name, ShownDate());
+    bool nightShift = false;
+    if (action != TdmTimeClockClient::TScanAction::ClockInOut) {
+      // Nothing open today: a night shift begun yesterday is clocked out on its own day.
+      const TDateTime yesterday = ShownDate().AddDays(-1);
+      RefreshData(yesterday, ShownDate());
+      if (dmTimeClockClient->LocateOpenRecord(scannedEmpID, name, yesterday)) {
+        nightShift = TdmTimeClockClient::IsNightShiftEnd(TimeField("StartTime")->AsDateTime(), ClockTime());
+        if (!nightShift)
+          ShowMessage(QStringLiteral("an open record of ") +
+                      QLocale().toString(yesterday.ToQDate(), QLocale::ShortFormat) +
+                      QStringLiteral(" needs an administrator"));
+      }
+      if (!nightShift)
+        action = dmTimeClockClient->LocateScannedRecord(scannedEmpID, name, ShownDate());
     }
+    if (nightShift)
+      result = UpdateTimeClock();
+    else
+      switch (action) {
+      case TdmTimeClockClient::TScanAction::ClockInOut:
+        // A second scan within the minute of the clock-in is a double read, not a clock-out.
+        if (TimeField("Status")->AsString() == TimeRecStatus::In &&
+            TimeField("StartTime")->AsDateTime() == ClockTime()) {
+          ShowMessage(QStringLiteral("clocked in at ") +
+                      ClockTime().ToQTime().toString(QStringLiteral("HH:mm")) +
+                      QStringLiteral("; scan again after a minute to clock out"));
+          break;
+        }
+        result = UpdateTimeClock();
+        break;
+      case TdmTimeClockClient::TScanAction::NewRecord:
+        result = InsertTimeClock(scannedEmpID, 0, savedFilter);
+        break;
+      case TdmTimeClockClient::TScanAction::AskBackIn:
+        AskBackIn(name, scannedEmpID);
+        break;
+      }
     ShowRecordError(result);
   } catch (...) {
     CloseScan(savedFilter, scannedEmpID);
@@ -1460,8 +1506,43 @@ void TTimeClockFrame::btnRecalcClick()
 {
   // A snapshot of the listed records: the posts may reorder and refilter the table.
   std::vector<qint64> ids;
-  for (int row = 0; row < ItemCount(); ++row)
+  QVariantList listed;
+  int approvals = 0;
+  TMemTable *table = TimeTable();
+  const qint64 current =
+      table->Active() && table->CurrentRowId() >= 0 ? TimeField("TIME_CLOCK_ID")->AsInteger() : 0;
+  for (int row = 0; row < ItemCount(); ++row) {
     ids.push_back(ItemTag(row));
+    listed << ItemTag(row);
+    if (table->Locate(QStringLiteral("TIME_CLOCK_ID"), qint64(ItemTag(row))) &&
+        TimeField("TimeRecApproved")->AsBoolean())
+      ++approvals;
+  }
+  if (current != 0)
+    table->Locate(QStringLiteral("TIME_CLOCK_ID"), current);
+  // The recalculation withdraws the day's approvals: never without asking.
+  if (approvals > 0) {
+    QVariantMap target;
+    target.insert(QStringLiteral("TIME_CLOCK_IDs"), listed);
+    Shell()->ShowMessageDlg(QStringLiteral("Recalc withdraws %1 approvals. Continue?").arg(approvals),
+                            dtYesNo, msgRecalcTimeClock, target);
+    return;
+  }
+  RecalcListed(ids);
+}
+
+void TTimeClockFrame::SetRecalcTimeClock(bool value, const QVariant &target)
+{
+  if (!value)
+    return;
+  std::vector<qint64> ids;
+  for (const QVariant &id : target.toMap().value(QStringLiteral("TIME_CLOCK_IDs")).toList())
+    ids.push_back(id.toLongLong());
+  Guarded([this, ids] { RecalcListed(ids); });
+}
+
+void TTimeClockFrame::RecalcListed(const std::vector<qint64> &ids)
+{
   try {
     dmTimeClockClient->RecalcRecords(ids);
   } catch (const EAbort &) {

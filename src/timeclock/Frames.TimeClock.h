@@ -151,6 +151,7 @@ public:
   void SetDeleteTimeClockRec(bool value, const QVariant &target) override;
   void SetInsertTimeClockRec(bool value, const QVariant &target) override;
   void SetApproveTimeClockRecs(bool value, const QVariant &target) override;
+  void SetRecalcTimeClock(bool value, const QVariant &target) override;
   TTimeClockListView *ListView1() const override { return FListView1; }
   void ResetPunchList() override;
 
@@ -216,6 +217,7 @@ public:
   void TimeClockGridActionExecute();
   void TimeClockApproveActionExecute();
   void btnRecalcClick();
+  void RecalcListed(const std::vector<qint64> &ids);
 
   // --- Clocking ---
   void ProcessScan(const QString &ScanData);
@@ -226,6 +228,8 @@ public:
   TDateTime ClockTime() const;
   // The date the list shows.
   TDateTime ShownDate() const;
+  // Shows `date` without loading it (the caller loads).
+  void ShowDate(TDateTime date);
 
   // --- Record editor ---
   TFrameStand *FrameStand1 = nullptr;

@@ -644,6 +644,19 @@ TdmTimeClockClient::TScanAction TdmTimeClockClient::LocateScannedRecord(qint32 e
   return TScanAction::AskBackIn;
 }
 
+bool TdmTimeClockClient::LocateOpenRecord(qint32 empId, const QString &empName, TDateTime date)
+{
+  TMemTable *t = FDMTTimeClock;
+  t->SetFilter(std::vector<TFilterTerm>{{QStringLiteral("EMP_ID"), TFilterOp::Equal, qint64(empId)},
+                                        {QStringLiteral("EmpName"), TFilterOp::Equal, empName},
+                                        {QStringLiteral("TIME_CLOCK_DATE"), TFilterOp::Equal, date},
+                                        {QStringLiteral("Status"), TFilterOp::Equal, TimeRecStatus::In}});
+  for (t->First(); !t->Eof(); t->Next())
+    if (F->StartTime->AsDateTime() != F->TIME_CLOCK_DATE->AsDateTime())
+      return true;
+  return false;
+}
+
 qint32 TdmTimeClockClient::CompletedEmpTimeID(qint32 empId, TDateTime date)
 {
   TMemTable *t = FDMTTimeClock;
@@ -714,12 +727,42 @@ void TdmTimeClockClient::ClockCurrentRecord(TDateTime at)
   if (FEdittingTimeRec)
     return;
   if (F->Status->AsString() == TimeRecStatus::In) {
+    const TDateTime end = ClockOutMoment(at);
+    const TDateTime start = F->StartTime->AsDateTime();
+    const bool nextDay = IsNightShiftEnd(start, end);
+    // Before the start (a clock behind, a clock-out on the record's date before it began) or after
+    // the night shift's hours: refused, nothing changed.
+    if (!nextDay && (end.DateOf() != F->TIME_CLOCK_DATE->AsDateTime().DateOf() || end < start))
+      throw Exception(EndBeforeStartText);
     F->Status->SetAsString(TimeRecStatus::Out);
-    F->CalcEndTime->SetAsDateTime(at);
+    if (nextDay != F->NEXT_DAY->AsBoolean())
+      F->NEXT_DAY->SetAsBoolean(nextDay);
+    F->CalcEndTime->SetAsDateTime(end);
   } else {
     F->Status->SetAsString(TimeRecStatus::In);
     F->CalcStartTime->SetAsDateTime(at);
   }
+}
+
+TDateTime TdmTimeClockClient::ClockOutMoment(TDateTime at) const
+{
+  // A clock time on the record's date before its start, taken the day after it began (an earlier
+  // day shown), is the night shift's end: now, on the next day, when the start lies no more than
+  // NightShiftHours before it.
+  const TDateTime start = F->StartTime->AsDateTime();
+  const TDateTime date = F->TIME_CLOCK_DATE->AsDateTime().DateOf();
+  if (at.DateOf() != date || at >= start)
+    return at;
+  const TDateTime now = Global::RoundDownToMultiple(Now(), TDateTime::MsPerMinute);
+  return now.DateOf() == date.AddDays(1) && MsBetween(now, start) <= NightShiftHours * TDateTime::MsPerHour
+             ? now
+             : at;
+}
+
+bool TdmTimeClockClient::IsNightShiftEnd(TDateTime start, TDateTime at)
+{
+  return at.DateOf() == start.DateOf().AddDays(1) && at >= start &&
+         MsBetween(at, start) <= NightShiftHours * TDateTime::MsPerHour;
 }
 
 void TdmTimeClockClient::ApplyClockTime(TField *field)
@@ -988,12 +1031,66 @@ void TdmTimeClockClient::WorkOnPostedDay(bool recompute)
   }
   if (!t->GotoRow(posted.Row))
     return;
-  if (F->RecCount->AsInteger() < 2) {
-    if (posted.Status == TimeRecStatus::Deleted)
-      CalcTimeRecValues(true);
+  if (posted.Status == TimeRecStatus::Deleted) {
+    RecomputeDayAfterDeletion();
     return;
   }
+  if (F->RecCount->AsInteger() < 2)
+    return;
   RedistributeDay();
+  t->GotoRow(posted.Row);
+}
+
+void TdmTimeClockClient::RecomputeDayAfterDeletion()
+{
+  // The deleted record stays in the table until the reload; the day is what remains of it.
+  TMemTable *t = FDMTTimeClock;
+  const TTimeClockFields::TPostedRow posted = F->Posted;
+  std::vector<TRowId> completed;
+  int remaining = 0;
+  for (int row = 0; row < t->RecordCount(); ++row) {
+    const QString status = ValueAsString(t->ViewValue(row, F->Status));
+    if (t->ViewRowId(row) == posted.Row || status == TimeRecStatus::Deleted ||
+        !FieldValuesEqual(t->ViewValue(row, F->EMP_ID), posted.EmpId) ||
+        !FieldValuesEqual(t->ViewValue(row, F->EmpName), posted.EmpName) ||
+        !FieldValuesEqual(t->ViewValue(row, F->TIME_CLOCK_DATE), posted.Date))
+      continue;
+    ++remaining;
+    if (status == TimeRecStatus::Out)
+      completed.push_back(t->ViewRowId(row));
+  }
+  if (remaining >= 2) {
+    RedistributeDay();
+    t->GotoRow(posted.Row);
+    return;
+  }
+  if (completed.empty()) {
+    CalcTimeRecValues(true);
+    return;
+  }
+  // One completed record left: its hours are its own again, as a recalculation gives them. A break
+  // of none that an earlier redistribution put on it (the day's break was on another record) goes.
+  FDayRecalcInProgress = true;
+  FRedistributing = true;
+  try {
+    if (!t->GotoRow(completed.front()))
+      throw Exception(QStringLiteral("A record of the day left the selection during the recalculation"));
+    t->Edit();
+    if (F->BreakOverride->AsBoolean() && F->CalcBreakMins->AsInteger() == 0 && F->BreakMins->AsInteger() == 0)
+      F->BreakOverride->SetAsBoolean(false);
+    CalcTimeRecValues(true);
+    t->Post();
+  } catch (...) {
+    if (t->Editing())
+      t->Cancel();
+    FRedistributing = false;
+    FDayRecalcInProgress = false;
+    F->Posted = posted;
+    throw;
+  }
+  FRedistributing = false;
+  FDayRecalcInProgress = false;
+  F->Posted = posted;
   t->GotoRow(posted.Row);
 }
 

@@ -110,6 +110,9 @@ public:
   // else the first without times, else the first not completed. With only completed records the
   // employee is asked back in; without any a new record is started. The caller restores its filter.
   TScanAction LocateScannedRecord(qint32 empId, const QString &empName, TDateTime date);
+  // Filters the time table to the employee's records of the date and makes current the first one
+  // clocked in with a start; false when there is none. The caller restores its filter.
+  bool LocateOpenRecord(qint32 empId, const QString &empName, TDateTime date);
   // The EMP_TIME_ID of the employee's first completed record of the date, whatever the filter
   // shows; -1 when the day has a record clocked in or no completed record.
   qint32 CompletedEmpTimeID(qint32 empId, TDateTime date);
@@ -122,8 +125,18 @@ public:
   // The same for the current time record's employee and day; the record is made current again.
   void OnCurrentRecordDay(const std::function<void()> &work);
   // Clocks the current time record out at `at` when it is clocked in, else in. The record is put in
-  // edit and left unposted; while the record editor is open nothing is toggled.
+  // edit and left unposted; while the record editor is open nothing is toggled. A clock-out on the
+  // day after the record began, no more than NightShiftHours after its start, ends it with Next Day
+  // (also when `at` is the time of day on an earlier shown date: the moment is then now). A clock-out
+  // before the start, or later, throws with the editor's end-before-start text; nothing is changed.
   void ClockCurrentRecord(TDateTime at);
+  // The longest shift a clock-out on the next day ends; an older open record needs an administrator.
+  static constexpr int NightShiftHours = 16;
+  // Whether a clock-out at `at` ends, with Next Day, a record begun at `start` the day before.
+  static bool IsNightShiftEnd(TDateTime start, TDateTime at);
+  // The editor's text for an end before the start.
+  static inline const QString EndBeforeStartText =
+      QStringLiteral("** Start Time Cannot Be > End Time! *** - Update Rejected!");
 
   // The clock-time bridge: a change of CalcStartTime or CalcEndTime of the current record puts that
   // time of day on the record's date into StartTime or EndTime. Other fields are left alone. It is the
@@ -201,6 +214,7 @@ private:
 
   // Parts of the post.
   void TakeStoredHoursSnapshot();
+  TDateTime ClockOutMoment(TDateTime at) const;
   // The current record's end as a moment: a day later than its time of day when it ends on the next day.
   TDateTime CurrentRecordEnd() const;
   void RejectPost(const QString &message);
@@ -214,6 +228,9 @@ private:
   // over the rows the filter shows; the posted record is current again afterwards.
   void WorkOnPostedDay(bool recompute);
   void RedistributeDay();
+  // After a deletion: the day of the records that remain, redistributed, or its one record computed
+  // alone.
+  void RecomputeDayAfterDeletion();
   void RecordPostFailure(const QString &message);
 
   TEmsProvider *FProvider;

@@ -28,6 +28,7 @@ void RegisterTimeClockModule(std::function<void()> openPunchList)
   module.Answers[msgUpdateTimeClockRec] = answer(&IPunchList::SetUpdateTimeClockRec);
   module.Answers[msgDeleteTimeClockRec] = answer(&IPunchList::SetDeleteTimeClockRec);
   module.Answers[msgApproveTimeClockRecs] = answer(&IPunchList::SetApproveTimeClockRecs);
+  module.Answers[msgRecalcTimeClock] = answer(&IPunchList::SetRecalcTimeClock);
   module.Answers[msgInsertTimeClockRec] = answer(&IPunchList::SetInsertTimeClockRec);
   module.AfterLogin = [openPunchList] {
     if (Session().AllowTimeClockAccess())

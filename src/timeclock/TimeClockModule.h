@@ -13,6 +13,7 @@ inline const QString UpdateFailure = QStringLiteral("An Error Occured Updating t
 enum TTimeClockMsgType : int {
   msgUpdateTimeClockRec = 4,   // clock the employee in or out
   msgDeleteTimeClockRec = 5,   // delete the time record
+  msgRecalcTimeClock = 6,      // recalculate the listed records, withdrawing their approvals
   msgApproveTimeClockRecs = 7, // approve or unapprove the listed records
   msgInsertTimeClockRec = 8,   // clock the employee back in
 };
@@ -26,6 +27,7 @@ public:
   virtual void SetDeleteTimeClockRec(bool value, const QVariant &target) = 0;
   virtual void SetInsertTimeClockRec(bool value, const QVariant &target) = 0;
   virtual void SetApproveTimeClockRecs(bool value, const QVariant &target) = 0;
+  virtual void SetRecalcTimeClock(bool value, const QVariant &target) = 0;
   // The list that keeps the keyboard focus for the badge scanner.
   virtual QWidget *ListView1() const = 0;
   // Logout: the next user starts without the editor, the approval mode or the filters of this one.

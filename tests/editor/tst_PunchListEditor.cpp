@@ -774,6 +774,26 @@ private slots:
     QCOMPARE(FFrame->ItemIndex(), 0);
   }
 
+  // C27: 07:00-11:07 and 11:30-16:00; the afternoon deleted. The morning alone is what a scan in and
+  // out or Recalc Time gives it: 4.12 raw hours, a day of q(4.12) = 4; the first break (from 4 h)
+  // 15 minutes; 4.12 - 0.25 = 3.87 -> 3.75 regular; 4 - 0.25 = 3.75 worked, 8 - 3.75 = 4.25 absent.
+  void deletionLeavesTheDayOfTheRecordsThatRemain()
+  {
+    const qint64 morning = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 11, 7));
+    const qint64 afternoon = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 11, 30), At(FDay, 16, 0));
+    Open();
+    // The day as the posts leave it: redistributed over both records.
+    QTest::mouseClick(FFrame->btnRecalc, Qt::LeftButton);
+    CloseDialogs();
+    EditRecord(afternoon);
+    QTest::mouseClick(Editor()->btnTimeClockDelete, Qt::LeftButton);
+    Answer(true);
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    const TStored r = Only(Abbott);
+    QCOMPARE(r.Id, morning);
+    QCOMPARE((QList<double>{r.Reg, r.Absentee}), (QList<double>{3.75, 4.25}));
+  }
+
   void deleteRefusedByTheChecksKeepsTheRecord()
   {
     const qint64 id = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0));

@@ -413,6 +413,30 @@ private slots:
     QVERIFY(FGrid->isVisible());
   }
 
+  // C27: 07:00-11:07 and 11:30-16:00, the afternoon deleted. Both posted: 8.62 raw, 45 break
+  // minutes off the afternoon, the morning q(4.12) = 4 regular with a break of none. Deleted: the
+  // morning alone as a scan or Recalc Time gives it: 4.12 - 0.25 = 3.87 -> 3.75 regular, a day of
+  // q(4.12) = 4 less 0.25 = 3.75 worked, 4.25 absent.
+  void deletionLeavesTheDayOfTheRecordsThatRemain()
+  {
+    const qint64 morning =
+        AddWorked(QStringLiteral("O"), FDay, QTime(7, 0), QTime(11, 7), 4.12, 3.75, 15, 4.25);
+    const qint64 afternoon = AddWorked(QStringLiteral("I"), FDay, QTime(11, 30), QTime(), 0, 0, 0, 0);
+    ShowRange(afternoon);
+    QVERIFY(FGrid->gridTimeClockEdit->model()->setData(Cell("CalcEndTime"), QTime(16, 0), Qt::EditRole));
+    BindNavigatorClick(TNavigateButton::Post);
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QCOMPARE(Stored(morning).Reg, 4.0);
+
+    QVERIFY(Table()->Locate(QStringLiteral("TIME_CLOCK_ID"), afternoon));
+    BindNavigatorClick(TNavigateButton::Delete);
+    Dialog()->btnYes->click();
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QVERIFY(StoredStatus(afternoon) != QLatin1String("O"));
+    const TStoredHours h = Stored(morning);
+    QCOMPARE((QList<double>{h.Reg, h.OT, h.Absentee}), (QList<double>{3.75, 0, 4.25}));
+  }
+
   void navigatorPostReloadsAndKeepsTheRecord()
   {
     const qint64 id = AddRecord(Abbott, QStringLiteral("O"), FDay, 7, 15);

@@ -447,20 +447,142 @@ private slots:
     QCOMPARE(second[0].Start, At(FDay, 9, 0));
   }
 
-  void administratorClocksAnEarlierDay()
+  // A tablet left on another date: the scan clocks on today, the list comes back to today first and
+  // says so.
+  void scanClocksOnToday()
   {
     Open(true);
-    const TDateTime earlier = FDay.AddDays(-2);
+    const TDateTime earlier = FDay.AddDays(-1);
+    FFrame->deTimeClockDate->setFocus();
     FFrame->deTimeClockDate->setDate(earlier.ToQDate()); // the administrator picks the date
     QCOMPARE(FFrame->FromDate(), earlier);
-    QCOMPARE(dmTimeClockClient->TimeClockDate(), earlier);
-    SetClock(At(FDay, 9, 5, 30));
+    SetClock(At(FDay, 0, 45, 30));
+    FFrame->ListView1()->setFocus();
     Scan(QStringLiteral("E-6"));
-    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
-    const QList<TRecord> records = Records(6, earlier);
+    QCOMPARE(DialogText(), QStringLiteral("Back to today: a scan clocks on today's date."));
+    const QList<TRecord> records = Records(6, FDay);
     QCOMPARE(records.size(), 1);
-    QCOMPARE(records[0].Start, At(earlier, 9, 5));
-    QCOMPARE(Records(6, FDay).size(), 0);
+    QCOMPARE(records[0].Start, At(FDay, 0, 45));
+    QCOMPARE(Records(6, earlier).size(), 0);
+    QCOMPARE(FFrame->ShownDate(), FDay);
+    QCOMPARE(FFrame->FromDate(), FDay);
+    QCOMPARE(dmTimeClockClient->TimeClockDate(), FDay);
+    QVERIFY(RowOf(EmployeeName(6)) >= 0);
+  }
+
+  // A badge read twice within a second: the second read would end the record in the minute it began.
+  void doubleScanIsNotAClockOut()
+  {
+    Open(false);
+    SetClock(At(FDay, 1, 1, 10));
+    Scan(QStringLiteral("E-8"));
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    SetClock(At(FDay, 1, 1, 50));
+    Scan(QStringLiteral("E-8"));
+    QCOMPARE(DialogText(), QStringLiteral("clocked in at 01:01; scan again after a minute to clock out"));
+    const QList<TRecord> records = Records(8, FDay);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records[0].Status, QStringLiteral("I"));
+    QCOMPARE(records[0].End, FDay);
+    CloseDialogs();
+    // A minute on, the scan clocks out.
+    SetClock(At(FDay, 1, 2, 0));
+    Scan(QStringLiteral("E-8"));
+    QCOMPARE(Records(8, FDay).at(0).Status, QStringLiteral("O"));
+  }
+
+  // The night shift: Easton (5) clocked in on Monday at 22:00 and out at 06:00 on Tuesday is paid on
+  // Monday what 07:00-15:00 pays: 8 raw hours; breaks 15 (from 4 h) + 30 (from 6 h), the paid break
+  // not (8 is not below 8): 45 minutes; 8 - 0.75 = 7.25 regular, 0 overtime, 8 - 7.25 = 0.75 absent.
+  // Tuesday gets no record.
+  void nightShiftIsClockedOutOnItsDay_data()
+  {
+    QTest::addColumn<bool>("tap"); // an administrator's tap on Monday's list, else a scan on Tuesday's
+    QTest::newRow("scan") << false;
+    QTest::newRow("tap") << true;
+  }
+  void nightShiftIsClockedOutOnItsDay()
+  {
+    QFETCH(bool, tap);
+    const TDateTime tuesday = FDay.AddDays(1);
+    const qint64 id = AddRecord(5, QStringLiteral("I"), At(FDay, 22, 0), FDay, FDay);
+    SetClock(At(tuesday, 6, 0, 20));
+    Open(tap);
+    if (tap) {
+      FFrame->deTimeClockDate->setFocus();
+      FFrame->deTimeClockDate->setDate(FDay.ToQDate());
+      const int row = RowOf(EmployeeName(5));
+      QVERIFY(row >= 0);
+      TapButton(row);
+      QCOMPARE(DialogText(), QStringLiteral("Clock Out  Employee: %1?").arg(EmployeeName(5)));
+      Press(Dialog()->btnYes);
+    } else {
+      Scan(QStringLiteral("E-5"));
+    }
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    const QList<TRecord> records = Records(5, FDay);
+    QCOMPARE(records.size(), 1);
+    const TRecord &r = records[0];
+    QCOMPARE(r.Id, id);
+    QCOMPARE(r.Status, QStringLiteral("O"));
+    QCOMPARE(r.End, At(FDay, 6, 0)); // the time of day on the record's date, with Next Day
+    QCOMPARE((QList<double>{r.Reg, r.OT, r.DT, r.Absentee}), (QList<double>{7.25, 0, 0, 0.75}));
+    QSqlQuery q(Db());
+    q.prepare(QStringLiteral("SELECT NEXT_DAY FROM TIME_CLOCK WHERE TIME_CLOCK_ID = ?"));
+    q.addBindValue(id);
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toInt(), 1);
+    QCOMPARE(Records(5, tuesday).size(), 0);
+  }
+
+  // An open record older than a night shift (Monday 10:00, 20 hours before Tuesday 06:00) is not
+  // closed by a scan: it is named for an administrator, and the scan clocks in as today.
+  void openRecordOfTwentyHoursNeedsAnAdministrator()
+  {
+    const TDateTime tuesday = FDay.AddDays(1);
+    AddRecord(5, QStringLiteral("I"), At(FDay, 10, 0), FDay, FDay);
+    SetClock(At(tuesday, 6, 0, 20));
+    Open(false);
+    Scan(QStringLiteral("E-5"));
+    QCOMPARE(DialogText(), QStringLiteral("an open record of %1 needs an administrator")
+                               .arg(QLocale().toString(FDay.ToQDate(), QLocale::ShortFormat)));
+    const QList<TRecord> monday = Records(5, FDay);
+    QCOMPARE(monday.size(), 1);
+    QCOMPARE(monday[0].Status, QStringLiteral("I"));
+    QCOMPARE(monday[0].End, FDay);
+    const QList<TRecord> today = Records(5, tuesday);
+    QCOMPARE(today.size(), 1);
+    QCOMPARE(today[0].Status, QStringLiteral("I"));
+    QCOMPARE(today[0].Start, At(tuesday, 6, 0));
+  }
+
+  // A clock behind (the record began at 06:30, the clock says 00:36 of the same day): the clock-out
+  // is refused with the editor's text and nothing is stored.
+  void clockOutBeforeTheStartIsRefused_data()
+  {
+    QTest::addColumn<bool>("tap");
+    QTest::newRow("scan") << false;
+    QTest::newRow("tap") << true;
+  }
+  void clockOutBeforeTheStartIsRefused()
+  {
+    QFETCH(bool, tap);
+    AddRecord(1, QStringLiteral("I"), At(FDay, 6, 30), FDay, FDay);
+    SetClock(At(FDay, 0, 36, 5));
+    Open(tap);
+    if (tap) {
+      TapButton(RowOf(EmployeeName(1)));
+      Press(Dialog()->btnYes);
+    } else {
+      Scan(QStringLiteral("E-1"));
+    }
+    QCOMPARE(DialogText(), QStringLiteral("An Error Occurred Processing Time Record!\r\n"
+                                          "** Start Time Cannot Be > End Time! *** - Update Rejected!"));
+    const QList<TRecord> records = Records(1, FDay);
+    QCOMPARE(records.size(), 1);
+    QCOMPARE(records[0].Status, QStringLiteral("I"));
+    QCOMPARE(records[0].End, FDay);
+    QCOMPARE(records[0].CalcEnd, FDay);
   }
 
   void tapOnTheStatusButton_data()
@@ -783,6 +905,39 @@ private slots:
     const QList<TRecord> absent = Records(2, FDay);
     QCOMPARE(absent[0].AbsenteeCode, 1);
     QCOMPARE(absent[0].Absentee, 10.0);
+  }
+
+  // Recalc Time withdraws the day's approvals: it asks first, and No (the default) keeps them.
+  void recalculationAsksBeforeWithdrawingApprovals_data()
+  {
+    QTest::addColumn<bool>("yes");
+    QTest::newRow("no keeps the approvals") << false;
+    QTest::newRow("yes recalculates") << true;
+  }
+  void recalculationAsksBeforeWithdrawingApprovals()
+  {
+    QFETCH(bool, yes);
+    for (int emp : {1, 2}) {
+      const qint64 id = AddRecord(emp, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 37), FDay);
+      Exec(QStringLiteral("UPDATE TIME_CLOCK SET TimeRecApproved = 1 WHERE TIME_CLOCK_ID = ?"), {id});
+    }
+    AddRecord(3, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 37), FDay);
+    Open(true);
+    QTest::mouseClick(FFrame->btnRecalc, Qt::LeftButton);
+    QCOMPARE(DialogText(), QStringLiteral("Recalc withdraws 2 approvals. Continue?"));
+    Press(yes ? Dialog()->btnYes : Dialog()->btnNo);
+    if (yes)
+      QCOMPARE(DialogText(), QStringLiteral("Timeclock Recalculation Completed"));
+    else
+      QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QSqlQuery q(Db());
+    q.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM TIME_CLOCK WHERE TIME_CLOCK_DATE = ? AND TimeRecApproved <> 0"));
+    q.addBindValue(FDay.Ms());
+    QVERIFY(q.exec() && q.next());
+    QCOMPARE(q.value(0).toInt(), yes ? 0 : 2);
+    // The records were stored without hours; only the recalculation gives them the rules' 7.75.
+    QCOMPARE(Records(1, FDay).at(0).Reg, yes ? 7.75 : 0.0);
   }
 
   void logoutResetsTheScreen()

@@ -26,6 +26,7 @@ public:
   {
     Record("Approve", value, target);
   }
+  void SetRecalcTimeClock(bool value, const QVariant &target) override { Record("Recalc", value, target); }
   QWidget *ListView1() const override { return FList; }
   void ResetPunchList() override { Calls << QStringLiteral("Reset"); }
 
