@@ -194,11 +194,10 @@ void TTimeClockEditFrame::BuildControls()
       ShowError(e);
     }
   });
-  auto *endRow = new QHBoxLayout;
-  endRow->addWidget(teEndTime, 1);
-  endRow->addWidget(chkNextDay);
   form->addRow(QStringLiteral("Start Time:"), teStartTime);
-  form->addRow(QStringLiteral("End Time:"), endRow);
+  form->addRow(QStringLiteral("End Time:"), teEndTime);
+  // A line of its own: beside the end time it was cut to "Next D" at 420 px.
+  form->addRow(QString(), chkNextDay);
 
   edRegHrs = NewDisplayEdit(this, QStringLiteral("edRegHrs"));
   edOTHrs = NewDisplayEdit(this, QStringLiteral("edOTHrs"));

@@ -17,6 +17,7 @@
 #include <QAbstractButton>
 #include <QAbstractScrollArea>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHash>
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSqlQuery>
+#include <QStyleOptionButton>
 #include <QToolButton>
 #include <QtTest>
 
@@ -316,6 +318,16 @@ private slots:
     FFrame->TimeClockApproveAction->trigger();
     FFrame->TimeClockAddAction->trigger();
     check("record editor");
+    // "Next Day" is not cut ("Next D" at 420).
+    {
+      QCheckBox *box = FFrame->FTimeClockEditFrame->Frame()->chkNextDay;
+      QStyleOptionButton option;
+      option.initFrom(box);
+      option.text = box->text();
+      const int room = box->style()->subElementRect(QStyle::SE_CheckBoxContents, &option, box).width();
+      const int text = box->fontMetrics().horizontalAdvance(box->text());
+      QVERIFY2(text <= room, qPrintable(QStringLiteral("%1 px of text in %2").arg(text).arg(room)));
+    }
     FFrame->ResetPunchList();
 
     // The calendar's month and year buttons are touch targets too: it needs the width of a phone.
