@@ -258,9 +258,6 @@ private slots:
     QTest::newRow("the server says close") << QList<TReply>{closing, closing, closing} << 3 << 3;
     QTest::newRow("the server closes an idle connection")
         << QList<TReply>{{Ok, 0, true}, {Ok}, {Ok, 0, true}} << 2 << 3;
-    // The second request reaches a kept connection the server then drops: it is sent again, once.
-    QTest::newRow("a kept connection drops the request")
-        << QList<TReply>{{Ok}, {{}, 0, true, true}, {Ok}, {Ok}} << 2 << 4;
     QTest::newRow("HTTP/1.0 without keep-alive")
         << QList<TReply>{{"HTTP/1.0 200 OK\r\nContent-Type: text/plain\r\nContent-Length: 5\r\n\r\nhello"},
                          {Ok},
@@ -280,6 +277,62 @@ private slots:
     }
     QCOMPARE(server.Connections(), connections);
     QCOMPARE(server.Requests().size(), requestsSeen);
+  }
+
+  // The server reads a request on a kept connection and drops it unanswered: the server may have acted on
+  // it, so it is not sent again; the failure says it may have arrived, and the next request goes on a new
+  // connection.
+  void keptConnectionDropsTheRequest_data()
+  {
+    QTest::addColumn<QByteArray>("method");
+    QTest::newRow("GET") << QByteArray("GET");
+    QTest::newRow("POST") << QByteArray("POST");
+  }
+  void keptConnectionDropsTheRequest()
+  {
+    QFETCH(QByteArray, method);
+    TScriptServer server({{Ok}, {{}, 0, true, true}, {Ok}});
+    THttpTransport transport;
+    QCOMPARE(Outcome(transport, server.Port()), QStringLiteral("200 text/plain hello"));
+    THttpRequest request;
+    request.Method = method;
+    request.Url = QUrl(QStringLiteral("http://127.0.0.1:%1/punch").arg(server.Port()));
+    request.Body = method == "POST" ? QByteArray("{\"in\":1}") : QByteArray();
+    request.TimeoutMs = 2000;
+    try {
+      transport.Execute(request);
+      QFAIL("a dropped request was answered");
+    } catch (const ENetworkError &error) {
+      QCOMPARE(error.Message(),
+               QStringLiteral("The server at 127.0.0.1:%1 closed the connection without answering")
+                   .arg(server.Port()));
+      QVERIFY(error.MayHaveArrived());
+    }
+    QCOMPARE(server.Requests().size(), 2);
+    QCOMPARE(Outcome(transport, server.Port()), QStringLiteral("200 text/plain hello"));
+    QCOMPARE(server.Requests().size(), 3);
+    QCOMPARE(server.Connections(), 2);
+  }
+
+  // Nothing of a request goes out to a port where nothing listens: it cannot have arrived.
+  void refusedCannotHaveArrived()
+  {
+    int port = 0;
+    {
+      TScriptServer gone({});
+      port = gone.Port();
+    }
+    THttpTransport transport;
+    THttpRequest request;
+    request.Method = "POST";
+    request.Url = QUrl(QStringLiteral("http://127.0.0.1:%1/punch").arg(port));
+    request.Body = "x";
+    try {
+      transport.Execute(request);
+      QFAIL("a closed port answered");
+    } catch (const ENetworkError &error) {
+      QVERIFY(!error.MayHaveArrived());
+    }
   }
 
   // What goes out: the request line, our headers and the caller's, and a body of any size whole.

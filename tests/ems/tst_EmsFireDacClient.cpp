@@ -153,12 +153,19 @@ private slots:
       row("redirect") << "answer" << 301 << "text/html"
                       << "moved"
                       << "The server refused the request (HTTP 301)";
+      // A post says whether it may have been stored: one that went out and got no answer may have been.
       row("stalled answer") << "stall" << 0 << ""
                             << ""
-                            << "No answer from the server at 127.0.0.1:%1 within 0.3 seconds";
+                            << QString(post ? "Sent, outcome unknown: " : "") +
+                                   "No answer from the server at 127.0.0.1:%1 within 0.3 seconds";
       row("server down") << "down" << 0 << ""
                          << ""
-                         << "Connection refused by the server at 127.0.0.1:%1";
+                         << QString(post ? "Not sent: " : "") +
+                                "Connection refused by the server at 127.0.0.1:%1";
+      row("gateway") << "answer" << 502 << "text/html"
+                     << "<html>Bad Gateway</html>"
+                     << (post ? "Sent, outcome unknown: a gateway answered HTTP 502 in place of the server"
+                              : "A gateway answered HTTP 502 in place of the server");
     }
     QTest::newRow("load: wrong content type") << false << "answer" << 200 << "application/json"
                                               << "{}"

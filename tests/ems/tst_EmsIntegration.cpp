@@ -1,6 +1,7 @@
 #include "framework/data/MemTable.h"
 #include "framework/ems/BackendAuth.h"
 #include "framework/ems/EmsFireDacClient.h"
+#include "framework/ems/SendOutcome.h"
 
 #include "EmsTestSession.h"
 #include "TestServer.h"
@@ -217,9 +218,11 @@ private:
     try {
       post();
       QFAIL("the server took a record of an unknown employee");
-    } catch (const EEmsHttpError &e) {
-      QVERIFY(e.Code() >= 400);
-      QVERIFY(!e.Description().isEmpty() || !e.Error().isEmpty());
+    } catch (const ESendFailed &e) {
+      QCOMPARE(e.Kind(), TSendFailure::Refused);
+      QVERIFY(e.Status() >= 400);
+      QVERIFY2(!e.Message().startsWith(QLatin1String("The server refused the request")),
+               qPrintable(e.Message()));
     }
     QCOMPARE(records.ChangeCount(), 1);
     load();

@@ -1,4 +1,5 @@
 #include "framework/SysUtils.h"
+#include "framework/ems/SendOutcome.h"
 #include "framework/ui/OverlayDialog.h"
 #include "framework/ui/Shell.h"
 
@@ -342,6 +343,69 @@ private slots:
     QVERIFY(!overlay.IsOpen());
     QTest::keyClick(view.Behind, Qt::Key_S, Qt::ControlModifier);
     QCOMPARE(fired.count(), 1);
+  }
+
+  // A send's failure stays until tapped: a scan typed meanwhile is refused and taken by nobody, the end of
+  // a wait does not hide it, and a message that comes meanwhile waits behind it.
+  void aSendFailureStaysUntilTapped()
+  {
+    TShellModule module;
+    module.Name = QStringLiteral("badges");
+    module.IsScan = [](const QString &line) { return line.startsWith("E-", Qt::CaseInsensitive); };
+    TShellModules::Register(module);
+    TWidgetView view;
+    TOverlayDialog overlay([&] { return &view; });
+    view.Window.show();
+    QApplication::setActiveWindow(&view.Window);
+    QVERIFY(QTest::qWaitForWindowActive(&view.Window));
+    view.Behind->setFocus();
+    overlay.Show(QStringLiteral("Sent, outcome unknown: ..."), dtOK, msgSendFailure);
+    QVERIFY(overlay.FailureShown());
+    QTest::keyClicks(view.Behind, QStringLiteral("E-6"));
+    QTest::keyClick(view.Behind, Qt::Key_Return);
+    QVERIFY(overlay.FailureShown());
+    QCOMPARE(view.Refusal->text(), QStringLiteral("Scan not taken: press OK first."));
+    QCOMPARE(view.Behind->text(), QString());
+    QCOMPARE(view.Returns, 0);
+
+    overlay.HideWorking();
+    overlay.Show(QStringLiteral("An Error Occurred Finding Time Records!"), dtOK, msgNone);
+    QVERIFY(overlay.FailureShown());
+    // Enter alone is a tap on OK: the failure closes and the message that waited shows.
+    QTest::keyClick(view.Behind, Qt::Key_Return);
+    QCOMPARE(overlay.MsgType(), int(msgSendFailure));
+    QVERIFY(overlay.IsOpen());
+    QVERIFY(!overlay.FailureShown());
+    // That one is an ordinary information: a scan closes it and reaches the screen.
+    QTest::keyClicks(view.Behind, QStringLiteral("E-7"));
+    QTest::keyClick(view.Behind, Qt::Key_Return);
+    QVERIFY(!overlay.IsOpen());
+    QCOMPARE(view.Behind->text(), QStringLiteral("E-7"));
+    QCOMPARE(view.Returns, 1);
+  }
+
+  // ShowFailure shows a send's failure as one, and anything else as an ordinary information.
+  void showFailureKnowsASendFailure()
+  {
+    struct TShell : IShell {
+      QList<int> Shown; // message types
+      void ShowMessageDlg(const QString &, int, int msgType, const QVariant &) override { Shown << msgType; }
+      void HideMessageDlg() override {}
+      void GetConnection() override {}
+      bool DetectInternetAsync() override { return false; }
+      QAction *Action(const QString &) const override { return nullptr; }
+      TFrameStand *FrameStand() const override { return nullptr; }
+      QWidget *FrameParent(TFrameParent) const override { return nullptr; }
+      TFrameInfoBase *&FrameSlot(const QString &) override { return FSlot; }
+      void HideDrawer() override {}
+      TFrameInfoBase *FSlot = nullptr;
+    } shell;
+    SetShell(&shell);
+    ShowFailure(ESendFailed(TSendFailure::Refused, QStringLiteral("refused")));
+    ShowFailure(Exception(QStringLiteral("other")));
+    ShowFailure(EAbort());
+    SetShell(nullptr);
+    QCOMPARE(shell.Shown, QList<int>({msgSendFailure, msgNone}));
   }
 
   void aFailingAnswerLeavesTheQueueWorking()

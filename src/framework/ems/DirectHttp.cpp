@@ -250,7 +250,8 @@ QByteArray RequestHead(const THttpRequest &request)
     if (name.isEmpty() || name.contains('\r') || name.contains('\n') || name.contains(':') ||
         value.contains('\r') || value.contains('\n'))
       throw ENetworkError(QStringLiteral("The header %1 cannot be sent: it holds a line break")
-                              .arg(QString::fromLatin1(name.left(40))));
+                              .arg(QString::fromLatin1(name.left(40))),
+                          false);
     if (ours.contains(name.toLower()))
       continue;
     typed = typed || name.compare("content-type", Qt::CaseInsensitive) == 0;
@@ -303,6 +304,8 @@ public:
 
   TEnd Outcome() const { return FEnd; }
   const QString &Failure() const { return FFailure; }
+  // Whether any of the request went out: a server can only have acted on what was written.
+  bool MayHaveArrived() const { return FSentBytes > 0; }
   bool Reusable() const
   {
     return FEnd == TEnd::Answered && !FAnswer.CloseAfter && FSent && FAnswer.In.isEmpty();
@@ -330,10 +333,12 @@ private:
         .arg(Host(FRequest.Url), QString::fromLocal8Bit(std::strerror(error)));
   }
 
-  // The connection broke: a reused one that broke before any answer came gets the request again.
+  // The connection broke. Only a kept connection found broken before a byte of the request went out gets
+  // the request again: once any of it is written, the server may have acted on it, so sending it again
+  // could store it twice.
   bool Broke(int error)
   {
-    if (FReused && !FGotAny)
+    if (FReused && FSentBytes == 0)
       return End(TEnd::Retry);
     if (error == ECONNREFUSED)
       return End(TEnd::Failed, Refused(FRequest.Url));
@@ -393,8 +398,6 @@ private:
           break;
         }
         FSentBytes += sent;
-        // While the body goes out, the time limit counts from the last part that went.
-        FDeadline = TClock::now() + std::chrono::milliseconds(FRequest.TimeoutMs);
       }
       if (FSentBytes == FHead.size() + FRequest.Body.size()) {
         FSent = true;
@@ -430,7 +433,6 @@ private:
         }
         return Broke(0);
       }
-      FGotAny = true;
       switch (FAnswer.Take(FHeadRequest)) {
       case TAnswer::TProgress::Done:
         return End(TEnd::Answered);
@@ -450,12 +452,11 @@ private:
   const bool FReused;
   const QByteArray FHead;
   const bool FHeadRequest;
-  TClock::time_point FDeadline;
+  const TClock::time_point FDeadline;
   TState FState = TState::Connecting;
   qsizetype FSentBytes = 0;
   bool FSent = false;
   int FSendError = 0;
-  bool FGotAny = false;
   TAnswer FAnswer;
   TEnd FEnd = TEnd::Failed;
   QString FFailure;
@@ -554,7 +555,7 @@ THttpResponse TDirectHttp::Execute(const THttpRequest &request)
     case TExchange::TEnd::Retry:
       continue;
     case TExchange::TEnd::Failed:
-      throw ENetworkError(exchange.Failure());
+      throw ENetworkError(exchange.Failure(), exchange.MayHaveArrived());
     case TExchange::TEnd::Answered:
       if (exchange.Reusable())
         pool->Give(exchange.ReleaseSocket(), peer.Key);
@@ -575,7 +576,7 @@ bool TDirectHttp::Takes(const THttpRequest &)
 
 THttpResponse TDirectHttp::Execute(const THttpRequest &)
 {
-  throw ENetworkError(QStringLiteral("Not available on this system"));
+  throw ENetworkError(QStringLiteral("Not available on this system"), false);
 }
 
 #endif

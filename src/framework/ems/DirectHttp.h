@@ -11,8 +11,9 @@
 // no thread stands between the caller and the server. Each hand-over between threads costs far more
 // here than the server takes for a small answer, and a badge scan makes four requests.
 // The caller waits as THttpTransport::Execute says (MainThreadWait). Connections are kept open for the
-// next request; one the server has closed meanwhile is replaced, and a request that finds it closed
-// before any answer came is sent again once on a new connection.
+// next request; each is tested before it is written to (one the server has closed meanwhile is replaced),
+// and a request is sent again, once on a new connection, only when its kept connection broke before a
+// byte of it was written. One that may have reached the server is never sent again.
 class TDirectHttp {
 public:
   TDirectHttp();

@@ -1,5 +1,8 @@
 #include "EmsFireDacClient.h"
 
+#include "SendOutcome.h"
+#include "framework/Logging.h"
+
 #include "framework/data/FDJson.h"
 #include "framework/data/MemTable.h"
 
@@ -80,16 +83,36 @@ void TEmsFireDacClient::PostUpdates(TMemTable &table, const TRunner &run)
     response =
         FProvider->Execute("POST", FResource, FParams, FAuth, FireDacHeaders(true), FDJsonWrite(document));
   };
-  if (run)
-    run(post);
-  else
-    post();
-  CheckEmsResponse(response);
+  // Every failure leaves its trace, whoever shows it.
+  const auto fail = [this](const ESendFailed &failure) {
+    qCWarning(lcNet).noquote() << "Post to" << FResource << "failed:" << failure.Message();
+    throw failure;
+  };
+  try {
+    if (run)
+      run(post);
+    else
+      post();
+  } catch (const ENetworkError &e) {
+    fail(SendFailure(e));
+  }
+  const int status = response.StatusCode;
+  if (IsGatewayStatus(status))
+    fail(ESendFailed(TSendFailure::Unknown, GatewayText(status), status));
+  try {
+    CheckEmsResponse(response);
+  } catch (const EEmsHttpError &e) {
+    fail(ESendFailed(TSendFailure::Refused, e.Message(), status));
+  }
   if (!response.Body.isEmpty()) {
     if (IsFireDac(response))
-      throw Exception(QStringLiteral("Unexpected errors applying updates:\n") +
-                      QString::fromUtf8(response.Body));
-    UnexpectedContentType(response);
+      fail(ESendFailed(TSendFailure::Refused,
+                       QStringLiteral("Unexpected errors applying updates:\n") +
+                           QString::fromUtf8(response.Body),
+                       status));
+    fail(ESendFailed(
+        TSendFailure::Refused,
+        QStringLiteral("Unexpected content type: %1").arg(QString::fromUtf8(response.ContentType)), status));
   }
   table.CommitUpdates();
 }

@@ -41,7 +41,8 @@ public:
   using TRunner = std::function<void(const std::function<void()> &work)>;
 
   // POSTs the change log of `table` to the resource (which names its database, "...?Database=X").
-  // Only a 2xx answer with an empty body commits the change log; anything else raises and keeps it.
+  // Only a 2xx answer with an empty body commits the change log; anything else raises ESendFailed, which
+  // says whether the change was not sent, refused, or may have been stored, and keeps the change log.
   // `run` runs the writing of the body and the request; the table is only touched by the caller.
   void PostUpdates(TMemTable &table, const TRunner &run = {});
 

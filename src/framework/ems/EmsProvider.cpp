@@ -14,6 +14,9 @@ QString HttpErrorText(int code, const QString &error, const QString &description
   QString text = error;
   if (!description.isEmpty())
     text = text.isEmpty() ? description : text + QStringLiteral(". ") + description;
+  // 502, 503 and 504 without the server's own words come from a gateway in front of it: no refusal.
+  if (text.isEmpty() && (code == 502 || code == 503 || code == 504))
+    return QStringLiteral("A gateway answered HTTP %1 in place of the server").arg(code);
   if (text.isEmpty())
     return QStringLiteral("The server refused the request (HTTP %1)").arg(code);
   return QStringLiteral("%1 (HTTP %2)").arg(text).arg(code);
@@ -105,7 +108,7 @@ QUrl TEmsProvider::ResourceUrl(const QString &resource, const TEmsParams &params
   if (!query.isEmpty())
     url.setQuery(QString::fromLatin1(query.join('&')), QUrl::StrictMode);
   if (!url.isValid() || url.host().isEmpty() || FURLPort <= 0 || FURLPort > 65535)
-    throw ENetworkError(QStringLiteral("Invalid server address: %1:%2").arg(FURLHost).arg(FURLPort));
+    throw ENetworkError(QStringLiteral("Invalid server address: %1:%2").arg(FURLHost).arg(FURLPort), false);
   return url;
 }
 

@@ -16,7 +16,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <future>
+#include <limits>
 #include <mutex>
 
 #ifdef Q_OS_LINUX
@@ -31,20 +33,20 @@ struct THttpTransport::TOperation {
   THttpRequest Request;
   std::promise<THttpResponse> Promise;
   std::atomic<bool> Settled{false};
-  // When the body last went out further (steady clock, ms): an upload has its time limit from there.
-  std::atomic<long long> ProgressMs{0};
-  bool TimedOut = false;          // network thread only
-  bool ChallengeAnswered = false; // network thread only
+  std::chrono::steady_clock::time_point Deadline; // the request's limit, from when the caller made it
+  bool TimedOut = false;                          // network thread only
+  QIODevice *Body = nullptr;                      // network thread only: the reply's, while it lives
+  bool ChallengeAnswered = false;                 // network thread only
 
   void Resolve(THttpResponse response)
   {
     if (!Settled.exchange(true))
       Promise.set_value(std::move(response));
   }
-  void Fail(const QString &text)
+  void Fail(const QString &text, bool mayHaveArrived = true)
   {
     if (!Settled.exchange(true))
-      Promise.set_exception(std::make_exception_ptr(ENetworkError(text)));
+      Promise.set_exception(std::make_exception_ptr(ENetworkError(text, mayHaveArrived)));
   }
 };
 
@@ -147,6 +149,67 @@ bool IsTransportError(QNetworkReply::NetworkError error)
          error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
 }
 
+// Errors that end a request before any of it can have reached the server.
+bool MayHaveArrived(QNetworkReply::NetworkError error)
+{
+  switch (error) {
+  case QNetworkReply::ConnectionRefusedError:
+  case QNetworkReply::HostNotFoundError:
+  case QNetworkReply::SslHandshakeFailedError:
+  case QNetworkReply::TemporaryNetworkFailureError:
+  case QNetworkReply::NetworkSessionFailedError:
+  case QNetworkReply::ProxyConnectionRefusedError:
+  case QNetworkReply::ProxyNotFoundError:
+    return false;
+  default:
+    return true;
+  }
+}
+
+// A request body Qt's client can read once only. Qt sends a request again by itself when its connection
+// breaks after the request was written (a kept one, or one reset while the answer is awaited); a post
+// must not go twice, so a rewind after any byte was read fails, and Qt ends the request with
+// ContentReSendError instead. Once an answer has come (a challenge, a redirect: the server said no),
+// Qt's rewind to answer it or to ready a redirect is allowed.
+class TSendOnceBody : public QIODevice {
+public:
+  explicit TSendOnceBody(const QByteArray &data) : FData(data)
+  {
+    open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+  }
+  bool isSequential() const override { return false; }
+  qint64 size() const override { return FData.size(); }
+  // The server answered: a rewind sends nothing twice that it took.
+  void AllowRewind() { FRead = false; }
+  bool seek(qint64 pos) override
+  {
+    if (FRead && pos < FAt)
+      return false;
+    if (!QIODevice::seek(pos))
+      return false;
+    FAt = pos;
+    return true;
+  }
+
+protected:
+  qint64 readData(char *data, qint64 maxSize) override
+  {
+    const qint64 count = std::min<qint64>(maxSize, FData.size() - FAt);
+    if (count <= 0)
+      return FAt >= FData.size() ? -1 : 0;
+    std::memcpy(data, FData.constData() + FAt, size_t(count));
+    FAt += count;
+    FRead = true;
+    return count;
+  }
+  qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+  const QByteArray FData;
+  qint64 FAt = 0;
+  bool FRead = false;
+};
+
 QString ErrorText(QNetworkReply::NetworkError error, const QNetworkReply &reply, const THttpRequest &request)
 {
   const QString host = Host(request.Url);
@@ -166,6 +229,8 @@ QString ErrorText(QNetworkReply::NetworkError error, const QNetworkReply &reply,
     return QStringLiteral("The network is not available");
   case QNetworkReply::OperationCanceledError:
     return QStringLiteral("The request to %1 was cancelled").arg(host);
+  case QNetworkReply::ContentReSendError:
+    return QStringLiteral("The connection to %1 broke after the request went out").arg(host);
   default:
     break;
   }
@@ -222,6 +287,8 @@ void THttpTransport::AnswerChallenge(TOperation &operation, const QUrl &challeng
   }
   if (!credential)
     return;
+  if (auto *body = dynamic_cast<TSendOnceBody *>(operation.Body))
+    body->AllowRewind();
   authenticator->setUser(credential->User);
   authenticator->setPassword(credential->Password);
 }
@@ -260,29 +327,74 @@ THttpTransport &THttpTransport::Instance()
   return *instance;
 }
 
-THttpResponse THttpTransport::Execute(const THttpRequest &request)
+namespace {
+
+thread_local TActionDeadline *CurrentDeadline = nullptr;
+
+// The slowest an upload may go and still arrive: its body adds this much time to its limit.
+constexpr qint64 MinimumUploadBytesPerSecond = 16 * 1024;
+
+// The request with its time limit fixed for good (see THttpTransport).
+THttpRequest Limited(const THttpRequest &given)
+{
+  THttpRequest request = given;
+  qint64 ms = request.TimeoutMs;
+  if (const std::optional<qint64> left = TActionDeadline::RemainingMs()) {
+    if (*left <= 0)
+      throw ENetworkError(QStringLiteral("The time for this action ran out before the request to %1 was sent")
+                              .arg(Host(request.Url)),
+                          false);
+    ms = std::min(ms, *left);
+  }
+  ms += request.Body.size() / MinimumUploadBytesPerSecond * 1000; // whole seconds: a small body adds none
+  request.TimeoutMs = int(std::min<qint64>(ms, std::numeric_limits<int>::max()));
+  return request;
+}
+
+} // namespace
+
+TActionDeadline::TActionDeadline(int ms)
+    : FOuter(CurrentDeadline), FEnd(SteadyNow() + std::chrono::milliseconds(ms))
+{
+  if (FOuter)
+    FEnd = std::min(FEnd, FOuter->FEnd);
+  CurrentDeadline = this;
+}
+
+TActionDeadline::~TActionDeadline()
+{
+  CurrentDeadline = FOuter;
+}
+
+std::optional<qint64> TActionDeadline::RemainingMs()
+{
+  if (!CurrentDeadline)
+    return std::nullopt;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(CurrentDeadline->FEnd - SteadyNow());
+  return std::max<qint64>(0, left.count());
+}
+
+THttpResponse THttpTransport::Execute(const THttpRequest &given)
 {
   if (QThread::currentThread() == &FThread)
-    throw ENetworkError(QStringLiteral("A request cannot wait on the network thread itself"));
+    throw ENetworkError(QStringLiteral("A request cannot wait on the network thread itself"), false);
+  const THttpRequest request = Limited(given);
   if (FDirect->Takes(request))
     return FDirect->Execute(request);
   StartThread();
   auto operation = std::make_shared<TOperation>();
   operation->Request = request;
+  operation->Deadline = SteadyNow() + std::chrono::milliseconds(request.TimeoutMs);
   std::future<THttpResponse> result = operation->Promise.get_future();
   QMetaObject::invokeMethod(
       FContext, [this, operation] { Start(operation); }, Qt::QueuedConnection);
 
   // The network thread always settles the request at its deadline; the margin only guards the
-  // caller against a network thread that cannot run at all. A body still going out moves it on.
-  const auto margin = std::chrono::milliseconds(request.TimeoutMs) + std::chrono::seconds(5);
-  const auto started = SteadyNow();
-  const auto limit = [&] {
-    return std::max(started, TClockPoint(std::chrono::milliseconds(operation->ProgressMs.load()))) + margin;
-  };
+  // caller against a network thread that cannot run at all.
+  const auto limit = SteadyNow() + std::chrono::milliseconds(request.TimeoutMs) + std::chrono::seconds(5);
   MainThreadWait::Wait([&](MainThreadWait::TMilliseconds slice) {
-    const auto until = std::min(limit(), SteadyNow() + slice);
-    return result.wait_until(until) == std::future_status::ready || SteadyNow() >= limit();
+    const auto until = std::min(limit, SteadyNow() + slice);
+    return result.wait_until(until) == std::future_status::ready || SteadyNow() >= limit;
   });
   if (result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
     operation->Fail(Timeout(request));
@@ -299,7 +411,8 @@ void THttpTransport::Start(const std::shared_ptr<TOperation> &operation)
     // the query may carry a key or a session: the address is told without it
     operation->Fail(
         QStringLiteral("Invalid server address: %1")
-            .arg(request.Url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment)));
+            .arg(request.Url.toString(QUrl::RemoveQuery | QUrl::RemoveUserInfo | QUrl::RemoveFragment)),
+        false);
     return;
   }
   QNetworkRequest networkRequest(request.Url);
@@ -312,10 +425,18 @@ void THttpTransport::Start(const std::shared_ptr<TOperation> &operation)
   QNetworkReply *reply = nullptr;
   if (request.Method == "GET")
     reply = manager.get(networkRequest);
-  else if (request.Method == "POST")
-    reply = manager.post(networkRequest, request.Body);
-  else
-    reply = manager.sendCustomRequest(networkRequest, request.Method, request.Body);
+  else if (request.Method == "HEAD")
+    reply = manager.head(networkRequest);
+  else {
+    // Anything but a load may change what the server holds: its body goes once only.
+    auto *body = new TSendOnceBody(request.Body);
+    reply = request.Method == "POST" ? manager.post(networkRequest, body)
+                                     : manager.sendCustomRequest(networkRequest, request.Method, body);
+    body->setParent(reply);
+    operation->Body = body;
+    // The answer's head comes before Qt rewinds for a redirect.
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, body, [body] { body->AllowRewind(); });
+  }
 
   if (request.Challenge)
     FChallenged.insert(reply, operation);
@@ -326,16 +447,6 @@ void THttpTransport::Start(const std::shared_ptr<TOperation> &operation)
     operation->TimedOut = true;
     reply->abort();
   });
-  // The time limit is for the server's answer: while the body is going out, it counts from the
-  // last part that went.
-  QObject::connect(reply, &QNetworkReply::uploadProgress, deadline,
-                   [deadline, operation, sent = qint64(0)](qint64 bytesSent, qint64) mutable {
-                     if (bytesSent <= sent)
-                       return;
-                     sent = bytesSent;
-                     operation->ProgressMs = SteadyNow().time_since_epoch() / std::chrono::milliseconds(1);
-                     deadline->start();
-                   });
   QObject::connect(reply, &QNetworkReply::finished, reply, [this, reply, operation] {
     FChallenged.remove(reply);
     reply->deleteLater();
@@ -344,8 +455,8 @@ void THttpTransport::Start(const std::shared_ptr<TOperation> &operation)
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (operation->TimedOut)
       operation->Fail(Timeout(request));
-    else if (IsTransportError(error))
-      operation->Fail(ErrorText(error, *reply, request));
+    else if (IsTransportError(error) || error == QNetworkReply::ContentReSendError)
+      operation->Fail(ErrorText(error, *reply, request), MayHaveArrived(error));
     else if (!status.isValid())
       operation->Fail(NotHttp(request.Url));
     else {
@@ -354,5 +465,7 @@ void THttpTransport::Start(const std::shared_ptr<TOperation> &operation)
                           reply->rawHeader("Retry-After")});
     }
   });
-  deadline->start(request.TimeoutMs);
+  // The limit counts from the caller's call, not from when this thread got to it.
+  deadline->start(int(std::max<qint64>(
+      0, std::chrono::ceil<std::chrono::milliseconds>(operation->Deadline - SteadyNow()).count())));
 }

@@ -7,6 +7,7 @@
 #include <QThread>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -46,7 +47,34 @@ struct THttpResponse {
 // A request that ended without an HTTP answer (refused, host unknown, timed out, TLS...).
 class ENetworkError : public Exception {
 public:
-  using Exception::Exception;
+  explicit ENetworkError(const QString &text, bool mayHaveArrived = true)
+      : Exception(text), FMayHaveArrived(mayHaveArrived)
+  {
+  }
+  // False only when nothing of the request can have reached the server: the connection was refused, the
+  // host is unknown, or nothing of the request was written.
+  bool MayHaveArrived() const { return FMayHaveArrived; }
+
+private:
+  bool FMayHaveArrived;
+};
+
+// One time limit for a whole action (a scan, a save, a send): while one lives on the calling thread, each
+// request's limit is at most what is left of it, and a request is not sent once nothing is left. One made
+// inside another never extends it. Thread-local; made and ended on the same thread.
+class TActionDeadline {
+public:
+  explicit TActionDeadline(int ms = 15000);
+  ~TActionDeadline();
+  TActionDeadline(const TActionDeadline &) = delete;
+  TActionDeadline &operator=(const TActionDeadline &) = delete;
+
+  // What is left of the innermost one on this thread, 0 when it has run out; none when none lives.
+  static std::optional<qint64> RemainingMs();
+
+private:
+  TActionDeadline *FOuter;
+  std::chrono::steady_clock::time_point FEnd;
 };
 
 // All HTTP of the program goes through one of these. Plain http to a numeric address is spoken by the
@@ -55,7 +83,10 @@ public:
 // Execute may be called from any other thread and waits there until the answer or the timeout; on
 // the main thread the window keeps painting meanwhile and nothing else runs (MainThreadWait), so
 // timers, scans and dialog answers cannot run in the middle of a load or a post. Every request ends in
-// exactly one result: a response or an ENetworkError with a text for the user. HTTP error statuses are
+// exactly one result: a response or an ENetworkError with a text for the user. A request's time limit is
+// fixed when it starts: its TimeoutMs, cut to what is left of the action's deadline (TActionDeadline),
+// plus the time its body takes at 16 KB a second (whole seconds), so an upload that moves arrives and one
+// that trickles ends. A request that may have reached the server is never sent again. HTTP error statuses are
 // responses, not errors, and redirects are not followed (the caller sees the 3xx). Only a request's own
 // Challenge answers a server's challenge; Qt may send the credentials it gave again on later requests of the
 // same transport to the same host, so a client with credentials of its own owns its transport.

@@ -38,7 +38,7 @@ TOverlayDialog::TOverlayDialog(std::function<IOverlayView *()> makeView, QObject
 void TOverlayDialog::Show(const QString &sMessage, int dialogType, int msgType, const QVariant &target)
 {
   const TPendingMessage message{sMessage, dialogType, msgType, target};
-  if (IsOpen() && (FQuestionPending || !FQueue.isEmpty())) {
+  if (IsOpen() && (FQuestionPending || FFailureShown || !FQueue.isEmpty())) {
     FQueue.append(message);
     return;
   }
@@ -50,6 +50,7 @@ void TOverlayDialog::Open(const TPendingMessage &message)
   if (!FView)
     FView = FMakeView();
   FQuestionPending = message.DialogType == dtYesNo || message.DialogType == dtSeverity;
+  FFailureShown = message.MsgType == msgSendFailure;
   FDialogType = message.DialogType;
   FTyped.clear();
   FView->Open(message.Message, message.DialogType, DefaultAnswer(message.DialogType),
@@ -61,6 +62,7 @@ void TOverlayDialog::Open(const TPendingMessage &message)
 void TOverlayDialog::Answer(int result, int msgType, QVariant target)
 {
   FQuestionPending = false;
+  FFailureShown = false;
   FView->Close([this, result, msgType, target] {
     FMsgType = msgType;
     FMsgTarget = target;
@@ -82,9 +84,9 @@ void TOverlayDialog::HideWorking()
 {
   if (!FView)
     return;
-  if (FQuestionPending) {
-    // The question stays; a "Working..." queued behind it is dropped, or it would open after the
-    // answer with no button and no one left to hide it.
+  if (FQuestionPending || FFailureShown) {
+    // The question or the failure stays; a "Working..." queued behind it is dropped, or it would open
+    // after the answer with no button and no one left to hide it.
     for (qsizetype i = FQueue.size() - 1; i >= 0; --i) {
       if (IsWorkingDialog(FQueue[i].DialogType)) {
         FQueue.removeAt(i);
@@ -101,7 +103,7 @@ void TOverlayDialog::HideWorking()
 
 void TOverlayDialog::UpdateText(const QString &text)
 {
-  if (IsOpen() && !FQuestionPending)
+  if (IsOpen() && !FQuestionPending && !FFailureShown)
     FView->SetText(text);
 }
 
@@ -191,7 +193,7 @@ void TOverlayDialog::LineTyped(const QString &line)
   bool scan = false;
   for (const TShellModule &module : TShellModules::All())
     scan = scan || (module.IsScan && module.IsScan(line));
-  if (scan && FDialogType == dtOK) {
+  if (scan && FDialogType == dtOK && !FFailureShown) {
     FView->Press(mrOk);
     // The answer may have opened the next message; the scan meets it as it met this one.
     if (IsOpen())

@@ -41,8 +41,9 @@ public:
 // While a dialog shows, no key reaches the screens behind it. Enter alone presses the dialog's
 // default button (OK; No for a question). A line typed before Enter that a module takes as a scan
 // (the badge scanner) closes an information and then goes on to the screen as if typed there; while
-// a question, a severity or a "Working..." shows, it is refused visibly and the dialog stays, and so
-// is any other typed line.
+// a question, a severity, a "Working..." or a send's failure (msgSendFailure) shows, it is refused
+// visibly and the dialog stays, and so is any other typed line. A send's failure stays until tapped,
+// as a question does: a message that arrives meanwhile waits behind it.
 class TOverlayDialog : public QObject {
   Q_OBJECT
 public:
@@ -60,6 +61,7 @@ public:
 
   bool IsOpen() const { return FView && FView->IsOpen(); }
   bool QuestionPending() const { return FQuestionPending; }
+  bool FailureShown() const { return IsOpen() && FFailureShown; }
 
   int MsgType() const { return FMsgType; }
   void SetMsgType(int value) { FMsgType = value; }
@@ -102,6 +104,7 @@ private:
   int FMsgResult = 0;
   QVariant FMsgTarget;
   bool FQuestionPending = false;
+  bool FFailureShown = false; // the open message is a send's failure
   int FDialogType = 0;
   QString FTyped;          // the keys typed since the dialog opened or since the last Enter
   int FSwallowRelease = 0; // the key whose press answered the dialog: its release is not passed on

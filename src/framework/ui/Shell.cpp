@@ -1,6 +1,7 @@
 #include "Shell.h"
 
 #include "framework/SysUtils.h"
+#include "framework/ems/SendOutcome.h"
 
 #include <QAction>
 
@@ -34,9 +35,17 @@ void ShowShellMessage(const QString &message)
     RunningShell->ShowMessageDlg(message, dtOK, msgNone);
 }
 
+void ShowSendFailure(const QString &message)
+{
+  if (RunningShell)
+    RunningShell->ShowMessageDlg(message, dtOK, msgSendFailure);
+}
+
 void ShowFailure(const std::exception &e)
 {
-  if (!dynamic_cast<const EAbort *>(&e))
+  if (dynamic_cast<const ESendFailed *>(&e))
+    ShowSendFailure(ExceptionMessage(e));
+  else if (!dynamic_cast<const EAbort *>(&e))
     ShowShellMessage(ExceptionMessage(e));
 }
 

@@ -35,6 +35,9 @@ enum TSeverityResult : int {
 enum TShellMsgType : int {
   msgNone = 0, // the answer does nothing
   msgLogOut = 9,
+  // An information that a send failed (not sent, refused, or outcome unknown); the answer does nothing.
+  // It stays until tapped: a scan typed meanwhile is refused, not taken, and a later message waits.
+  msgSendFailure = 99,
 };
 
 // Where a frame is hosted.
@@ -86,8 +89,10 @@ void SetShell(IShell *shell);
 // The user's message for a failure, on the running shell's overlay dialog (an OK dialog without an
 // answer); nothing without a shell.
 void ShowShellMessage(const QString &message);
+// A send's failure on the running shell's overlay dialog, as msgSendFailure; nothing without a shell.
+void ShowSendFailure(const QString &message);
 // The one way a failure reaches the user: its message on the running shell's overlay dialog. An
-// EAbort is the silent refusal and shows nothing.
+// EAbort is the silent refusal and shows nothing; an ESendFailed shows as ShowSendFailure.
 void ShowFailure(const std::exception &e);
 // Runs what the user or a timer set off; what it throws is shown by ShowFailure and never reaches the
 // event loop.
