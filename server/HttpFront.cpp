@@ -380,6 +380,8 @@ public:
 
   void Start();
   void Stop();
+  // Bytes of answers left to the event thread, not yet taken by their slow readers.
+  std::atomic<size_t> AnswersWaiting{0};
 
 private:
   enum class TState { Idle, Header, Body, Working, Writing, Lingering };
@@ -401,6 +403,7 @@ private:
     bool Close = false;          // after the answer being written
     Clock::time_point LingerEnd; // a closing connection reads what the peer still sends until then
     TAnswer Out;
+    size_t OutCounted = 0; // of Out, in the bytes of answers waiting
     std::string RemoteAddr;
     int RemotePort = 0;
     std::string LocalAddr; // the address the client reached, whatever its Host header says
@@ -425,6 +428,7 @@ private:
     bool Failed; // the peer is gone
     bool Close;
     size_t Reserved;
+    size_t Counted; // of Out, in the bytes of answers waiting
   };
 
   void Run();
@@ -436,7 +440,8 @@ private:
   void Advance(TConnection &c);
   bool BodyComplete(TConnection &c);
   void Refuse(TConnection &c, const TRefusal &refusal);
-  void Answer(TConnection &c, TAnswer out, bool close);
+  // `counted`: of the answer's bytes, already in AnswersWaiting (all of them when not given).
+  void Answer(TConnection &c, TAnswer out, bool close, size_t counted = SIZE_MAX);
   void Writable(TConnection &c);
   void Close(uint64_t id);
   void Release(TConnection &c);
@@ -460,7 +465,7 @@ private:
   std::map<uint64_t, std::unique_ptr<TConnection>> Connections;
   uint64_t NextId = 2;
   size_t Budget = 0; // body bytes reserved
-  std::deque<uint64_t> Waiting;
+  std::deque<uint64_t> BudgetWaits;
   // When bodies wait, the one of them closest to its end reads on past the budget, so that one
   // always finishes: the bodies read at once take at most the budget and one body more.
   uint64_t Finisher = 0;
@@ -565,14 +570,15 @@ void THttpFront::TLoop::Run()
         }
         for (TDone &d : done) {
           Budget -= d.Reserved;
-          ResumeSoon = ResumeSoon || (d.Reserved > 0 && !Waiting.empty());
+          ResumeSoon = ResumeSoon || (d.Reserved > 0 && !BudgetWaits.empty());
           const auto it = Connections.find(d.Connection);
-          if (it == Connections.end())
+          if (it == Connections.end() || d.Failed) {
+            AnswersWaiting -= d.Counted;
+            if (it != Connections.end())
+              Close(d.Connection);
             continue;
-          if (d.Failed)
-            Close(d.Connection);
-          else
-            Answer(*it->second, std::move(d.Out), d.Close || Stopping);
+          }
+          Answer(*it->second, std::move(d.Out), d.Close || Stopping, d.Counted);
         }
         continue;
       }
@@ -850,7 +856,7 @@ void THttpFront::TLoop::Release(TConnection &c)
   const bool freed = c.Reserved > 0;
   Budget -= c.Reserved;
   c.Reserved = 0;
-  if (freed && !Waiting.empty())
+  if (freed && !BudgetWaits.empty())
     ResumeSoon = true;
 }
 
@@ -859,7 +865,7 @@ size_t THttpFront::TLoop::Allowance(const TConnection &c)
   if (c.Id == Finisher)
     return SIZE_MAX;
   size_t free = Budget < Limits.BodyBudget ? Limits.BodyBudget - Budget : 0;
-  const bool othersWait = Waiting.size() > (c.Waiting ? 1u : 0u);
+  const bool othersWait = BudgetWaits.size() > (c.Waiting ? 1u : 0u);
   if (free > 0 && othersWait) {
     size_t reading = 0;
     for (const auto &[id, other] : Connections)
@@ -874,13 +880,13 @@ void THttpFront::TLoop::Wait(TConnection &c)
 {
   if (!c.Waiting) {
     c.Waiting = true;
-    Waiting.push_back(c.Id);
+    BudgetWaits.push_back(c.Id);
   }
   if (Finisher != 0)
     return;
   // The waiting body with the fewest bytes still to come reads on.
   TConnection *closest = nullptr;
-  for (const uint64_t id : Waiting) {
+  for (const uint64_t id : BudgetWaits) {
     const auto it = Connections.find(id);
     if (it == Connections.end() || !it->second->Waiting)
       continue;
@@ -901,7 +907,7 @@ void THttpFront::TLoop::Wait(TConnection &c)
 void THttpFront::TLoop::Resume()
 {
   std::deque<uint64_t> waiting;
-  waiting.swap(Waiting);
+  waiting.swap(BudgetWaits);
   for (const uint64_t id : waiting) {
     const auto it = Connections.find(id);
     if (it == Connections.end() || !it->second->Waiting)
@@ -927,9 +933,14 @@ void THttpFront::TLoop::Refuse(TConnection &c, const TRefusal &refusal)
   Answer(c, Serialize(res, true), true);
 }
 
-void THttpFront::TLoop::Answer(TConnection &c, TAnswer out, bool close)
+void THttpFront::TLoop::Answer(TConnection &c, TAnswer out, bool close, size_t counted)
 {
   c.Out = std::move(out);
+  if (counted == SIZE_MAX) {
+    counted = c.Out.Head.size() + c.Out.Body.size() - c.Out.Sent;
+    AnswersWaiting += counted;
+  }
+  c.OutCounted = counted;
   c.Close = c.Close || close;
   c.State = TState::Writing;
   c.Deadline = Clock::now() + std::chrono::milliseconds(Limits.WriteMs);
@@ -949,6 +960,8 @@ void THttpFront::TLoop::Writable(TConnection &c)
     return;
   }
   c.Out = TAnswer();
+  AnswersWaiting -= c.OutCounted;
+  c.OutCounted = 0;
   if (c.Close) {
     // Reads what the peer still sends, so that closing does not reset the connection before the
     // peer has read the answer: a client refused early often writes its whole body before it
@@ -973,6 +986,7 @@ void THttpFront::TLoop::Close(uint64_t id)
   if (it == Connections.end())
     return;
   Release(*it->second);
+  AnswersWaiting -= it->second->OutCounted;
   if (it->second->State == TState::Working) {
     // Its worker still answers; the answer then finds no connection.
     ::shutdown(it->second->Fd, SHUT_RDWR);
@@ -1032,6 +1046,9 @@ void THttpFront::TLoop::Work(bool large)
     if (job.Req->method == "HEAD")
       out.Body.clear();
     job.Req.reset();
+    // Counted from here on, so that a large answer being made waits for this one too.
+    size_t counted = out.Head.size() + out.Body.size();
+    AnswersWaiting += counted;
     // A client that reads at a normal pace gets the whole answer from here; a slow one holds the
     // worker only briefly before the event thread takes over.
     const auto patience = Clock::now() + 100ms;
@@ -1048,10 +1065,13 @@ void THttpFront::TLoop::Work(bool large)
         spare = std::move(out.Body);
       out = TAnswer(); // freed by the thread that made it
     }
+    const size_t left = out.Head.size() + out.Body.size() - out.Sent;
+    AnswersWaiting -= counted - left;
+    counted = left;
     {
       std::lock_guard lock(Lock);
-      Done.push_back(
-          TDone{job.Connection, std::move(out), result == TSendResult::Failed, job.Close, job.Reserved});
+      Done.push_back(TDone{job.Connection, std::move(out), result == TSendResult::Failed, job.Close,
+                           job.Reserved, counted});
     }
     const uint64_t one = 1;
     [[maybe_unused]] const ssize_t n = ::write(WakeFd, &one, sizeof one);
@@ -1158,6 +1178,17 @@ void THttpFront::Stop()
     ::close(FListener);
     FListener = -1;
   }
+}
+
+bool THttpFront::WaitForAnswerRoom(std::chrono::milliseconds within) const
+{
+  const auto until = Clock::now() + within;
+  while (FLoop && FLoop->AnswersWaiting.load() > FLimits.WaitingAnswers) {
+    if (Clock::now() >= until)
+      return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
 }
 
 void THttpFront::Dispatch(httplib::Request &req, httplib::Response &res) const

@@ -2,6 +2,7 @@
 
 #include <httplib.h>
 
+#include <chrono>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -23,10 +24,11 @@ struct THttpLimits {
   // a phone's uplink at any usable speed gets a large body through, a trickle is cut.
   size_t BodyRate = 8 * 1024;
   int BodyWindowMs = 10000;
-  int IdleMs = 5000;   // a kept connection waiting for its next request
-  int WriteMs = 30000; // an answer leaving
-  int StopMs = 800;    // what a stop grants requests being read or written
-  int QueueMs = 15000; // a complete request waiting for a worker
+  int IdleMs = 5000;                        // a kept connection waiting for its next request
+  int WriteMs = 30000;                      // an answer leaving
+  int StopMs = 800;                         // what a stop grants requests being read or written
+  int QueueMs = 15000;                      // a complete request waiting for a worker
+  size_t WaitingAnswers = 64 * 1024 * 1024; // of answers being sent, waiting for slow readers
   size_t Connections = 4096;
   int Workers = 8;
   int LargeWorkers = 2; // of the requests with large bodies, apart from the others
@@ -65,6 +67,10 @@ public:
   void Start();
   // Stops accepting, closes idle connections, finishes the requests already read and ends.
   void Stop();
+
+  // Waits up to `within` while the answers waiting for slow readers hold more than the limits'
+  // WaitingAnswers; false when they still do. A handler about to build a large answer asks first.
+  bool WaitForAnswerRoom(std::chrono::milliseconds within) const;
 
 private:
   // What a worker does with a complete request: inflates its body and runs its route.

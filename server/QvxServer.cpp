@@ -517,6 +517,10 @@ QByteArray TQvxServer::TImpl::Query(const TLoadResource &resource, const QString
     if (table.Rows.size() == LargeRows) {
       BuildingLarge.acquire();
       large.Semaphore = &BuildingLarge;
+      // Answers not yet taken by slow readers bound the memory of those being made.
+      if (!Http.WaitForAnswerRoom(std::chrono::seconds(15)))
+        throw EHttpError(503, QStringLiteral("Service Unavailable"),
+                         QStringLiteral("The server is busy; try again shortly"));
     }
     TFDRow &row = table.Rows.emplace_back();
     row.RowID = int(table.Rows.size()) - 1;
@@ -803,6 +807,9 @@ void TQvxServer::ConfigureHeap()
   // rather than returned after every answer and faulted in again by the next.
   mallopt(M_MMAP_THRESHOLD, 1024 * 1024);
   mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
+  // Each arena keeps its own free memory (up to the trim threshold, and whatever is fragmented): one
+  // per worker held 600 MB and more after a hundred large loads. Two serve the workers as fast.
+  mallopt(M_ARENA_MAX, 2);
 }
 
 void TQvxServer::Start()

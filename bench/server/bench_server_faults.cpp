@@ -1,11 +1,13 @@
 // qvx-server under load, faults and attack, on loopback: many keep-alive clients beside slow
 // sockets, floods of bodies, gzip bodies and headers, floods of oversized distance requests, large
 // loads one after the other, many clients changing one record at once and deletions from stale
-// reads.
+// reads; pictures posted beside punches (a JPEG with a scan repeated 50,000 times, ten camera JPEGs),
+// unread large answers, four photos over an 8 Mbit/s uplink and four senders beside a trickling one.
 // For each scenario it prints the requests sent, served, refused and lost, and whether its goal is
 // met; it ends by itself (about a minute) and exits non-zero when a goal is missed.
 //
-//   bench_server_faults [seconds per load scenario]
+//   bench_server_faults [seconds per load scenario] [scenarios: slow,floods,maps,punches,trickle,uplink,
+//                                                    loads,records,kill; all when none]
 
 #include <httplib.h>
 
@@ -28,12 +30,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <random>
 #include <thread>
 #include <vector>
 
+#include "TestImages.h"
 #include "TestServer.h"
 #include "framework/data/FDJson.h"
 
@@ -431,8 +435,11 @@ void MapFlood(qint64 pid, int port, int seconds)
          "every oversized one refused, the rest served, p99 < 500 ms, resident < 500 MB");
 }
 
-// 66,000 time records of one year, loaded 25 times (five clients at once, each range a day shorter
-// so that no answer comes from the cache): resident memory at the peak and a second after.
+void UnreadAnswers(TTestServer &server, const std::string &token);
+
+// 66,000 time records of one year, loaded 100 times (five clients at once, each range a day shorter
+// so that no answer comes from the cache): resident memory at the peak and a second after; then
+// twenty of its answers asked for and never read.
 void LargeLoads(TTestServer &server, const std::string &token)
 {
   TTally t;
@@ -466,7 +473,7 @@ void LargeLoads(TTestServer &server, const std::string &token)
   double peak = 0;
   {
     TRssSampler rss(pid);
-    for (int round = 0; round < 5; ++round) {
+    for (int round = 0; round < 20; ++round) {
       std::vector<std::thread> clients;
       for (int c = 0; c < 5; ++c)
         clients.emplace_back([&, round, c] {
@@ -494,7 +501,7 @@ void LargeLoads(TTestServer &server, const std::string &token)
   }
   std::this_thread::sleep_for(1s);
   const long after = TRssSampler::CurrentKb(pid) / 1024;
-  Report("25 loads of 66,000 records", t,
+  Report("100 loads of 66,000 records", t,
          QStringLiteral(
              "answers up to %1 MB, p99 %2 ms; resident %3 MB before, peak %4 MB, %5 MB a second after")
              .arg(double(bytes) / 1e6, 0, 'f', 1)
@@ -502,9 +509,305 @@ void LargeLoads(TTestServer &server, const std::string &token)
              .arg(before)
              .arg(peak, 0, 'f', 0)
              .arg(after),
-         t.Served == 25 && peak < 500 && after <= before + 64,
+         t.Served == 100 && peak < 500 && after <= before + 64,
          "all served; resident < 500 MB, and back within 64 MB of the start a second after");
+  UnreadAnswers(server, token);
   server.DatabaseExec(QStringLiteral("DELETE FROM TIME_CLOCK WHERE TIME_CLOCK_DATE >= %1").arg(first));
+}
+
+// Twenty clients ask for a year each (a range a day shorter than the one before) and never read the
+// answer, while one more loads the year and reads it: resident memory at the peak, the reader's wait.
+void UnreadAnswers(TTestServer &server, const std::string &token)
+{
+  TTally t;
+  const qint64 pid = server.ProcessId();
+  const int port = server.Port();
+  const long before = TRssSampler::CurrentKb(pid) / 1024;
+  double peak = 0;
+  std::vector<int> unread;
+  {
+    TRssSampler rss(pid);
+    for (int i = 0; i < 20; ++i) {
+      const int fd = Connect(port);
+      const int small = 4096;
+      setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+      const std::string last =
+          QDate(2031, 12, 31).addDays(-i - 1).toString(QStringLiteral("MM/dd/yyyy")).toStdString();
+      const std::string request = "GET " + Base +
+                                  "TimeClock/GetTimeClock?Database=CV_CORVETH&DEPARTMENT_ID=10&START_DATE=01/"
+                                  "01/2031&END_DATE=" +
+                                  last + " HTTP/1.1\r\nX-Embarcadero-Session-Token: " + token + "\r\n\r\n";
+      ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+      unread.push_back(fd);
+    }
+    httplib::Client client("127.0.0.1", port);
+    client.set_read_timeout(120, 0);
+    for (int i = 0; i < 3; ++i) {
+      const auto started = Clock::now();
+      const httplib::Result r = client.Get(
+          Base + "TimeClock/GetTimeClock",
+          {{"Database", "CV_CORVETH"},
+           {"DEPARTMENT_ID", "10"},
+           {"START_DATE", "01/01/2031"},
+           {"END_DATE", QDate(2031, 11, 30 - i).toString(QStringLiteral("MM/dd/yyyy")).toStdString()}},
+          {{"X-Embarcadero-Session-Token", token}});
+      t.Count(r, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    }
+    // The unread ones are let go by the server's write limit (30 s).
+    std::this_thread::sleep_for(32s);
+    peak = rss.PeakMb();
+  }
+  for (const int fd : unread)
+    ::close(fd);
+  std::this_thread::sleep_for(1s);
+  const long after = TRssSampler::CurrentKb(pid) / 1024;
+  Report(
+      "20 unread year answers", t,
+      QStringLiteral("a reader's year loads beside them: p99 %1 ms; resident %2 MB before, peak %3 MB, %4 MB "
+                     "a second after")
+          .arg(t.Percentile(0.99), 0, 'f', 0)
+          .arg(before)
+          .arg(peak, 0, 'f', 0)
+          .arg(after),
+      peak < 500, "resident < 500 MB");
+}
+
+// A post of `count` copies of a picture to Capture/PostAttachments, as its body.
+std::string PicturesPost(const QByteArray &picture, int count)
+{
+  TFDTable table;
+  table.Name = QStringLiteral("FDMTAttachments");
+  for (const auto &[name, type] : {std::pair{"ATTACHMENT_ID", "Int32"}, std::pair{"REC_TYPE", "WideString"},
+                                   std::pair{"DOCUMENT_ID", "Int32"}, std::pair{"BITMAP", "Blob"}}) {
+    TFDColumn c;
+    c.Name = QLatin1String(name);
+    c.DataType = QLatin1String(type);
+    table.Columns.push_back(c);
+  }
+  TFDDocument doc;
+  for (int i = 0; i < count; ++i) {
+    TFDRow row;
+    row.RowID = i;
+    row.RowState = TFDRowState::Inserted;
+    row.HasCurrent = true;
+    row.Current = {qint64(-1 - i), QStringLiteral("S-"), qint64(1001), picture};
+    table.Rows.push_back(std::move(row));
+    doc.Changes.push_back({table.TabID, i, i + 1});
+  }
+  doc.Tables.push_back(std::move(table));
+  return FDJsonWrite(doc).toStdString();
+}
+
+std::string PostHead(const std::string &token, size_t length)
+{
+  return "POST " + Base +
+         "Capture/PostAttachments?Database=CV_CORVETH HTTP/1.1\r\n"
+         "Content-Type: application/vnd.embarcadero.firedac+json\r\nX-Embarcadero-Session-Token: " +
+         token + "\r\nContent-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+// Sends a post on a socket of its own at `bytesPerSecond` (0: as fast as loopback takes it) and
+// returns the answer's status; 0 when none came.
+int SendPost(int port, const std::string &head, const std::string &body, double bytesPerSecond)
+{
+  const int fd = Connect(port);
+  if (fd < 0)
+    return 0;
+  timeval tv{120, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+  const std::string all = head + body;
+  const auto started = Clock::now();
+  bool open = true;
+  for (size_t sent = 0; open && sent < all.size();) {
+    const size_t n = std::min<size_t>(64 * 1024, all.size() - sent);
+    const ssize_t r = ::send(fd, all.data() + sent, n, MSG_NOSIGNAL);
+    open = r > 0;
+    sent += open ? size_t(r) : 0;
+    if (bytesPerSecond > 0) // the uplink's pace, kept on average from the start
+      std::this_thread::sleep_until(started +
+                                    std::chrono::duration_cast<Clock::duration>(
+                                        std::chrono::duration<double>(double(sent) / bytesPerSecond)));
+  }
+  char answer[64] = {};
+  const ssize_t n = ::recv(fd, answer, sizeof answer - 1, 0);
+  ::close(fd);
+  return n >= 12 && std::strncmp(answer, "HTTP/1.1 ", 9) == 0 ? std::atoi(answer + 9) : 0;
+}
+
+long StoredPictures(TTestServer &server)
+{
+  return server.DatabaseValue(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS")).toLongLong();
+}
+
+// Four phone photos (2,048 x 1,536 of noise, the largest a picture is sent) in one post over an
+// 8 Mbit/s uplink, throttled here.
+void SlowUplink(TTestServer &server, const std::string &token, const std::string &fourPhotos)
+{
+  TTally t;
+  const long before = StoredPictures(server);
+  const auto started = Clock::now();
+  const int status = SendPost(server.Port(), PostHead(token, fourPhotos.size()), fourPhotos, 1e6);
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  ++t.Sent;
+  ++(status == 200 ? t.Served : status ? t.Refused : t.Lost);
+  const long stored = StoredPictures(server) - before;
+  Report("4 photos at 8 Mbit/s", t,
+         QStringLiteral("%1 MB in %2 s, status %3, %4 pictures stored")
+             .arg(double(fourPhotos.size()) / 1e6, 0, 'f', 1)
+             .arg(seconds, 0, 'f', 1)
+             .arg(status)
+             .arg(stored),
+         status == 200 && stored == 4, "answered 200 and all four stored");
+}
+
+// A clerk announcing 191 MB and sending a byte every 2 s (again whenever let go), beside four clerks
+// sending four photos each at once.
+void TrickleBesideSenders(TTestServer &server, const std::string &token, const std::string &fourPhotos)
+{
+  TTally t;
+  const int port = server.Port();
+  const long before = StoredPictures(server);
+  std::atomic<bool> stop{false};
+  std::atomic<int> trickles{0};
+  std::thread trickler([&] {
+    while (!stop) {
+      const int fd = Connect(port);
+      const std::string head = PostHead(token, 191000000);
+      bool open = ::send(fd, head.data(), head.size(), MSG_NOSIGNAL) > 0;
+      ++trickles;
+      while (open && !stop) {
+        for (int i = 0; i < 20 && !stop; ++i)
+          std::this_thread::sleep_for(100ms);
+        open = ::send(fd, "0", 1, MSG_NOSIGNAL) == 1;
+      }
+      ::close(fd);
+    }
+  });
+  std::this_thread::sleep_for(500ms);
+  std::vector<std::thread> senders;
+  std::vector<int> statuses(4, 0);
+  const auto started = Clock::now();
+  for (int i = 0; i < 4; ++i)
+    senders.emplace_back([&, i] {
+      const auto sent = Clock::now();
+      statuses[size_t(i)] = SendPost(port, PostHead(token, fourPhotos.size()), fourPhotos, 0);
+      ++t.Sent;
+      std::lock_guard lock(t.Lock);
+      t.Ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent).count());
+    });
+  for (std::thread &s : senders)
+    s.join();
+  const double seconds = std::chrono::duration<double>(Clock::now() - started).count();
+  stop = true;
+  trickler.join();
+  for (const int status : statuses)
+    ++(status == 200 ? t.Served : status ? t.Refused : t.Lost);
+  const long stored = StoredPictures(server) - before;
+  Report("1 trickling, 4 sending 4 photos", t,
+         QStringLiteral("statuses %1 %2 %3 %4 in %5 s (slowest %6 ms); %7 pictures stored; %8 trickling "
+                        "connection(s)")
+             .arg(statuses[0])
+             .arg(statuses[1])
+             .arg(statuses[2])
+             .arg(statuses[3])
+             .arg(seconds, 0, 'f', 1)
+             .arg(t.Percentile(1.0), 0, 'f', 0)
+             .arg(stored)
+             .arg(trickles.load()),
+         t.Served == 4 && stored == 16, "all four answered 200 and stored");
+}
+
+// A clerk punching (a change of today's first record, read before) over and over while `work` runs;
+// the punches' latencies go to `t`.
+void PunchWhile(int port, const std::string &token, TTally &t, const std::function<void()> &work)
+{
+  std::atomic<bool> done{false};
+  std::thread puncher([&] {
+    const httplib::Headers headers = {{"X-Embarcadero-Session-Token", token}};
+    httplib::Client client("127.0.0.1", port);
+    client.set_keep_alive(true);
+    client.set_read_timeout(30, 0);
+    qint64 serial = 0;
+    while (!done) {
+      TFDTable table;
+      if (!LoadDay(client, headers, table))
+        continue;
+      TFDRow changed = table.Rows.front();
+      changed.RowState = TFDRowState::Modified;
+      changed.HasCurrent = true;
+      changed.Current = changed.Original;
+      changed.Current[size_t(table.ColumnIndex(u"BreakMinsOR"))] = qint64(++serial % 50);
+      TFDDocument delta;
+      table.Rows = {changed};
+      delta.Changes.push_back({table.TabID, changed.RowID, 1});
+      delta.Tables.push_back(std::move(table));
+      const std::string body = FDJsonWrite(delta).toStdString();
+      const auto started = Clock::now();
+      const httplib::Result r = client.Post(Base + "TimeClock/PostTimeClock?Database=CV_CORVETH", headers,
+                                            body, "application/vnd.embarcadero.firedac+json");
+      t.Count(r, std::chrono::duration<double, std::milli>(Clock::now() - started).count());
+    }
+  });
+  work();
+  done = true;
+  puncher.join();
+}
+
+// A JPEG of 5,999 x 4,000 pixels whose last scan repeats 50,000 times, then ten camera JPEGs in one
+// post, each beside a clerk punching.
+void PicturesBesidePunches(TTestServer &server, const std::string &token)
+{
+  const int port = server.Port();
+  {
+    TTally t;
+    const QByteArray repeated = RepeatLastScan(JpegOf(NoisyPicture(QSize(5999, 4000), 1), true), 50000);
+    const std::string body = PicturesPost(repeated, 1);
+    int status = 0;
+    double ms = 0;
+    PunchWhile(port, token, t, [&] {
+      std::this_thread::sleep_for(300ms);
+      const auto started = Clock::now();
+      status = SendPost(port, PostHead(token, body.size()), body, 0);
+      ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+      std::this_thread::sleep_for(300ms);
+    });
+    Report("scan repeated 50,000 times", t,
+           QStringLiteral("%1 MB picture refused with %2 in %3 ms; punches max %4 ms, p99 %5 ms")
+               .arg(double(repeated.size()) / 1e6, 0, 'f', 1)
+               .arg(status)
+               .arg(ms, 0, 'f', 0)
+               .arg(t.Percentile(1.0), 0, 'f', 0)
+               .arg(t.Percentile(0.99), 0, 'f', 1),
+           status == 400 && ms < 10000 && t.Refused == 0 && t.Lost == 0 && t.Percentile(1.0) < 1000,
+           "picture refused within 10 s, every punch answered within 1 s");
+  }
+  {
+    TTally t;
+    const QByteArray camera = JpegOf(NoisyPicture(QSize(4032, 3024), 64), false, 95);
+    const std::string body = PicturesPost(camera, 10);
+    const long before = StoredPictures(server);
+    int status = 0;
+    double ms = 0;
+    PunchWhile(port, token, t, [&] {
+      std::this_thread::sleep_for(300ms);
+      const auto started = Clock::now();
+      status = SendPost(port, PostHead(token, body.size()), body, 0);
+      ms = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+      std::this_thread::sleep_for(300ms);
+    });
+    const long stored = StoredPictures(server) - before;
+    Report("ten camera JPEGs", t,
+           QStringLiteral("%1 MB post answered %2 in %3 ms, %4 stored; punches max %5 ms, p99 %6 ms")
+               .arg(double(body.size()) / 1e6, 0, 'f', 1)
+               .arg(status)
+               .arg(ms, 0, 'f', 0)
+               .arg(stored)
+               .arg(t.Percentile(1.0), 0, 'f', 0)
+               .arg(t.Percentile(0.99), 0, 'f', 1),
+           status == 200 && stored == 10 && t.Refused == 0 && t.Lost == 0 && t.Percentile(1.0) < 100,
+           "all stored, no punch over 100 ms");
+  }
 }
 
 // Client A reads the day, client B changes a record, A deletes it from its stale read: each deletion
@@ -670,32 +973,51 @@ int main(int argc, char *argv[])
   }
   std::printf("qvx-server on port %d, resident %ld MB at start\n", port, TRssSampler::CurrentKb(pid) / 1024);
 
-  KeepAliveAndSlow(port, token, seconds);
+  // Only the scenarios named in the second argument (comma-separated), when given.
+  const QStringList only = argc > 2 ? QString::fromLocal8Bit(argv[2]).split(u',') : QStringList();
+  auto wanted = [&](const char *name) { return only.isEmpty() || only.contains(QLatin1String(name)); };
 
-  const std::string post = "POST " + Base +
-                           "TimeClock/PostTimeClock?Database=CV_CORVETH HTTP/1.1\r\n"
-                           "Content-Type: application/vnd.embarcadero.firedac+json\r\n";
-  const std::string junk(1 << 16, 'x');
-  FloodScenario("2 GB bodies without a token", pid, port, post + "Content-Length: 2147483648\r\n\r\n", junk,
-                size_t(64) << 20, 4);
-  FloodScenario("30 MB bodies without a token", pid, port, post + "Content-Length: 31457280\r\n\r\n", junk,
-                size_t(30) << 20, 4);
-  const std::string bomb = GzipBomb(size_t(1) << 30);
-  FloodScenario(qPrintable(QStringLiteral("gzip %1 KB to 1 GB").arg(bomb.size() / 1024)), pid, port,
-                post + "X-Embarcadero-Session-Token: " + token +
-                    "\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(bomb.size()) +
-                    "\r\n\r\n",
-                bomb, bomb.size(), 8);
-  std::string headers;
-  for (int i = 0; i < 100000; ++i)
-    headers += "X-" + std::to_string(i) + ": 1\r\n";
-  FloodScenario("4 million headers", pid, port, "GET " + Base + "TimeClock/GetShifts HTTP/1.1\r\n", headers,
-                size_t(4000000) * 12, 4);
+  if (wanted("slow"))
+    KeepAliveAndSlow(port, token, seconds);
 
-  MapFlood(pid, port, seconds);
-  LargeLoads(server, token);
-  OneRecord(port, token, seconds);
-  StaleDeletes(port, token, 100);
+  if (wanted("floods")) {
+    const std::string post = "POST " + Base +
+                             "TimeClock/PostTimeClock?Database=CV_CORVETH HTTP/1.1\r\n"
+                             "Content-Type: application/vnd.embarcadero.firedac+json\r\n";
+    const std::string junk(1 << 16, 'x');
+    FloodScenario("2 GB bodies without a token", pid, port, post + "Content-Length: 2147483648\r\n\r\n", junk,
+                  size_t(64) << 20, 4);
+    FloodScenario("30 MB bodies without a token", pid, port, post + "Content-Length: 31457280\r\n\r\n", junk,
+                  size_t(30) << 20, 4);
+    const std::string bomb = GzipBomb(size_t(1) << 30);
+    FloodScenario(qPrintable(QStringLiteral("gzip %1 KB to 1 GB").arg(bomb.size() / 1024)), pid, port,
+                  post + "X-Embarcadero-Session-Token: " + token +
+                      "\r\nContent-Encoding: gzip\r\nContent-Length: " + std::to_string(bomb.size()) +
+                      "\r\n\r\n",
+                  bomb, bomb.size(), 8);
+    std::string headers;
+    for (int i = 0; i < 100000; ++i)
+      headers += "X-" + std::to_string(i) + ": 1\r\n";
+    FloodScenario("4 million headers", pid, port, "GET " + Base + "TimeClock/GetShifts HTTP/1.1\r\n", headers,
+                  size_t(4000000) * 12, 4);
+  }
+  if (wanted("maps"))
+    MapFlood(pid, port, seconds);
+  if (wanted("punches"))
+    PicturesBesidePunches(server, token);
+  if (wanted("trickle") || wanted("uplink")) {
+    const std::string fourPhotos = PicturesPost(PngOf(NoisyPicture(QSize(2048, 1536))), 4);
+    if (wanted("trickle"))
+      TrickleBesideSenders(server, token, fourPhotos);
+    if (wanted("uplink"))
+      SlowUplink(server, token, fourPhotos);
+  }
+  if (wanted("loads"))
+    LargeLoads(server, token);
+  if (wanted("records")) {
+    OneRecord(port, token, seconds);
+    StaleDeletes(port, token, 100);
+  }
 
   std::printf("peak resident memory of the server over the run: %ld MB\n", [&] {
     QFile status(QStringLiteral("/proc/%1/status").arg(pid));
@@ -705,7 +1027,8 @@ int main(int argc, char *argv[])
         return line.mid(6).trimmed().split(' ').value(0).toLong() / 1024;
     return 0L;
   }());
-  KillDuringPosts(server, token, 4);
+  if (wanted("kill"))
+    KillDuringPosts(server, token, 4);
   server.Stop();
   return AllGoalsMet ? 0 : 1;
 }
