@@ -605,10 +605,11 @@ void TDoorShopFrame::BuildRecordView()
   SpeedButton3->setMinimumSize(44, 44);
   lbConfiguratorSONo = new QLabel(QStringLiteral("Order#"), toolBar);
   lbConfiguratorSONo->setObjectName(QStringLiteral("lbConfiguratorSONo"));
-  SetFontSize(lbConfiguratorSONo, 24, QStringLiteral("Times New Roman"));
+  SetFontSize(lbConfiguratorSONo, OrderTitlePixels, QStringLiteral("Times New Roman"));
   lbConfiguratorSONo->setAlignment(Qt::AlignCenter);
   lbConfiguratorSONo->setWordWrap(true);
   lbConfiguratorSONo->setMinimumWidth(1);
+  lbConfiguratorSONo->installEventFilter(this);
   lbNoofDoors = new QLabel(toolBar);
   lbNoofDoors->setObjectName(QStringLiteral("lbNoofDoors"));
   SetFontSize(lbNoofDoors, 24, QStringLiteral("Times New Roman"));
@@ -853,6 +854,7 @@ void TDoorShopFrame::btnIndicatorActionExecute(int row)
   if (Field(orders, "SO_ID")->AsLargeInt() == 0)
     return; // no ">" button on a schedule row without an order
   lbConfiguratorSONo->setText(QStringLiteral("Order#: ") + Field(orders, "SUBJECT")->AsString());
+  FitOrderTitle();
   SetTransition(false);
 }
 
@@ -1049,9 +1051,32 @@ void TDoorShopFrame::WriteComment(qint64 rowId, const char *field, const QString
   lines->Post();
 }
 
+void TDoorShopFrame::FitOrderTitle()
+{
+  // a phone leaves the title a third of the bar: a smaller type keeps it to two lines
+  const int width = lbConfiguratorSONo->width();
+  if (width <= 1)
+    return;
+  QFont f = lbConfiguratorSONo->font();
+  const int before = f.pixelSize();
+  for (int pixels = OrderTitlePixels; pixels >= OrderTitleMinPixels; pixels -= 2) {
+    f.setPixelSize(pixels);
+    const QFontMetrics metrics(f);
+    const QRect need = metrics.boundingRect(QRect(0, 0, width, 10000), Qt::AlignCenter | Qt::TextWordWrap,
+                                            lbConfiguratorSONo->text());
+    if (need.height() <= 2 * metrics.lineSpacing())
+      break;
+  }
+  if (f.pixelSize() != before)
+    lbConfiguratorSONo->setFont(f);
+}
+
 void TDoorShopFrame::resizeEvent(QResizeEvent *event)
 {
-  FToolBarRows->setDirection(width() < 640 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  const bool narrow = width() < 640;
+  FToolBarRows->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+  // the blank button gives its room to the order's title on a phone
+  SpeedButton3->setVisible(!narrow);
   QWidget::resizeEvent(event);
 }
 
@@ -1071,6 +1096,8 @@ bool TDoorShopFrame::eventFilter(QObject *watched, QEvent *event)
 {
   if (watched == dbgDoorShopOrders->viewport() && event->type() == QEvent::Resize)
     PlaceOpenColumn();
+  if (watched == lbConfiguratorSONo && event->type() == QEvent::Resize)
+    FitOrderTitle();
   if (watched == Memo1 && event->type() == QEvent::FocusOut)
     Guard([&] {
       if (FDm->FDMTConfigurator->CurrentRowId() >= 0)

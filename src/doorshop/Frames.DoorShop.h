@@ -126,6 +126,9 @@ private:
   void LeaveOrderView(bool keepComments);
   void FitLineColumns();
   void PlaceOpenColumn();
+  void FitOrderTitle();
+  static constexpr int OrderTitlePixels = 24;
+  static constexpr int OrderTitleMinPixels = 14;
 
   TdmDoorShopClient *FDm;
   std::unique_ptr<TDataSetModel> FOrdersModel;

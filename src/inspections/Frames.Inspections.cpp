@@ -54,10 +54,9 @@ TInspectionFrame::TInspectionFrame(QWidget *parent) : QWidget(parent)
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#InspectionFrame { background: #ffffff; }"
                                "#ToolBar2 { background: #f2f2f2; border-bottom: 1px solid #c8c8c8; }"
-                               "#ToolBar2 QToolButton { color: #1a1a1a; border: none; }"
+                               "#ToolBar2 QToolButton { color: #1a1a1a; }"
                                "#lbMessageConfig { color: #1a1a1a; }"
-                               "#dbgInspections { color: #1a1a1a; background: #ffffff; "
-                               "selection-background-color: #1f5fa8; selection-color: #ffffff; }"));
+                               "#dbgInspections { color: #1a1a1a; background: #ffffff; }"));
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);

@@ -7,6 +7,7 @@
 #include "maps/MapSettings.h"
 #include "viewers/Frames.WebBrowser.h"
 
+#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPainter>
@@ -42,8 +43,9 @@ TGoogleMapsFrame::TGoogleMapsFrame(QWidget *parent) : QWidget(parent)
   setAttribute(Qt::WA_StyledBackground);
   setStyleSheet(QStringLiteral("#GoogleMapsFrame { background: #ffffff; }"
                                "#ToolBar9 { background: #f2f2f2; border-bottom: 1px solid #c8c8c8; }"
-                               "#ToolBar9 QToolButton { color: #1a1a1a; font-size: 15px; border: none; }"
-                               "#lbDirections { color: #1a1a1a; background: #ffffff; font-size: 14px; }"));
+                               "#ToolBar9 QToolButton { color: #1a1a1a; font-size: 15px; }"
+                               "#lbDirections { color: #1a1a1a; background: #ffffff; font-size: 14px; "
+                               "border: 1px solid #767676; border-radius: 4px; padding: 4px 8px; }"));
   auto *column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
@@ -83,11 +85,12 @@ TGoogleMapsFrame::TGoogleMapsFrame(QWidget *parent) : QWidget(parent)
   auto *content = new QVBoxLayout(Layout1);
   content->setContentsMargins(0, 0, 0, 0);
   content->setSpacing(0);
+  // the distance floats over the map's foot: a strip of its own would cut the map short on every screen
   lbDirections = new QLabel(Layout1);
   lbDirections->setObjectName(QStringLiteral("lbDirections"));
   lbDirections->setAlignment(Qt::AlignCenter);
-  lbDirections->setFixedHeight(26);
-  content->addWidget(lbDirections);
+  lbDirections->hide();
+  Layout1->installEventFilter(this);
   column->addWidget(Layout1, 1);
 
   FrameStand1 = new TFrameStand(this);
@@ -107,6 +110,32 @@ void TGoogleMapsFrame::Attach(IMapView *map, IDirections *directions, const TMap
   directions->OnGetDirections = [this](const TDirectionsRequest &request) {
     TMSFNCDirections1GetDirections(request);
   };
+}
+
+void TGoogleMapsFrame::ShowDistance(const QString &text)
+{
+  lbDirections->setText(text);
+  lbDirections->setVisible(!text.isEmpty());
+  PlaceDistance();
+}
+
+void TGoogleMapsFrame::PlaceDistance()
+{
+  if (lbDirections->isHidden())
+    return;
+  const int margin = 8;
+  lbDirections->setMaximumWidth(std::max(0, Layout1->width() - 2 * margin));
+  lbDirections->adjustSize();
+  lbDirections->move((Layout1->width() - lbDirections->width()) / 2,
+                     Layout1->height() - lbDirections->height() - margin);
+  lbDirections->raise();
+}
+
+bool TGoogleMapsFrame::eventFilter(QObject *watched, QEvent *event)
+{
+  if (watched == Layout1 && event->type() == QEvent::Resize)
+    PlaceDistance();
+  return QWidget::eventFilter(watched, event);
 }
 
 int TGoogleMapsFrame::Tag(const QWidget *widget)

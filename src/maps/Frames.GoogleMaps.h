@@ -19,7 +19,7 @@ struct TMapRoute {
   QString DirectionsHost;
 };
 
-// The map screen: the map with its markers, route and traffic layer, the distance line under it and
+// The map screen: the map with its markers, route and traffic layer, the distance over its foot and
 // a navigation page over it. Tags: btnGoogleMapPrev's is the page (0 map, 1 navigation),
 // btnTraffic's the traffic state (0 off, 1 on); read them with Tag().
 class TGoogleMapsFrame : public QWidget {
@@ -52,9 +52,15 @@ public:
   void btnTrafficClick();
   void btnNavigateClick();
   void TMSFNCDirections1GetDirections(const TDirectionsRequest &ARequest);
+  // The route's distance and time, over the foot of the map; empty hides it.
+  void ShowDistance(const QString &text);
+
+protected:
+  bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
   void CloseNavigation();
+  void PlaceDistance();
 
   const TMapRoute *FRoute = nullptr;
 };

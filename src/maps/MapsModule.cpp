@@ -135,7 +135,7 @@ void TMapsModule::DisplayRoute()
   QString text;
   FDistance(Route.FOriginRec.Latitude, Route.FOriginRec.Longitude, Route.FDestinationRec.Latitude,
             Route.FDestinationRec.Longitude, distanceKm, durationMin, text);
-  frame->lbDirections->setText(QStringLiteral("Distance: ") + text);
+  frame->ShowDistance(QStringLiteral("Distance: ") + text);
   // The view takes in the origin and the destination; the hidden marker of the device's place
   // would pull it to the design point.
   TMapCoordinates shown;

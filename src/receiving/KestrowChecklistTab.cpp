@@ -134,7 +134,6 @@ TKestrowChecklistTab::TKestrowChecklistTab(TMemTable *FDMTSiteHazards, QWidget *
       new TChecklistProxy(
           {QStringLiteral("Status"), QStringLiteral("Description"), QStringLiteral("Description")}, nullptr));
   Theme::SetFontPixels(dbgSiteHazards, 20);
-  dbgSiteHazards->setStyleSheet(QStringLiteral("QTableView::indicator { width: 28px; height: 28px; }"));
   dbgSiteHazards->horizontalHeader()->setStretchLastSection(false);
   dbgSiteHazards->horizontalHeader()->setSectionResizeMode(ColShort, QHeaderView::Stretch);
   dbgSiteHazards->setColumnWidth(ColStatus, 80);

@@ -47,7 +47,7 @@ void TKestrowDestination::ClearDestination()
   TGoogleMapsFrame *frame = maps->FGoogleMapsFrame->Frame();
   IMapView *map = frame->TMSFNCGoogleMaps1;
   maps->Route.FDestinationRec = {};
-  frame->lbDirections->clear();
+  frame->ShowDistance(QString());
   map->ClearPolylines();
   map->ZoomToBounds(map->MarkerCoordinates());
   maps->ClearMarkers(TMapsModule::MarkerDestination);

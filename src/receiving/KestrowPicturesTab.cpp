@@ -45,9 +45,9 @@ TKestrowPicturesTab::TKestrowPicturesTab(QWidget *parent) : QWidget(parent)
   lstHistory = new QListWidget(this);
   lstHistory->setObjectName(QStringLiteral("lstHistory"));
   lstHistory->setIconSize(QSize(64, 64));
-  lstHistory->setStyleSheet(
-      QStringLiteral("QListWidget::item { min-height: 68px; color: black; }"
-                     "QListWidget::item:selected { background: #1F5FA8; color: white; }"));
+  lstHistory->setStyleSheet(QStringLiteral("QListWidget::item { min-height: 68px; color: black; }"
+                                           "QListWidget::item:selected { background: %1; color: %2; }")
+                                .arg(Theme::Brand.name(), Theme::Paper.name()));
   lstHistory->setItemDelegate(new TPictureItemDelegate(lstHistory));
   Theme::SetFontPixels(lstHistory, Theme::TextPixels);
   layout->addWidget(lstHistory, 2);

@@ -51,7 +51,7 @@ struct TColumnDef {
 // The grid's columns: the shown ones in order, then the hidden ones it keeps.
 const TColumnDef Columns[] = {
     {"TIME_CLOCK_DATE", "Date", 60, TColumnDef::ReadOnly},
-    {"EmpName", "EmpName", 164, TColumnDef::ReadOnly},
+    {"EmpName", "EmpName", 140, TColumnDef::ReadOnly},
     {"CalcStartTime", "Start", 40, TColumnDef::Time},
     {"CalcEndTime", "End", 40, TColumnDef::Time},
     {"BreakOverride", "O/R", 50, TColumnDef::Check},
@@ -62,7 +62,9 @@ const TColumnDef Columns[] = {
     {"DT_HRS", "DT Hrs", 61, TColumnDef::ReadOnly},
     {"ABSENTEE_HRS", "Absent Hrs", 68, TColumnDef::ReadOnly},
     {"StatusDesc", "Status", 76, TColumnDef::ReadOnly},
-    {"AbsenteeCode", "Absentee Code", 150, TColumnDef::Absentee},
+    // as wide as its title, and the name column narrower than before: wider pushes Approve past a
+    // desktop's edge; a long name or code wraps
+    {"AbsenteeCode", "Absentee Code", 0, TColumnDef::Absentee},
     {"TimeRecApproved", "Approve", 54, TColumnDef::Check},
     {"RegHrs", nullptr, 0, TColumnDef::ReadOnly},
     {"BreakMins", nullptr, 0, TColumnDef::ReadOnly},

@@ -87,6 +87,20 @@ private slots:
     QCOMPARE(Frame()->tcDoorShop->currentWidget(), Frame()->tabRecordView);
     QApplication::processEvents();
 
+    // The order's title takes two lines at most.
+    QLabel *title = Frame()->lbConfiguratorSONo;
+    QVERIFY(!title->text().isEmpty());
+    const int titleHeight =
+        title->fontMetrics()
+            .boundingRect(title->contentsRect(), Qt::AlignCenter | Qt::TextWordWrap, title->text())
+            .height();
+    QVERIFY2(titleHeight <= 2 * title->fontMetrics().lineSpacing(),
+             qPrintable(QStringLiteral("\"%1\" is %2 px high in %3 px, a line is %4 px")
+                            .arg(title->text())
+                            .arg(titleHeight)
+                            .arg(title->width())
+                            .arg(title->fontMetrics().lineSpacing())));
+
     // No title or value of the order's lines is cut.
     for (QLabel *cell : Frame()->logConfiguration->findChildren<QLabel *>(Qt::FindDirectChildrenOnly))
       QVERIFY2(cell->fontMetrics().horizontalAdvance(cell->text()) + 4 <= cell->width(),

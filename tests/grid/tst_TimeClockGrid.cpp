@@ -12,10 +12,13 @@
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QHeaderView>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSignalBlocker>
 #include <QSqlQuery>
+#include <QTableView>
 #include <QTimeEdit>
 #include <QtTest>
 
@@ -792,6 +795,22 @@ private slots:
     QCOMPARE(header->GroupTitle(FGrid->Column(QStringLiteral("BreakOverride"))), QStringLiteral("Break"));
     QCOMPARE(header->GroupTitle(FGrid->Column(QStringLiteral("CalcBreakMins"))), QStringLiteral("Break"));
     QCOMPARE(header->GroupTitle(FGrid->Column(QStringLiteral("NEXT_DAY"))), QString());
+  }
+
+  void everyColumnFitsADesktop()
+  {
+    FForm->resize(1280, 800);
+    QTRY_COMPARE(FForm->width(), 1280);
+    QTableView *grid = FGrid->gridTimeClockEdit;
+    QTRY_VERIFY(grid->viewport()->width() > 1000);
+    grid->horizontalScrollBar()->setValue(0);
+    const QHeaderView *header = grid->horizontalHeader();
+    const int last = header->logicalIndex(header->count() - 1 - header->hiddenSectionCount());
+    QCOMPARE(header->model()->headerData(last, Qt::Horizontal).toString(), QStringLiteral("Approve"));
+    const int right = header->sectionViewportPosition(last) + header->sectionSize(last);
+    QVERIFY2(
+        right <= grid->viewport()->width(),
+        qPrintable(QStringLiteral("Approve ends at %1 of %2").arg(right).arg(grid->viewport()->width())));
   }
 
 private:

@@ -234,6 +234,17 @@ void TestGoogleMapsFrame::secondOpeningReplacesDistanceAndLines()
   f.Module->GoogleMapsActionExecute();
   f.Directions->Answer({route});
   QCOMPARE(f.Frame()->lbDirections->text(), QStringLiteral("Distance: 12.3 km; 16 mins"));
+  // The map reaches the screen's foot; the distance lies over it, whole.
+  QWidget *map = f.Map->Widget();
+  QTRY_COMPARE(map->mapTo(f.Frame(), QPoint(0, map->height())).y(), f.Frame()->height());
+  QLabel *distance = f.Frame()->lbDirections;
+  QVERIFY(distance->isVisible());
+  QVERIFY2(map->geometry().contains(distance->geometry()), qPrintable(QStringLiteral("%1,%2 %3x%4")
+                                                                          .arg(distance->x())
+                                                                          .arg(distance->y())
+                                                                          .arg(distance->width())
+                                                                          .arg(distance->height())));
+  QVERIFY(distance->contentsRect().width() >= distance->fontMetrics().horizontalAdvance(distance->text()));
 
   f.DistanceText = QStringLiteral("Error Calculating Distance! - Error: Connection refused");
   f.Module->GoogleMapsPrevActionExecute();
