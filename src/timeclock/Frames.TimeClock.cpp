@@ -709,10 +709,19 @@ void TTimeClockFrame::RefreshData(TDateTime FromDate, TDateTime ToDate)
   } catch (const EAbort &) {
     throw;
   } catch (const std::exception &e) {
-    ShowMessage(QStringLiteral("** An Error Occurred Finding Time Records! - ") + ExceptionMessage(e));
+    // A failed post's text comes first: the reload's failure must not hide it.
+    const QString finding =
+        QStringLiteral("** An Error Occurred Finding Time Records! - ") + ExceptionMessage(e);
+    if (FPostFailure.isEmpty()) {
+      ShowMessage(finding);
+    } else {
+      FPostFailureShown = std::exchange(FPostFailure, QString());
+      ShowMessage(ScanFailure + CrLf + FPostFailureShown + CrLf + CrLf + finding);
+    }
     // The operation that asked for the records ends here, without a further message.
     Abort();
   }
+  FPostFailure.clear();
 }
 
 void TTimeClockFrame::TimeClockRefreshActionExecute()
@@ -914,9 +923,12 @@ void TTimeClockFrame::ShowMessage(const QString &text)
 
 void TTimeClockFrame::ShowRecordError(const QString &result)
 {
-  // A post refused by the checks has shown its own message.
-  if (!result.isEmpty() && result != EAbort().Message())
-    ShowMessage(ScanFailure + CrLf + result);
+  FPostFailure.clear();
+  // A post refused by the checks has shown its own message, and one shown with a failed reload has too.
+  if (result.isEmpty() || result == EAbort().Message() ||
+      result == std::exchange(FPostFailureShown, QString()))
+    return;
+  ShowMessage(ScanFailure + CrLf + result);
 }
 
 // ---- Clocking
@@ -931,6 +943,18 @@ void TTimeClockFrame::ShowDate(TDateTime date)
   FFromDate = date;
   FToDate = date;
 }
+
+namespace {
+// A record operation's result as text: empty when recorded; a refusal by the checks, which showed
+// its own message, is the abort's text.
+QString ResultText(const TdmTimeClockClient::TPostOutcome &outcome)
+{
+  if (outcome.Recorded())
+    return QString();
+  const QString message = outcome.Message();
+  return message.isEmpty() ? EAbort().Message() : message;
+}
+} // namespace
 
 TDateTime TTimeClockFrame::ShownDate() const
 {
@@ -989,9 +1013,10 @@ void TTimeClockFrame::ProcessScan(const QString &ScanData)
   const QString savedFilter = table->Filter();
   const int scannedEmpID = FEmpID;
   FClockedTimeClockID = 0;
+  FPostFailureShown.clear();
+  QString result;
   try {
     // The list shows the employee's day with the record to clock selected.
-    QString result;
     TdmTimeClockClient::TScanAction action =
         dmTimeClockClient->LocateScannedRecord(scannedEmpID, name, ShownDate());
     bool nightShift = false;
@@ -1031,12 +1056,21 @@ void TTimeClockFrame::ProcessScan(const QString &ScanData)
         AskBackIn(name, scannedEmpID);
         break;
       }
-    ShowRecordError(result);
   } catch (...) {
     CloseScan(savedFilter, scannedEmpID);
     throw;
   }
-  CloseScan(savedFilter, scannedEmpID);
+  // The post's failure is shown after the reload, with the reload's own when that fails too.
+  FPostFailure = !FPostFailureShown.isEmpty()   ? FPostFailureShown
+                 : result == EAbort().Message() ? QString()
+                                                : result;
+  try {
+    CloseScan(savedFilter, scannedEmpID);
+  } catch (...) {
+    ShowRecordError(result);
+    throw;
+  }
+  ShowRecordError(result);
 }
 
 void TTimeClockFrame::CloseScan(const QString &savedFilter, int scannedEmpID)
@@ -1100,16 +1134,10 @@ QString TTimeClockFrame::UpdateTimeClock()
     if (!table->Active())
       table->Open();
     FClockedTimeClockID = TimeField("TIME_CLOCK_ID")->AsInteger();
-    dmTimeClockClient->OnCurrentRecordDay([&] {
-      if (!table->Editing())
-        table->Edit();
-      TimeField("USER_LOGIN_ID")->SetAsInteger(Session().UserLoginID());
-      dmTimeClockClient->ClockCurrentRecord(ClockTime());
-      table->Post();
-    });
+    const QString failure = ResultText(dmTimeClockClient->ClockRecord(ClockTime(), Session().UserLoginID()));
     if (ItemIndex() >= 0)
       ListView1UpdateObjects(ItemIndex());
-    return dmTimeClockClient->LastPostError();
+    return failure;
   } catch (const std::exception &e) {
     return ExceptionMessage(e);
   }
@@ -1120,10 +1148,11 @@ QString TTimeClockFrame::InsertTimeClock(int EmpID, int EmpTimeID, const QString
   const TDateTime t = ClockTime();
   try {
     TMemTable *table = TimeTable();
-    dmTimeClockClient->InsertClockIn({EmpID, EmpTimeID, ShownDate(), t, Session().DefLatitude(),
-                                      Session().DefLongitude(), Session().UserLoginID()});
-    const QString sendError = dmTimeClockClient->LastPostError();
+    const QString sendError = ResultText(
+        dmTimeClockClient->InsertClockIn({EmpID, EmpTimeID, ShownDate(), t, Session().DefLatitude(),
+                                          Session().DefLongitude(), Session().UserLoginID()}));
     table->SetFilter(sFilter);
+    FPostFailure = sendError;
     TimeClockRefreshActionExecute();
     if (table->Locate(QStringLiteral("EMP_ID;StartTime"), {qint64(EmpID), t})) {
       FClockedTimeClockID = TimeField("TIME_CLOCK_ID")->AsInteger();
@@ -1140,10 +1169,13 @@ QString TTimeClockFrame::DeleteTimeClock()
   try {
     TMemTable *table = TimeTable();
     const int id = table->Active() ? TimeField("TIME_CLOCK_ID")->AsInteger() : 0;
-    dmTimeClockClient->DeleteCurrentRecord(Session().UserLoginID());
-    const QString sendError = dmTimeClockClient->LastPostError();
+    const QString sendError = ResultText(dmTimeClockClient->DeleteCurrentRecord(Session().UserLoginID()));
     if (ItemIndex() >= 0)
       ListView1UpdateObjects(ItemIndex());
+    // The record editor stays open on a deletion that was not taken: its row is not reloaded over.
+    if (!sendError.isEmpty() && EditorOpen())
+      return sendError;
+    FPostFailure = sendError;
     RefreshShownRecords();
     if (table->Locate(QStringLiteral("TIME_CLOCK_ID"), qint64(id)))
       LocateListViewItem(id);
@@ -1364,6 +1396,8 @@ void TTimeClockFrame::TimeClockEditSaveClick()
 
 void TTimeClockFrame::TimeClockEditCancelClick()
 {
+  // What the user gives up goes: the edit, and a change a failed save left unsent.
+  dmTimeClockClient->DropRecordChange();
   TMemTable *table = TimeTable();
   CloseEditor([table] {
     if (table->Editing())
@@ -1450,24 +1484,11 @@ bool TTimeClockFrame::ItemChecked(int row) const
 
 void TTimeClockFrame::SetRecordApproved(bool approved)
 {
-  TMemTable *table = TimeTable();
   if (TimeField("TimeRecApproved")->AsBoolean() == approved)
     return;
-  try {
-    dmTimeClockClient->OnCurrentRecordDay([&] {
-      if (!table->Editing())
-        table->Edit();
-      TimeField("TimeRecApproved")->SetAsBoolean(approved);
-      table->Post();
-    });
-  } catch (const std::exception &e) {
-    if (table->Editing())
-      table->Cancel();
-    ShowMessage(UpdateFailure + ExceptionMessage(e));
-    return;
-  }
-  if (!dmTimeClockClient->LastPostError().isEmpty())
-    ShowMessage(UpdateFailure + dmTimeClockClient->LastPostError());
+  const TdmTimeClockClient::TPostOutcome outcome = dmTimeClockClient->ApproveCurrentRecord(approved);
+  if (!outcome.Recorded() && !outcome.Message().isEmpty())
+    ShowMessage(UpdateFailure + outcome.Message());
 }
 
 void TTimeClockFrame::btnApproveAllClick(QPushButton *Sender)
@@ -1494,7 +1515,7 @@ void TTimeClockFrame::ApproveTimeClock(const QVariant &target)
   QList<qint64> ids;
   for (const QVariant &id : map.value(QStringLiteral("TIME_CLOCK_IDs")).toList())
     ids << id.toLongLong();
-  const QString sendError = dmTimeClockClient->ApproveRecords(ids, approve, Session().Username());
+  const QString sendError = dmTimeClockClient->ApproveRecords(ids, approve, Session().Username()).Message();
   if (!sendError.isEmpty())
     throw Exception(UpdateFailure + sendError);
   FListView1->viewport()->update();
@@ -1543,12 +1564,9 @@ void TTimeClockFrame::SetRecalcTimeClock(bool value, const QVariant &target)
 
 void TTimeClockFrame::RecalcListed(const std::vector<qint64> &ids)
 {
-  try {
-    dmTimeClockClient->RecalcRecords(ids);
-  } catch (const EAbort &) {
-    throw;
-  } catch (const std::exception &e) {
-    ShowRecordError(ExceptionMessage(e));
+  const TdmTimeClockClient::TPostOutcome outcome = dmTimeClockClient->RecalcRecords(ids);
+  if (!outcome.Recorded()) {
+    ShowRecordError(outcome.Message());
     Abort();
   }
   TimeClockRefreshActionExecute();

@@ -282,6 +282,10 @@ private:
   // The list's filter while the record editor is open, which shows every record so that the hours
   // it computes count the employee's whole day.
   std::optional<QString> FEditorSavedFilter;
+  // A failed post's text not yet shown, which a failing reload shows before its own; and the text
+  // that reload showed, so that it is not shown twice.
+  QString FPostFailure;
+  QString FPostFailureShown;
 
   TTimeClockListView *FListView1 = nullptr;
   TDataSetModel *FModel = nullptr;

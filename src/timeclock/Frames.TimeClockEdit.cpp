@@ -534,8 +534,11 @@ QString TTimeClockEditFrame::VerifyTimeRecFields()
   }
   if (check != TCheck::Passed)
     return CheckMessage(check);
-  if (FAddTimeRec)
+  if (FAddTimeRec) {
+    // A new record whose save failed is saved again from its stored row.
+    EditRow();
     Field("EMP_ID")->SetAsInteger(cbEmployees->currentData().toInt());
+  }
   return QString();
 }
 

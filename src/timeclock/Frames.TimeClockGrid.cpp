@@ -1100,13 +1100,12 @@ bool TTimeClockGridFrame::PostEdit()
     ShowShellMessage(TTimeClockEditFrame::CheckMessage(check));
     return false;
   }
-  t->Post();
-  const QString failure = dmTimeClockClient->LastPostError();
-  if (!failure.isEmpty()) {
-    ShowShellMessage(UpdateFailure + failure);
-    return false;
-  }
-  return true;
+  const TdmTimeClockClient::TPostOutcome outcome = dmTimeClockClient->PostRecord();
+  if (outcome.Recorded())
+    return true;
+  if (!outcome.Message().isEmpty())
+    ShowShellMessage(UpdateFailure + outcome.Message());
+  return false;
 }
 
 std::pair<QColor, QColor> TTimeClockGridFrame::StatusColours(const QString &statusDesc)

@@ -6,6 +6,11 @@
 #include "framework/Logging.h"
 #include "framework/SysUtils.h"
 #include "framework/ems/EmsFireDacClient.h"
+#include "framework/ems/EmsProvider.h"
+#include "framework/ems/HttpTransport.h"
+#include "framework/ems/SendOutcome.h"
+
+#include <cmath>
 
 using namespace TimeClockRules;
 
@@ -148,6 +153,14 @@ struct TdmTimeClockClient::TTimeClockFields {
   } Posted;
 };
 
+// A record as its post sent it, to find it again in what the server holds.
+struct TdmTimeClockClient::TSentRecord {
+  qint64 TimeClockId = 0; // negative for a new record
+  TDateTime Date;
+  bool Deletion = false;
+  std::vector<std::pair<QString, TFDValue>> Values; // the settled fields as sent
+};
+
 TdmTimeClockClient::TdmTimeClockClient(TEmsProvider *provider, TBackendAuth *auth, QObject *parent)
     : QObject(parent), FDMTTimeClock(new TMemTable(QStringLiteral("FDMTTimeClock"))),
       FDMTEmployee(new TMemTable(QStringLiteral("FDMTEmployee"))),
@@ -168,7 +181,8 @@ TdmTimeClockClient::TdmTimeClockClient(TEmsProvider *provider, TBackendAuth *aut
           new TEmsFireDacClient(provider, auth, QStringLiteral("TimeClock/GetAbsenteeCodes"))),
       EMDFDClientReporting(
           new TEmsFireDacClient(provider, auth, QStringLiteral("Reporting/GetReportParams"))),
-      FProvider(provider)
+      FProvider(provider), FDMTReadBack(new TMemTable(QStringLiteral("FDMTReadBack"))),
+      EMSFDClientReadBack(new TEmsFireDacClient(provider, auth, QStringLiteral("TimeClock/GetTimeClock")))
 {
   EMSFDClientTimeClock->AddTable(FDMTTimeClock);
   EMSFDClientEmployee->AddTable(FDMTEmployee);
@@ -200,16 +214,26 @@ TdmTimeClockClient::TdmTimeClockClient(TEmsProvider *provider, TBackendAuth *aut
   F->CalcEndTime->OnChange = [this](TField *f) { ApplyClockTime(f); };
   FDMTPayPeriods->OnCalcFields = [this](TMemTable *ds) { FDMTPayPeriodsCalcFields(ds); };
 
+  // The read-back table holds the time records' stored fields, as a load answers them.
+  for (int i = 0; i < FDMTTimeClock->FieldCount(); ++i) {
+    const TField *field = FDMTTimeClock->Fields(i);
+    if (field->FieldKind() == fkData)
+      FDMTReadBack->AddField(field->FieldName(), field->DataType(), field->Size());
+  }
+  FDMTReadBack->SetServerTableName(QStringLiteral("qryTimeClock"));
+  EMSFDClientReadBack->AddTable(FDMTReadBack);
+
   FDMTAbsenteeCodes->Open();
   DataModuleCreate();
 }
 
 TdmTimeClockClient::~TdmTimeClockClient()
 {
-  for (TEmsFireDacClient *client :
-       {EMSFDClientTimeClock, EMSFDClientEmployee, EMSFDClientCostCenters, EMSFDClientShifts,
-        EMSFDClientPayGroups, EMSFDClientPayPeriods, EMSFDClientAbsenteeCodes, EMDFDClientReporting})
+  for (TEmsFireDacClient *client : {EMSFDClientTimeClock, EMSFDClientEmployee, EMSFDClientCostCenters,
+                                    EMSFDClientShifts, EMSFDClientPayGroups, EMSFDClientPayPeriods,
+                                    EMSFDClientAbsenteeCodes, EMDFDClientReporting, EMSFDClientReadBack})
     delete client;
+  delete FDMTReadBack;
   // The time table's lookup field reads the absentee codes: it goes first.
   F.reset();
   delete FDMTTimeClock;
@@ -778,73 +802,121 @@ void TdmTimeClockClient::ApplyClockTime(TField *field)
   (start ? F->StartTime : F->EndTime)->SetAsDateTime(day.AddMs(field->AsDateTime().TimeOfDayMs()));
 }
 
-void TdmTimeClockClient::InsertClockIn(const TClockIn &in)
+TdmTimeClockClient::TPostOutcome TdmTimeClockClient::InsertClockIn(const TClockIn &in)
 {
-  TMemTable *employees = FDMTEmployee;
-  if (!employees->Active() || !employees->Locate(QStringLiteral("EMP_ID"), qint64(in.EmpID)))
-    throw Exception(QStringLiteral("Employee %1 is not in this department.").arg(in.EmpID));
-  const int empNo = employees->FieldByName(QStringLiteral("EMP_NO"))->AsInteger();
-  const QString empName = employees->FieldByName(QStringLiteral("EmpName"))->AsString();
-  TMemTable *t = FDMTTimeClock;
-  if (!t->Active())
-    t->Open();
-  const auto field = [t](const char *name) { return t->FieldByName(QLatin1String(name)); };
-  OnEmployeeDay(in.EmpID, in.Date, 0, [&] {
-    t->Insert();
-    F->Status->SetAsString(TimeRecStatus::In);
-    F->TIME_CLOCK_DATE->SetAsDateTime(in.Date);
-    F->CalcStartTime->SetAsDateTime(in.At);
-    F->CalcEndTime->SetAsDateTime(in.Date);
-    F->EmpName->SetAsString(empName);
-    F->EMP_ID->SetAsInteger(in.EmpID);
-    F->EMP_NO->SetAsInteger(empNo);
-    field("LATITUDE")->SetAsFloat(in.Latitude);
-    field("LONGITUDE")->SetAsFloat(in.Longitude);
-    F->EMP_TIME_ID->SetAsInteger(in.EmpTimeID);
-    F->USER_LOGIN_ID->SetAsInteger(in.UserLoginID);
-    t->Post();
+  return RunPost([&] {
+    TMemTable *employees = FDMTEmployee;
+    if (!employees->Active() || !employees->Locate(QStringLiteral("EMP_ID"), qint64(in.EmpID)))
+      throw Exception(QStringLiteral("Employee %1 is not in this department.").arg(in.EmpID));
+    const int empNo = employees->FieldByName(QStringLiteral("EMP_NO"))->AsInteger();
+    const QString empName = employees->FieldByName(QStringLiteral("EmpName"))->AsString();
+    TMemTable *t = FDMTTimeClock;
+    if (!t->Active())
+      t->Open();
+    const auto field = [t](const char *name) { return t->FieldByName(QLatin1String(name)); };
+    OnEmployeeDay(in.EmpID, in.Date, 0, [&] {
+      t->Insert();
+      F->Status->SetAsString(TimeRecStatus::In);
+      F->TIME_CLOCK_DATE->SetAsDateTime(in.Date);
+      F->CalcStartTime->SetAsDateTime(in.At);
+      F->CalcEndTime->SetAsDateTime(in.Date);
+      F->EmpName->SetAsString(empName);
+      F->EMP_ID->SetAsInteger(in.EmpID);
+      F->EMP_NO->SetAsInteger(empNo);
+      field("LATITUDE")->SetAsFloat(in.Latitude);
+      field("LONGITUDE")->SetAsFloat(in.Longitude);
+      F->EMP_TIME_ID->SetAsInteger(in.EmpTimeID);
+      F->USER_LOGIN_ID->SetAsInteger(in.UserLoginID);
+      t->Post();
+    });
   });
 }
 
-void TdmTimeClockClient::DeleteCurrentRecord(qint32 userLoginId)
+TdmTimeClockClient::TPostOutcome TdmTimeClockClient::ClockRecord(TDateTime at, qint32 userLoginId)
 {
   TMemTable *t = FDMTTimeClock;
-  if (!t->Active())
-    t->Open();
-  const bool wasEditing = t->State() == dsEdit;
-  const std::vector<TFDValue> before = RowValues(t);
-  OnCurrentRecordDay([&] {
-    t->Edit();
+  const auto clock = [&] {
+    if (!t->Active())
+      t->Open();
+    if (!t->Editing())
+      t->Edit();
+    F->USER_LOGIN_ID->SetAsInteger(userLoginId);
+    ClockCurrentRecord(at);
+    t->Post();
+  };
+  return RunPost([&] {
+    // The record editor's row stays where it is: moving the filter would settle its edit.
+    if (FEdittingTimeRec) {
+      clock();
+      return;
+    }
     try {
-      F->USER_LOGIN_ID->SetAsInteger(userLoginId);
-      F->EMP_TIME_ID->SetAsInteger(0);
-      F->Status->SetAsString(TimeRecStatus::Deleted);
-      t->Post();
+      OnCurrentRecordDay(clock);
     } catch (...) {
-      // A refused deletion must not stay in the row, where a later save would post it.
-      if (wasEditing)
-        RestoreRowValues(t, before);
-      else
+      if (t->Editing())
         t->Cancel();
       throw;
     }
   });
 }
 
-QString TdmTimeClockClient::ApproveRecords(const QList<qint64> &timeClockIds, bool approve,
-                                           const QString &username)
+TdmTimeClockClient::TPostOutcome TdmTimeClockClient::PostRecord()
 {
   TMemTable *t = FDMTTimeClock;
-  for (const qint64 id : timeClockIds) {
-    if (!t->Active() || !t->Locate(QStringLiteral("TIME_CLOCK_ID"), id))
-      continue;
-    if (F->StatusDesc->AsString() != QLatin1String("Clocked Out") ||
-        F->TimeRecApproved->AsBoolean() == approve)
-      continue;
+  return RunPost([t] {
+    if (t->Editing())
+      t->Post();
+  });
+}
+
+TdmTimeClockClient::TPostOutcome TdmTimeClockClient::DeleteCurrentRecord(qint32 userLoginId)
+{
+  TMemTable *t = FDMTTimeClock;
+  if (!t->Active())
+    t->Open();
+  const bool wasEditing = t->State() == dsEdit;
+  const std::vector<TFDValue> before = RowValues(t);
+  const TRowId row = t->CurrentRowId();
+  bool refused = false;
+  TPostOutcome outcome = RunPost([&] {
+    OnCurrentRecordDay([&] {
+      t->Edit();
+      try {
+        F->USER_LOGIN_ID->SetAsInteger(userLoginId);
+        F->EMP_TIME_ID->SetAsInteger(0);
+        F->Status->SetAsString(TimeRecStatus::Deleted);
+        t->Post();
+      } catch (...) {
+        // A refused deletion must not stay in the row, where a later save would post it.
+        refused = true;
+        if (wasEditing)
+          RestoreRowValues(t, before);
+        else
+          t->Cancel();
+        throw;
+      }
+    });
+  });
+  if (refused && outcome.Failure == TPostOutcome::TFailure::Checks)
+    Abort();
+  if (!outcome.Recorded() && !refused) {
+    // A deletion the server did not take is no change to keep: a later save would send it.
+    t->RevertRows([row](TRowId r) { return r == row; });
+    if (wasEditing && t->GotoRow(row)) {
+      t->Edit();
+      RestoreRowValues(t, before);
+    }
+  }
+  return outcome;
+}
+
+TdmTimeClockClient::TPostOutcome TdmTimeClockClient::ApproveCurrentRecord(bool approve)
+{
+  TMemTable *t = FDMTTimeClock;
+  return RunPost([&] {
     OnCurrentRecordDay([&] {
       if (!t->Editing())
         t->Edit();
-      F->USERNAME->SetAsString(username);
       F->TimeRecApproved->SetAsBoolean(approve);
       try {
         t->Post();
@@ -854,13 +926,41 @@ QString TdmTimeClockClient::ApproveRecords(const QList<qint64> &timeClockIds, bo
         throw;
       }
     });
-    if (!FLastPostError.isEmpty())
-      return FLastPostError;
-  }
-  return QString();
+  });
 }
 
-void TdmTimeClockClient::RecalcRecords(const std::vector<qint64> &timeClockIds)
+TdmTimeClockClient::TPostOutcome TdmTimeClockClient::ApproveRecords(const QList<qint64> &timeClockIds,
+                                                                    bool approve, const QString &username)
+{
+  TMemTable *t = FDMTTimeClock;
+  for (const qint64 id : timeClockIds) {
+    if (!t->Active() || !t->Locate(QStringLiteral("TIME_CLOCK_ID"), id))
+      continue;
+    if (F->StatusDesc->AsString() != QLatin1String("Clocked Out") ||
+        F->TimeRecApproved->AsBoolean() == approve)
+      continue;
+    const TPostOutcome outcome = RunPost([&] {
+      OnCurrentRecordDay([&] {
+        if (!t->Editing())
+          t->Edit();
+        F->USERNAME->SetAsString(username);
+        F->TimeRecApproved->SetAsBoolean(approve);
+        try {
+          t->Post();
+        } catch (...) {
+          if (t->Editing())
+            t->Cancel();
+          throw;
+        }
+      });
+    });
+    if (!outcome.Recorded())
+      return outcome;
+  }
+  return {};
+}
+
+TdmTimeClockClient::TPostOutcome TdmTimeClockClient::RecalcRecords(const std::vector<qint64> &timeClockIds)
 {
   TMemTable *t = FDMTTimeClock;
   for (const qint64 id : timeClockIds) {
@@ -869,15 +969,29 @@ void TdmTimeClockClient::RecalcRecords(const std::vector<qint64> &timeClockIds)
     const QString status = F->Status->AsString();
     if (status != TimeRecStatus::In && status != TimeRecStatus::Out)
       continue;
-    OnCurrentRecordDay([&] {
-      t->Edit();
-      // Setting the end again runs the hour rules.
-      F->EndTime->SetAsDateTime(F->EndTime->AsDateTime());
-      t->Post();
+    const TPostOutcome outcome = RunPost([&] {
+      OnCurrentRecordDay([&] {
+        t->Edit();
+        // Setting the end again runs the hour rules.
+        F->EndTime->SetAsDateTime(F->EndTime->AsDateTime());
+        t->Post();
+      });
     });
-    if (!FLastPostError.isEmpty())
-      throw Exception(FLastPostError);
+    if (!outcome.Recorded())
+      return outcome;
   }
+  return {};
+}
+
+void TdmTimeClockClient::DropRecordChange()
+{
+  TMemTable *t = FDMTTimeClock;
+  if (!t->Active())
+    return;
+  if (t->Editing())
+    t->Cancel();
+  if (t->CurrentRowId() >= 0)
+    t->RevertRecord();
 }
 
 // --- Before post: stamp, settle and check ---
@@ -944,63 +1058,71 @@ void TdmTimeClockClient::FDMTTimeClockBeforePost(TMemTable *)
 
 // --- After post: send, then redistribute the employee's day ---
 
-void TdmTimeClockClient::RecordPostFailure(const QString &message)
+void TdmTimeClockClient::RecordPostFailure(const TPostOutcome &outcome)
 {
-  FLastPostError = message;
-  emit PostFailed(message);
+  FLastOutcome = outcome;
+  FLastPostError = outcome.Message();
+  qCWarning(lcTimeClock) << "A time record was not posted:" << outcome.Text;
+  emit PostFailed(FLastPostError);
 }
 
 void TdmTimeClockClient::FDMTTimeClockAfterPost(TMemTable *, TRowId PostedRow)
 {
-  // A post made by the redistribution reports its failure to the redistribution, which stops.
-  const bool insideRedistribution = FRedistributing;
-  if (!insideRedistribution)
-    FLastPostError.clear();
   F->Posted.Row = PostedRow;
   const bool hoursComputed = std::exchange(FHoursComputed, false);
   TMemTable *t = FDMTTimeClock;
+  // A post made by the day's own work goes with the day's one send.
+  if (FDayRecalcInProgress && FRedistributing)
+    return;
+  FPostRan = true;
+  FLastPostError.clear();
+  FLastOutcome = {};
+  // A change an earlier post of another record left unsent is never sent with this one.
+  t->RevertRows([PostedRow](TRowId row) { return row != PostedRow; });
+  TSentRecord sent;
   try {
+    const QString filter = t->Filter();
     if (FDayRecalcInProgress) {
-      SendTimeClockChanges();
+      // Posted while the day is being worked on elsewhere: sent as it stands.
       if (F->Posted.Status == TimeRecStatus::Deleted && t->GotoRow(PostedRow))
         CalcTimeRecValues(true);
-      return;
-    }
-    const QString filter = t->Filter();
-    if (filter.isEmpty()) {
+      sent = SentRecord(PostedRow);
+    } else if (filter.isEmpty()) {
       WorkOnPostedDay(false);
-      return;
-    }
-    // The day is worked on whole, whatever the caller's filter lists; the caller gets its filter and
-    // record back. Hours the rules computed while the filter hid some of the day are computed again.
-    const int listed = PostedRowDayCount(PostedRow);
-    t->SetFilter(
-        std::vector<TFilterTerm>{{QStringLiteral("EMP_ID"), TFilterOp::Equal, F->Posted.EmpId},
-                                 {QStringLiteral("EmpName"), TFilterOp::Equal, F->Posted.EmpName},
-                                 {QStringLiteral("TIME_CLOCK_DATE"), TFilterOp::Equal, F->Posted.Date}});
-    const auto restore = [&] {
-      if (t->Editing())
-        t->Cancel();
-      t->SetFilter(filter);
-      t->GotoRow(PostedRow);
-    };
-    try {
-      const bool partial = t->GotoRow(PostedRow) && F->RecCount->AsInteger() != listed;
-      WorkOnPostedDay(partial && hoursComputed && F->Posted.Status == TimeRecStatus::Out);
-    } catch (...) {
+      sent = SentRecord(PostedRow);
+    } else {
+      // The day is worked on whole, whatever the caller's filter lists; the caller gets its filter
+      // and record back. Hours the rules computed while the filter hid some of the day are computed
+      // again.
+      const int listed = PostedRowDayCount(PostedRow);
+      t->SetFilter(
+          std::vector<TFilterTerm>{{QStringLiteral("EMP_ID"), TFilterOp::Equal, F->Posted.EmpId},
+                                   {QStringLiteral("EmpName"), TFilterOp::Equal, F->Posted.EmpName},
+                                   {QStringLiteral("TIME_CLOCK_DATE"), TFilterOp::Equal, F->Posted.Date}});
+      const auto restore = [&] {
+        if (t->Editing())
+          t->Cancel();
+        t->SetFilter(filter);
+        t->GotoRow(PostedRow);
+      };
+      try {
+        const bool partial = t->GotoRow(PostedRow) && F->RecCount->AsInteger() != listed;
+        WorkOnPostedDay(partial && hoursComputed && F->Posted.Status == TimeRecStatus::Out);
+        sent = SentRecord(PostedRow);
+      } catch (...) {
+        restore();
+        throw;
+      }
       restore();
-      throw;
     }
-    restore();
   } catch (const std::exception &e) {
-    if (insideRedistribution)
-      throw;
-    RecordPostFailure(ExceptionMessage(e));
-  } catch (...) {
-    if (insideRedistribution)
-      throw;
-    RecordPostFailure(QStringLiteral("Unknown error posting the time record"));
+    // Nothing went: the day stays as the server holds it, the record keeps its change.
+    t->RevertRows([PostedRow](TRowId row) { return row != PostedRow; });
+    RecordPostFailure(
+        {TPostOutcome::TResult::NotRecorded, TPostOutcome::TFailure::NotSent, ExceptionMessage(e)});
+    return;
   }
+  SendPostedDay(PostedRow, sent);
 }
 
 void TdmTimeClockClient::WorkOnPostedDay(bool recompute)
@@ -1026,8 +1148,6 @@ void TdmTimeClockClient::WorkOnPostedDay(bool recompute)
     FRedistributing = false;
     FDayRecalcInProgress = false;
     F->Posted = posted;
-  } else {
-    SendTimeClockChanges();
   }
   if (!t->GotoRow(posted.Row))
     return;
@@ -1097,10 +1217,16 @@ void TdmTimeClockClient::RecomputeDayAfterDeletion()
 // --- Server: loads and the send of the time records ---
 
 namespace {
+// Nothing can be sent without a server.
+class ENoConnection : public Exception {
+public:
+  ENoConnection() : Exception(QStringLiteral("No application server connection")) {}
+};
+
 void CheckConnection(const TEmsProvider *provider)
 {
   if (!provider)
-    throw Exception(QStringLiteral("No application server connection"));
+    throw ENoConnection();
 }
 
 QString UsDate(TDateTime value)
@@ -1123,6 +1249,7 @@ void TdmTimeClockClient::Load(TEmsFireDacClient *client, TMemTable *table, const
 
 void TdmTimeClockClient::LoadTimeClock(qint32 departmentId, TDateTime fromDate, TDateTime toDate)
 {
+  FDepartmentID = departmentId;
   Load(EMSFDClientTimeClock, FDMTTimeClock, QStringLiteral("TimeClock/GetTimeClock"),
        {{QStringLiteral("DEPARTMENT_ID"), QString::number(departmentId)},
         {QStringLiteral("START_DATE"), UsDate(fromDate)},
@@ -1185,6 +1312,214 @@ void TdmTimeClockClient::PostTimeClockChanges()
   EMSFDClientTimeClock->ClearParameters();
   CheckConnection(FProvider);
   EMSFDClientTimeClock->PostUpdates(*FDMTTimeClock);
+}
+
+// --- The one send of a post, and its settling ---
+
+namespace {
+// What a failed send tells of the server: a gateway's 502/503/504 or a request without an answer
+// may have been stored; any other answer of the server is its refusal.
+TdmTimeClockClient::TPostOutcome::TFailure SendFailureKind(const std::exception &e)
+{
+  using TFailure = TdmTimeClockClient::TPostOutcome::TFailure;
+  if (const auto *send = dynamic_cast<const ESendFailed *>(&e)) {
+    switch (send->Kind()) {
+    case TSendFailure::NotSent:
+      return TFailure::NotSent;
+    case TSendFailure::Unknown:
+      return TFailure::Unknown;
+    case TSendFailure::Refused:
+      // A 500 may be a gateway's as well as the server's own: what the server holds decides.
+      return send->Status() >= 500 ? TFailure::Unknown : TFailure::Refused;
+    }
+  }
+  if (const auto *http = dynamic_cast<const EEmsHttpError *>(&e))
+    return http->Code() == 502 || http->Code() == 503 || http->Code() == 504 ? TFailure::Unknown
+                                                                             : TFailure::Refused;
+  if (dynamic_cast<const ENetworkError *>(&e))
+    return TFailure::Unknown;
+  if (dynamic_cast<const ENoConnection *>(&e))
+    return TFailure::NotSent;
+  return TFailure::Refused;
+}
+
+// The stored columns a read-back compares: what a post of a time record changes.
+const char *const SettledFields[] = {"EMP_ID",          "Status",       "StartTime",        "EndTime",
+                                     "TIME_CLOCK_DATE", "REG_HRS",      "OT_HRS",           "DT_HRS",
+                                     "ABSENTEE_HRS",    "BreakMins",    "ABSENTEE_CODE_ID", "TimeRecApproved",
+                                     "BreakMinsOR",     "BreakOverride"};
+
+bool SameStored(const TFDValue &a, const TFDValue &b)
+{
+  if (FieldValuesEqual(a, b))
+    return true;
+  // Hours come back from the server's decimal columns.
+  if (std::holds_alternative<double>(a) || std::holds_alternative<double>(b))
+    return std::abs(ValueAsFloat(a) - ValueAsFloat(b)) < 1e-6;
+  // A missing value reads as 0, false or empty.
+  return ValueAsString(a) == ValueAsString(b) && ValueAsLargeInt(a) == ValueAsLargeInt(b);
+}
+} // namespace
+
+TdmTimeClockClient::TSentRecord TdmTimeClockClient::SentRecord(TRowId row)
+{
+  TSentRecord sent;
+  TMemTable *t = FDMTTimeClock;
+  const int viewRow = t->ViewRowOf(row);
+  if (viewRow < 0)
+    return sent;
+  const auto value = [&](const char *name) {
+    return t->ViewValue(viewRow, t->FieldByName(QLatin1String(name)));
+  };
+  sent.TimeClockId = ValueAsLargeInt(value("TIME_CLOCK_ID"));
+  sent.Date = ValueAsDateTime(value("TIME_CLOCK_DATE"));
+  sent.Deletion = ValueAsString(value("Status")) == TimeRecStatus::Deleted;
+  for (const char *name : SettledFields)
+    sent.Values.emplace_back(QLatin1String(name), value(name));
+  return sent;
+}
+
+TdmTimeClockClient::TReadBack TdmTimeClockClient::ReadBack(const TSentRecord &sent)
+{
+  if (sent.Values.empty() || FDepartmentID == 0)
+    return TReadBack::Unreadable;
+  try {
+    Load(EMSFDClientReadBack, FDMTReadBack, QStringLiteral("TimeClock/GetTimeClock"),
+         {{QStringLiteral("DEPARTMENT_ID"), QString::number(FDepartmentID)},
+          {QStringLiteral("START_DATE"), UsDate(sent.Date)},
+          {QStringLiteral("END_DATE"), UsDate(sent.Date)},
+          {QStringLiteral("Database"), Global::Database}});
+  } catch (const std::exception &e) {
+    qCWarning(lcTimeClock) << "The day of a post without an answer could not be read back:"
+                           << ExceptionMessage(e);
+    return TReadBack::Unreadable;
+  }
+  TMemTable *t = FDMTReadBack;
+  TField *id = t->FieldByName(QStringLiteral("TIME_CLOCK_ID"));
+  for (int row = 0; row < t->RecordCount(); ++row) {
+    const bool sameId = ValueAsLargeInt(t->ViewValue(row, id)) == sent.TimeClockId;
+    if (sent.TimeClockId > 0 && !sameId)
+      continue;
+    if (sent.Deletion)
+      return TReadBack::Lacks; // the record the deletion removes is still there
+    bool same = true;
+    for (const auto &[name, value] : sent.Values)
+      same = same && SameStored(t->ViewValue(row, t->FieldByName(name)), value);
+    if (same)
+      return TReadBack::Holds;
+  }
+  return sent.Deletion ? TReadBack::Holds : TReadBack::Lacks;
+}
+
+void TdmTimeClockClient::SendPostedDay(TRowId postedRow, const TSentRecord &sent)
+{
+  TMemTable *t = FDMTTimeClock;
+  TPostOutcome outcome;
+  try {
+    // The read-back that settles a send without an answer gets the last part of the action's time.
+    std::optional<TActionDeadline> sendDeadline;
+    if (const std::optional<qint64> left = TActionDeadline::RemainingMs())
+      sendDeadline.emplace(int(*left - std::min<qint64>(*left / 3, 3000)));
+    SendTimeClockChanges();
+    return;
+  } catch (const std::exception &e) {
+    outcome.Text = ExceptionMessage(e);
+    outcome.Failure = SendFailureKind(e);
+  }
+  outcome.Result = TPostOutcome::TResult::NotRecorded;
+  if (outcome.Failure == TPostOutcome::TFailure::Unknown) {
+    // The server may hold it: what it holds decides, before anyone is told.
+    switch (ReadBack(sent)) {
+    case TReadBack::Holds:
+      qCWarning(lcTimeClock) << "A post without an answer was found stored:" << outcome.Text;
+      t->CommitUpdates();
+      return;
+    case TReadBack::Lacks:
+      break;
+    case TReadBack::Unreadable:
+      outcome.Result = TPostOutcome::TResult::Unknown;
+      FUnsettledRow = postedRow;
+      FUnsettled = std::make_unique<TSentRecord>(sent);
+      break;
+    }
+  }
+  // The day stays as the server holds it; the record keeps its change on screen, unsent.
+  t->RevertRows([postedRow](TRowId row) { return row != postedRow; });
+  t->GotoRow(postedRow);
+  RecordPostFailure(outcome);
+}
+
+QString TdmTimeClockClient::TPostOutcome::Message() const
+{
+  switch (Result) {
+  case TResult::Recorded:
+    return QString();
+  case TResult::NotRecorded:
+    if (Failure == TFailure::Checks)
+      return QString();
+    if (Failure == TFailure::Unknown)
+      return QStringLiteral("Not recorded: the server does not hold it (") + Text + QStringLiteral(").");
+    return Text;
+  case TResult::Unknown:
+    return QStringLiteral("Not known whether it was recorded: no answer came, and the server could not be "
+                          "asked (") +
+           Text + QStringLiteral("). Refresh the list and check the record before clocking again.");
+  }
+  return Text;
+}
+
+TdmTimeClockClient::TPostOutcome TdmTimeClockClient::RunPost(const std::function<void()> &change)
+{
+  TMemTable *t = FDMTTimeClock;
+  // The whole action, the read-back that settles its send included, ends within one request limit.
+  TActionDeadline deadline(FProvider ? FProvider->Timeout() : 15000);
+  FPostRan = false;
+  FLastOutcome = {};
+  FLastPostError.clear();
+  // What an earlier failed post of another record left is given up before this record's hours
+  // are computed over its day.
+  if (t->Active() && !t->Editing() && t->UpdatesPending()) {
+    const TRowId current = t->CurrentRowId();
+    t->RevertRows([current](TRowId row) { return row != current; });
+  }
+  // A record whose last send got no answer is sent again only once the server is known not to hold it.
+  if (FUnsettled && t->Active() && t->CurrentRowId() == FUnsettledRow) {
+    switch (ReadBack(*FUnsettled)) {
+    case TReadBack::Holds:
+      FUnsettled.reset();
+      FUnsettledRow = -1;
+      // The server holds it: the screen's copy goes, the reload shows the stored record.
+      DropRecordChange();
+      return FLastOutcome = {};
+    case TReadBack::Lacks:
+      break;
+    case TReadBack::Unreadable: {
+      TPostOutcome outcome{TPostOutcome::TResult::Unknown, TPostOutcome::TFailure::Unknown,
+                           QStringLiteral("the server does not answer")};
+      RecordPostFailure(outcome);
+      return outcome;
+    }
+    }
+  }
+  FUnsettled.reset();
+  FUnsettledRow = -1;
+  try {
+    change();
+  } catch (const EAbort &) {
+    if (!FPostRan)
+      return FLastOutcome = {TPostOutcome::TResult::NotRecorded, TPostOutcome::TFailure::Checks,
+                             EAbort().Message()};
+  } catch (const std::exception &e) {
+    if (!FPostRan) {
+      TPostOutcome outcome{TPostOutcome::TResult::NotRecorded, TPostOutcome::TFailure::NotSent,
+                           ExceptionMessage(e)};
+      RecordPostFailure(outcome);
+      return outcome;
+    }
+    // The post's own outcome stands; what failed after it is the caller's to see on reload.
+    qCWarning(lcTimeClock) << "After a post:" << ExceptionMessage(e);
+  }
+  return FLastOutcome;
 }
 
 int TdmTimeClockClient::PostedRowDayCount(TRowId postedRow)

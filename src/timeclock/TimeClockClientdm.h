@@ -85,8 +85,7 @@ public:
   qint32 UserLoginID() const { return FUserLoginID; }
   void SetUserLoginID(qint32 value) { FUserLoginID = value; }
 
-  // The failure of the last post's send or day redistribution; empty when the last post got through.
-  // A post whose send failed keeps its change in the table's change log for the next send.
+  // What the user is told of the last post (TPostOutcome::Message); empty when it got through.
   QString LastPostError() const { return FLastPostError; }
 
   // --- Hour rules, on the current time record ---
@@ -143,9 +142,25 @@ public:
   // change handler of both clock times, so it runs whichever screen (or none) made the change.
   void ApplyClockTime(TField *field);
 
-  // --- Record actions ---
-  // Each posts through the employee's whole day (see OnEmployeeDay); a send that failed is left in
-  // LastPostError, a refused post throws.
+  // --- Record actions: one call each, whose outcome says what the server holds ---
+  // A post sends the record's change with its day's redistribution as one change log, which the
+  // server stores whole or not at all. A post that fails leaves the server's day as it was: the other
+  // records of the day are put back, and the record keeps its change, unsent, for a save again;
+  // the next post of another record gives that change up. A send whose answer never came is settled
+  // by reading the day back before anyone is told.
+  struct TPostOutcome {
+    enum class TResult { Recorded, NotRecorded, Unknown };
+    // Why a post was not recorded: the checks refused it (their message was shown), it never reached
+    // the server, the server refused it, or it went and no answer came (Unknown).
+    enum class TFailure { None, Checks, NotSent, Refused, Unknown };
+    TResult Result = TResult::Recorded;
+    TFailure Failure = TFailure::None;
+    QString Text; // the failure's own text (the server's for a refusal)
+    bool Recorded() const { return Result == TResult::Recorded; }
+    // What the user is told; empty when recorded or when the checks showed their own message.
+    QString Message() const;
+  };
+
   struct TClockIn {
     qint32 EmpID = 0;
     qint32 EmpTimeID = 0; // the completed record a back-in follows; 0 for the day's first record
@@ -155,19 +170,30 @@ public:
     double Longitude = 0;
     qint32 UserLoginID = 0;
   };
-  // Starts a record clocked in at `At` for an employee of the department; throws when the employee
+  // Starts a record clocked in at `At` for an employee of the department; not sent when the employee
   // is not in the employee table.
-  void InsertClockIn(const TClockIn &in);
+  TPostOutcome InsertClockIn(const TClockIn &in);
+  // A scan's or a tap's clock in or out of the current record at `at`, stamped with the user; with
+  // the record editor open, the save of the record as the editor left it.
+  TPostOutcome ClockRecord(TDateTime at, qint32 userLoginId);
+  // Posts the record being edited or inserted (the grid's post).
+  TPostOutcome PostRecord();
   // Marks the current record deleted and posts it. A refused deletion leaves the row as it was,
   // with the changes of an edit in progress.
-  void DeleteCurrentRecord(qint32 userLoginId);
+  TPostOutcome DeleteCurrentRecord(qint32 userLoginId);
+  // Approves or withdraws the approval of the current record.
+  TPostOutcome ApproveCurrentRecord(bool approve);
   // Approves (or withdraws approval of) the listed completed records whose approval differs,
-  // stamping `username`. Stops at the first record the server did not take and returns why; the
-  // records before it stay approved. Records no longer in the table are skipped.
-  QString ApproveRecords(const QList<qint64> &timeClockIds, bool approve, const QString &username);
+  // stamping `username`. Stops at the first record the server did not take; the records before it
+  // stay approved. Records no longer in the table are skipped.
+  TPostOutcome ApproveRecords(const QList<qint64> &timeClockIds, bool approve, const QString &username);
   // Recalculates and posts the listed clocked-in and completed records (records without times keep
-  // their absentee code and hours). Throws at the first failure, including a failed send.
-  void RecalcRecords(const std::vector<qint64> &timeClockIds);
+  // their absentee code and hours). Stops at the first failure.
+  TPostOutcome RecalcRecords(const std::vector<qint64> &timeClockIds);
+  // What the user gave up: the pending edit of the current record and its change left unsent.
+  void DropRecordChange();
+  // The outcome of the last post.
+  const TPostOutcome &LastOutcome() const { return FLastOutcome; }
 
   // --- The record editor's checks, on what it is about to save ---
   struct TEntry {
@@ -231,7 +257,15 @@ private:
   // After a deletion: the day of the records that remain, redistributed, or its one record computed
   // alone.
   void RecomputeDayAfterDeletion();
-  void RecordPostFailure(const QString &message);
+  // The one send of a post: the record's change and its day's redistribution.
+  struct TSentRecord;
+  void SendPostedDay(TRowId postedRow, const TSentRecord &sent);
+  TSentRecord SentRecord(TRowId row);
+  enum class TReadBack { Holds, Lacks, Unreadable };
+  TReadBack ReadBack(const TSentRecord &sent);
+  // Runs a record action: changes left unsent by an earlier post of another record go first.
+  TPostOutcome RunPost(const std::function<void()> &change);
+  void RecordPostFailure(const TPostOutcome &outcome);
 
   TEmsProvider *FProvider;
   std::unique_ptr<TTimeClockFields> F;
@@ -244,6 +278,16 @@ private:
   QString FUsername;
   qint32 FUserLoginID = 0;
   QString FLastPostError;
+  TPostOutcome FLastOutcome;
+  bool FPostRan = false;
+  // The record whose post got no answer and could not be read back: its next save asks first.
+  TRowId FUnsettledRow = -1;
+  std::unique_ptr<TSentRecord> FUnsettled;
+  // The department of the last load of the time records: the read-back of a post asks for it.
+  qint32 FDepartmentID = 0;
+  // Read-back of a post whose answer never came.
+  TMemTable *const FDMTReadBack;
+  TEmsFireDacClient *const EMSFDClientReadBack;
   TSendChanges FSendChanges;
 };
 

@@ -718,6 +718,79 @@ private slots:
     VerifyClosedOn(id);
   }
 
+  // A new record whose send was refused: saved again it is stored once, as a first save stores it
+  // (07:00-15:37: 8.62 h less 45 min = 7.87, 7.75 regular), or cancelled it leaves nothing behind.
+  void failedAddIsSavedAgainOrCancelled_data()
+  {
+    QTest::addColumn<bool>("saveAgain");
+    QTest::newRow("saved again") << true;
+    QTest::newRow("cancelled") << false;
+  }
+  void failedAddIsSavedAgainOrCancelled()
+  {
+    QFETCH(bool, saveAgain);
+    Open();
+    QTest::mouseClick(FFrame->btnTimeClockAdd, Qt::LeftButton);
+    ChooseEmployee(Abbott);
+    Editor()->teStartTime->setTime(QTime(7, 0));
+    Editor()->teEndTime->setTime(QTime(15, 37));
+    QComboBox *codes = Editor()->cbAbsenteeCode;
+    codes->setCurrentIndex(codes->findText(QStringLiteral("Sick")));
+    emit codes->activated(codes->currentIndex());
+    dmSecurityClient->BackendAuth->Logout();
+    Save();
+    dmSecurityClient->BackendAuth->Login();
+    QVERIFY2(DialogText().startsWith(QStringLiteral("An Error Occurred Processing Time Record!\r\n")),
+             qPrintable(DialogText()));
+    CloseDialogs();
+    QVERIFY(EditorShown());
+    QVERIFY(Stored(Abbott).isEmpty());
+    if (saveAgain) {
+      Save();
+      QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+      QVERIFY2(MessageBoxes().isEmpty(), qPrintable(MessageBoxes().join(u'|')));
+      const TStored r = Only(Abbott);
+      QCOMPARE(r.Reg, 7.75);
+      QCOMPARE(r.Status, QStringLiteral("O"));
+      VerifyClosedOn(r.Id);
+    } else {
+      QTest::mouseClick(Editor()->btnCancelTimeRec, Qt::LeftButton);
+      QVERIFY(!EditorShown());
+      QCOMPARE(dmTimeClockClient->FDMTTimeClock->ChangeCount(), 0);
+      for (int row = 0; row < FFrame->ItemCount(); ++row)
+        QVERIFY(FFrame->ItemText(row) != EmployeeName(Abbott));
+      QVERIFY(Stored(Abbott).isEmpty());
+    }
+  }
+
+  // Cancel after a failed save gives the change up: the record is as stored, and the next record
+  // saved goes alone.
+  void cancelAfterAFailedSaveDropsTheChange()
+  {
+    const qint64 id = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0));
+    const qint64 other = AddRecord(Brennan, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 17, 0));
+    Open();
+    EditRecord(id);
+    Editor()->teEndTime->setTime(QTime(16, 0));
+    dmSecurityClient->BackendAuth->Logout();
+    Save();
+    dmSecurityClient->BackendAuth->Login();
+    CloseDialogs();
+    QTest::mouseClick(Editor()->btnCancelTimeRec, Qt::LeftButton);
+    TMemTable *table = dmTimeClockClient->FDMTTimeClock;
+    QCOMPARE(table->ChangeCount(), 0);
+    QVERIFY(table->Locate(QStringLiteral("TIME_CLOCK_ID"), id));
+    QCOMPARE(table->FieldByName(QStringLiteral("EndTime"))->AsDateTime(), At(FDay, 15, 0));
+
+    // Another employee's full day (11 h less the day's hour of breaks) saved after it goes alone.
+    EditRecord(other);
+    Editor()->teEndTime->setTime(QTime(18, 0));
+    Save();
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QCOMPARE(Only(Abbott).End, At(FDay, 15, 0));
+    QCOMPARE(Only(Brennan).End, At(FDay, 18, 0));
+  }
+
   void cancelAfterChangesPostsNothing()
   {
     const qint64 id = AddRecord(Abbott, QStringLiteral("O"), At(FDay, 7, 0), At(FDay, 15, 0));

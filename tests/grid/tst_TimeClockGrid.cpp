@@ -591,6 +591,31 @@ private slots:
     dmTimeClockClient->FDMTTimeClock->CancelUpdates();
   }
 
+  // A change the server refused never goes with another record's post: the next record posted is
+  // stored alone, and the refused change is given up.
+  void refusedChangeStaysOutOfTheNextPost()
+  {
+    const qint64 first = AddRecord(Abbott, QStringLiteral("O"), FDay, 7, 15);
+    const qint64 second = AddRecord(Brennan, QStringLiteral("O"), FDay, 7, 15);
+    ShowRange(first);
+    QAbstractItemModel *model = FGrid->gridTimeClockEdit->model();
+    QVERIFY(model->setData(Cell("CalcEndTime"), QTime(16, 0), Qt::EditRole));
+    dmSecurityClient->BackendAuth->Logout();
+    BindNavigatorClick(TNavigateButton::Post);
+    dmSecurityClient->BackendAuth->Login();
+    QVERIFY2(DialogText().startsWith(QStringLiteral("An Error Occured Updating the Time Record - ")),
+             qPrintable(DialogText()));
+    CloseDialogs();
+    QCOMPARE(Field("EndTime")->AsDateTime(), At(FDay, 16, 0)); // on screen, unsent
+
+    QVERIFY(Table()->Locate(QStringLiteral("TIME_CLOCK_ID"), second));
+    QVERIFY(model->setData(Cell("CalcEndTime"), QTime(14, 0), Qt::EditRole));
+    BindNavigatorClick(TNavigateButton::Post);
+    QVERIFY2(!DialogShown(), qPrintable(DialogText()));
+    QCOMPARE(Stored(second).End, At(FDay, 14, 0));
+    QCOMPARE(Stored(first).End, At(FDay, 15, 0));
+  }
+
   // Times the record editor refuses are refused with its messages, and nothing is stored.
   void impossibleTimesAreRefused_data()
   {

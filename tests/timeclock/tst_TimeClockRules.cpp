@@ -802,7 +802,7 @@ private slots:
     QVERIFY(!m.dm.DayRecalcInProgress());
     QCOMPARE(m.dm.LastPostError(), QString());
     QCOMPARE(m.t->ChangeCount(), 0);
-    QList<qint64> sent{1};
+    QList<qint64> sent;
     for (int i = 0; i < reg.size(); ++i) {
       m.Go(i + 1);
       QVERIFY(Exactly(m.Float("REG_HRS"), reg[i]));
@@ -811,6 +811,8 @@ private slots:
       sent << i + 1;
     }
     QCOMPARE(m.Float("ABSENTEE_HRS"), lastAbsentee);
+    // The record and its day's redistribution in one send.
+    QCOMPARE(m.server.Sends, 1);
     QCOMPARE(m.server.SentIds(), sent);
   }
 
@@ -1170,35 +1172,146 @@ private slots:
     m.Go(2);
     QCOMPARE(m.Float("REG_HRS"), 1.0); // no redistribution
 
-    // The next post sends the kept change along and clears the failure.
+    // Its save again sends the kept change with the day's redistribution and clears the failure.
+    m.Go(1);
     m.t->Edit();
     m.t->Post();
     QCOMPARE(m.dm.LastPostError(), QString());
     QCOMPARE(m.server.Deltas.at(0).Tables.at(0).Rows.size(), size_t(2));
   }
 
-  void failureInsideRedistributionStopsIt()
+  // The day's one send refused: the server's day is the day before it, the other records are put back
+  // and the posted record keeps its change, unsent; its save again sends the hand-computed day.
+  void dayIsPostedWhole_data()
   {
+    QTest::addColumn<QList<TTestRow>>("rows");
+    QTest::addColumn<int>("clocked"); // the record clocked out
+    QTest::addColumn<int>("endHour");
+    QTest::addColumn<int>("endMinute");
+    QTest::addColumn<QList<double>>("reg");
+    QTest::addColumn<QList<double>>("ot");
+    QTest::addColumn<double>("lastAbsentee");
+    const auto in = [](int id, int h, int m) {
+      return Completed(id, Monday, h, m, 0, 0,
+                       {{"Status", Text("I")}, {"RawHrs", 0.0}, {"REG_HRS", 0.0}, {"ABSENTEE_HRS", 0.0}});
+    };
+    // 05:00-11:00 stored alone: 6 h less 45 min = 5.25, 2.75 absent. With 11:30-19:30 the day is 14 h
+    // raw less 45 min once = 13.25: 6 + 2 regular, 8 - 0.75 - 2 = 5.25 overtime, nobody absent.
+    QTest::newRow("two records") << QList<TTestRow>{Completed(1, Monday, 5, 0, 11, 0,
+                                                              {{"REG_HRS", 5.25},
+                                                               {"BreakMins", qint64(45)},
+                                                               {"CalcBreakMins", qint64(45)},
+                                                               {"ABSENTEE_HRS", 2.75}}),
+                                                    in(2, 11, 30)}
+                                 << 2 << 19 << 30 << QList<double>{6, 2} << QList<double>{0, 5.25} << 0.0;
+    // 07:00-11:00 and 11:30-14:00 stored, 14:30-17:30 clocked out: 9.5 h raw less 45 min = 8.75;
+    // 4 + 2.5 + 1.5 regular, the last 3 - 0.75 - 1.5 = 0.75 overtime.
+    QTest::newRow("three records") << QList<TTestRow>{Completed(1, Monday, 7, 0, 11, 0),
+                                                      Completed(2, Monday, 11, 30, 14, 0,
+                                                                {{"REG_HRS", 2.0},
+                                                                 {"BreakMins", qint64(30)},
+                                                                 {"CalcBreakMins", qint64(30)},
+                                                                 {"ABSENTEE_HRS", 1.5}}),
+                                                      in(3, 14, 30)}
+                                   << 3 << 17 << 30 << QList<double>{4, 2.5, 1.5} << QList<double>{0, 0, 0.75}
+                                   << 0.0;
+  }
+  void dayIsPostedWhole()
+  {
+    QFETCH(QList<TTestRow>, rows);
+    QFETCH(int, clocked);
+    QFETCH(int, endHour);
+    QFETCH(int, endMinute);
+    QFETCH(QList<double>, reg);
+    QFETCH(QList<double>, ot);
+    QFETCH(double, lastAbsentee);
     TModule m;
-    m.server.FailingSends = {2}; // the first record re-posted by the redistribution
-    QSignalSpy failed(&m.dm, &TdmTimeClockClient::PostFailed);
-    m.Load({Completed(1, Monday, 7, 0, 11, 0, {{"REG_HRS", 2.0}}),
-            Completed(2, Monday, 11, 30, 14, 30, {{"REG_HRS", 1.0}})});
-    m.t->SetFilter(QStringLiteral("STATUS = 'O'"));
+    m.Load(rows);
+    QList<QList<double>> before;
+    for (int id = 1; id <= rows.size(); ++id) {
+      m.Go(id);
+      before << QList<double>{m.Float("REG_HRS"), m.Float("OT_HRS"), m.Float("ABSENTEE_HRS")};
+    }
+    m.server.FailingSends = {1};
+    m.Go(clocked);
+    TdmTimeClockClient::TPostOutcome outcome = m.dm.ClockRecord(At(Monday, endHour, endMinute), 42);
+    QVERIFY(!outcome.Recorded());
+    QCOMPARE(outcome.Failure, TdmTimeClockClient::TPostOutcome::TFailure::Refused);
+    QCOMPARE(outcome.Message(), QStringLiteral("Server unreachable"));
+    QCOMPARE(m.server.Sends, 1);
+    // The others as the server holds them; the clocked record alone keeps its change.
+    for (int id = 1; id < clocked; ++id) {
+      m.Go(id);
+      QCOMPARE((QList<double>{m.Float("REG_HRS"), m.Float("OT_HRS"), m.Float("ABSENTEE_HRS")}),
+               before[id - 1]);
+    }
+    QCOMPARE(m.t->ChangeCount(), 1);
+    m.Go(clocked);
+    QCOMPARE(m.Str("Status"), QStringLiteral("O"));
+
+    // Saved again (as the record editor does): the record and its redistributed day in one send.
+    m.dm.SetEdittingTimeRec(true);
+    outcome = m.dm.ClockRecord(At(Monday, 23, 0), 42);
+    m.dm.SetEdittingTimeRec(false);
+    QVERIFY2(outcome.Recorded(), qPrintable(outcome.Message()));
+    QCOMPARE(m.server.Deltas.size(), 1);
+    QCOMPARE(m.server.Deltas.at(0).Tables.at(0).Rows.size(), size_t(rows.size()));
+    QCOMPARE(m.t->ChangeCount(), 0);
+    for (int id = 1; id <= rows.size(); ++id) {
+      m.Go(id);
+      QVERIFY2(Exactly(m.Float("REG_HRS"), reg[id - 1]), qPrintable(QString::number(m.Float("REG_HRS"))));
+      QVERIFY2(Exactly(m.Float("OT_HRS"), ot[id - 1]), qPrintable(QString::number(m.Float("OT_HRS"))));
+    }
+    QCOMPARE(m.Float("ABSENTEE_HRS"), lastAbsentee);
+    QCOMPARE(m["EndTime"]->AsDateTime(), At(Monday, endHour, endMinute));
+  }
+
+  // What a refused post left unsent never goes with another record's post, and what the user gives
+  // up (the editor's Cancel) is gone.
+  void unsentChangeStaysWithItsRecord()
+  {
+    const TTestRow other{{"EMP_ID", qint64(9)}, {"EmpName", Text("Zoe Young")}};
+    TModule m;
+    m.Load({Completed(1, Monday, 7, 0, 11, 0, {{"REG_HRS", 4.0}}),
+            Completed(2, Monday, 7, 0, 11, 0, MergeRows(other, {{"REG_HRS", 4.0}}))});
+    m.server.FailingSends = {1};
     m.Go(1);
     m.t->Edit();
-    m.t->Post();
-
-    QCOMPARE(failed.count(), 1);
-    QCOMPARE(m.dm.LastPostError(), QStringLiteral("Server unreachable"));
-    QCOMPARE(m.t->Filter(), QStringLiteral("STATUS = 'O'"));
-    QVERIFY(!m.dm.DayRecalcInProgress());
-    QCOMPARE(m.t->State(), dsBrowse);
+    m["REG_HRS"]->SetAsFloat(1.0);
+    QVERIFY(!m.dm.PostRecord().Recorded());
     m.Go(1);
-    QCOMPARE(m.Float("REG_HRS"), 4.0); // stored, its send pending
-    QCOMPARE(m.t->ChangeCount(), 1);
+    QCOMPARE(m.Float("REG_HRS"), 1.0); // on screen, unsent
     m.Go(2);
-    QCOMPARE(m.Float("REG_HRS"), 1.0); // never reached
+    m.t->Edit();
+    m["TimeRecApproved"]->SetAsBoolean(true);
+    QVERIFY(m.dm.PostRecord().Recorded());
+    QCOMPARE(m.server.SentIds(), QList<qint64>{2});
+    m.Go(1);
+    QCOMPARE(m.Float("REG_HRS"), 4.0);
+    QCOMPARE(m.t->ChangeCount(), 0);
+
+    // A failed save given up: the record is restored, its change dropped.
+    m.server.FailingSends = {3};
+    m.t->Edit();
+    m["REG_HRS"]->SetAsFloat(2.0);
+    QVERIFY(!m.dm.PostRecord().Recorded());
+    m.dm.DropRecordChange();
+    QCOMPARE(m.t->ChangeCount(), 0);
+    QCOMPARE(m.Float("REG_HRS"), 4.0);
+
+    // A new record whose send failed: saved again it goes once, as the one new record.
+    m.server.FailingSends = {4};
+    m.InsertRecord(Monday);
+    m.SetTimes(At(Monday, 12, 0), At(Monday, 13, 0));
+    QVERIFY(!m.dm.PostRecord().Recorded());
+    QCOMPARE(m.t->ChangeCount(), 1);
+    m.t->Edit();
+    QVERIFY(m.dm.PostRecord().Recorded());
+    const TFDTable &sent = m.server.Deltas.last().Tables.at(0);
+    QCOMPARE(std::count_if(sent.Rows.begin(), sent.Rows.end(),
+                           [](const TFDRow &row) { return row.RowState == TFDRowState::Inserted; }),
+             1);
+    QCOMPARE(m.t->ChangeCount(), 0);
   }
 
   void failureWhileEditingCancelsTheRecord()
@@ -1221,7 +1334,7 @@ private slots:
     m.Go(1);
     QCOMPARE(m.Float("REG_HRS"), 4.0); // the half-edited record was not posted
     QVERIFY(!m.Bool("BreakOverride"));
-    QCOMPARE(m.server.SentIds(), QList<qint64>{2});
+    QVERIFY(m.server.SentIds().isEmpty()); // nothing of a day half computed goes
   }
 
   void afterPostWorksOnThePostedRecord()
@@ -1240,7 +1353,7 @@ private slots:
     m.t->Edit();
     m["COST_CENTER_ID"]->SetAsInteger(6);
     m.t->Post();
-    QCOMPARE(m.server.SentIds(), (QList<qint64>{2, 1, 2}));
+    QCOMPARE(m.server.SentIds(), (QList<qint64>{2, 1}));
     m.Go(3);
     QCOMPARE(m.Float("REG_HRS"), 1.0);
   }
@@ -1441,11 +1554,9 @@ private slots:
     m.Load({Completed(1, Monday, 7, 0, 11, 0),
             Completed(2, Monday.addDays(1), 7, 0, 11, 0, {{"EMP_ID", qint64(8)}})});
     m.server.FailingSends = {1};
-    if (recalc) {
-      QVERIFY_THROWS_EXCEPTION(Exception, m.dm.RecalcRecords({1, 2}));
-    } else {
-      QVERIFY(!m.dm.ApproveRecords({1, 2}, true, QStringLiteral("admin")).isEmpty());
-    }
+    const TdmTimeClockClient::TPostOutcome outcome =
+        recalc ? m.dm.RecalcRecords({1, 2}) : m.dm.ApproveRecords({1, 2}, true, QStringLiteral("admin"));
+    QCOMPARE(outcome.Message(), QStringLiteral("Server unreachable"));
     QCOMPARE(m.server.Sends, 1);
     m.Go(2);
     QVERIFY(!m.Bool("TimeRecApproved"));

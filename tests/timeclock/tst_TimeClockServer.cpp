@@ -4,6 +4,7 @@
 
 #include "common/Global.h"
 #include "framework/data/MemTable.h"
+#include "framework/ems/EmsProvider.h"
 #include "timeclock/TimeClockClientdm.h"
 
 #include <QLocale>
@@ -112,6 +113,38 @@ class TestTimeClockServer : public QObject {
     for (t->First(); !t->Eof(); t->Next())
       day.insert(t->FieldByName(QStringLiteral("StartTime"))->AsDateTime().Ms(), HoursOf(t));
     return day;
+  }
+
+  // The employee's day as the server's file holds it: status, regular, overtime and absentee hours of
+  // each record, by start.
+  QString StoredDay(qint32 empId, QDate day) const
+  {
+    return FServer
+        .DatabaseValue(
+            QStringLiteral(
+                "SELECT group_concat(r, '; ') FROM (SELECT Status || ' ' || "
+                "printf('%.2f %.2f %.2f', REG_HRS / 10000.0, OT_HRS / 10000.0, ABSENTEE_HRS) AS r FROM "
+                "TIME_CLOCK WHERE EMP_ID = %1 AND TIME_CLOCK_DATE = %2 ORDER BY StartTime)")
+                .arg(empId)
+                .arg(At(day).Ms()))
+        .toString();
+  }
+
+  // A record of the first employee clocked in at `start` and, when `end` is valid, out at `end`,
+  // each as the punch list does it, the list reloaded after each.
+  void Clock(TdmTimeClockClient &dm, QDate day, QTime start, QTime end = QTime())
+  {
+    const qint32 empId = dm.FDMTEmployee->FieldByName(QStringLiteral("EMP_ID"))->AsInteger();
+    TdmTimeClockClient::TPostOutcome outcome =
+        dm.InsertClockIn({empId, 0, At(day), TDateTime::FromQDate(day, start), 0, 0, 1});
+    QVERIFY2(outcome.Recorded(), qPrintable(outcome.Message()));
+    dm.LoadTimeClock(FDepartment, At(day), At(day));
+    if (!end.isValid())
+      return;
+    QVERIFY(dm.FDMTTimeClock->Locate(QStringLiteral("StartTime"), TDateTime::FromQDate(day, start)));
+    outcome = dm.ClockRecord(TDateTime::FromQDate(day, end), 1);
+    QVERIFY2(outcome.Recorded(), qPrintable(outcome.Message()));
+    dm.LoadTimeClock(FDepartment, At(day), At(day));
   }
 
 private slots:
@@ -302,6 +335,108 @@ private slots:
     QCOMPARE(dm.FDMTTimeClock->RecordCount(), before + 1);
     dm.LoadTimeClock(FDepartment, At(FDay), At(FDay));
     QCOMPARE(dm.FDMTTimeClock->RecordCount(), before);
+  }
+
+  // A clock-out and its day's redistribution reach the server as one post. Refused (a record of the
+  // day changed behind the list: 409), the stored day is the day before it; after the change is
+  // undone, the save again stores the hand-computed day.
+  void dayIsPostedWhole_data()
+  {
+    QTest::addColumn<int>("daysBack");
+    QTest::addColumn<QList<QTime>>("stored"); // start and end of each completed record
+    QTest::addColumn<QTime>("start");         // the record clocked out
+    QTest::addColumn<QTime>("end");
+    QTest::addColumn<QString>("expected");
+    // 05:00-11:00 and 11:30-19:30: 14 h raw less the day's 45 min once = 13.25 h; 6 regular on the
+    // first, the last 8 - 0.75 = 7.25: 2 regular and 5.25 overtime, nobody absent.
+    QTest::newRow("two records") << 3 << QList<QTime>{QTime(5, 0), QTime(11, 0)} << QTime(11, 30)
+                                 << QTime(19, 30) << QStringLiteral("O 6.00 0.00 0.00; O 2.00 5.25 0.00");
+    // 07:00-11:00, 11:30-14:00 and 14:30-17:30: 9.5 h raw less 45 min = 8.75 h; 4 + 2.5 regular,
+    // the last 3 - 0.75 = 2.25: 1.5 regular and 0.75 overtime.
+    QTest::newRow("three records") << 4
+                                   << QList<QTime>{QTime(7, 0), QTime(11, 0), QTime(11, 30), QTime(14, 0)}
+                                   << QTime(14, 30) << QTime(17, 30)
+                                   << QStringLiteral("O 4.00 0.00 0.00; O 2.50 0.00 0.00; O 1.50 0.75 0.00");
+  }
+  void dayIsPostedWhole()
+  {
+    QFETCH(int, daysBack);
+    QFETCH(QList<QTime>, stored);
+    QFETCH(QTime, start);
+    QFETCH(QTime, end);
+    QFETCH(QString, expected);
+    const QDate day = FDay.addDays(-daysBack);
+    TdmTimeClockClient dm(FProvider.get(), FAuth.get());
+    dm.LoadEmployees(FDepartment);
+    const qint32 empId = dm.FDMTEmployee->FieldByName(QStringLiteral("EMP_ID"))->AsInteger();
+    dm.LoadTimeClock(FDepartment, At(day), At(day));
+    QVERIFY(dm.FDMTTimeClock->IsEmpty());
+    for (int i = 0; i < stored.size(); i += 2)
+      Clock(dm, day, stored[i], stored[i + 1]);
+    Clock(dm, day, start);
+
+    // The hours of the day's last completed record changed behind the list (a quarter of an hour,
+    // stored in ten-thousandths), where the redistribution changes them.
+    const QString last = QStringLiteral("(SELECT MAX(StartTime) FROM TIME_CLOCK WHERE EMP_ID = %1 AND "
+                                        "TIME_CLOCK_DATE = %2 AND Status = 'O')")
+                             .arg(empId)
+                             .arg(At(day).Ms());
+    const QString where = QStringLiteral(" WHERE EMP_ID = %1 AND StartTime = %2").arg(empId).arg(last);
+    QCOMPARE(FServer.DatabaseExec(QStringLiteral("UPDATE TIME_CLOCK SET REG_HRS = REG_HRS + 2500") + where),
+             QString());
+    const QString before = StoredDay(empId, day);
+    QVERIFY(dm.FDMTTimeClock->Locate(QStringLiteral("StartTime"), TDateTime::FromQDate(day, start)));
+    TdmTimeClockClient::TPostOutcome outcome = dm.ClockRecord(TDateTime::FromQDate(day, end), 1);
+    QVERIFY(!outcome.Recorded());
+    QCOMPARE(outcome.Failure, TdmTimeClockClient::TPostOutcome::TFailure::Refused);
+    QCOMPARE(StoredDay(empId, day), before);
+
+    QCOMPARE(FServer.DatabaseExec(QStringLiteral("UPDATE TIME_CLOCK SET REG_HRS = REG_HRS - 2500") + where),
+             QString());
+    // Saved again as it stands on screen.
+    QVERIFY(dm.FDMTTimeClock->Locate(QStringLiteral("StartTime"), TDateTime::FromQDate(day, start)));
+    dm.FDMTTimeClock->Edit();
+    outcome = dm.PostRecord();
+    QVERIFY2(outcome.Recorded(), qPrintable(outcome.Message()));
+    QCOMPARE(StoredDay(empId, day), expected);
+  }
+
+  // A post whose answer never came (a gateway's 502) is settled by reading the day back: the server
+  // holds the clock-in (recorded, and the save again sends nothing), or it does not (not recorded).
+  void unknownOutcomeIsSettled_data()
+  {
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("stored, then 502") << true;
+    QTest::newRow("lost, 502") << false;
+  }
+  void unknownOutcomeIsSettled()
+  {
+    QFETCH(bool, stored);
+    const QDate day = FDay.addDays(stored ? -5 : -6);
+    TdmTimeClockClient dm(FProvider.get(), FAuth.get());
+    dm.LoadEmployees(FDepartment);
+    const qint32 empId = dm.FDMTEmployee->FieldByName(QStringLiteral("EMP_ID"))->AsInteger();
+    dm.LoadTimeClock(FDepartment, At(day), At(day));
+    int sends = 0;
+    dm.SetSendChanges([&](TMemTable *table) {
+      ++sends;
+      if (stored) {
+        dm.EMSFDClientTimeClock->SetResource(QStringLiteral("TimeClock/PostTimeClock?Database=") +
+                                             Global::Database);
+        dm.EMSFDClientTimeClock->ClearParameters();
+        dm.EMSFDClientTimeClock->PostUpdates(*table);
+      }
+      throw EEmsHttpError(502, QStringLiteral("Bad Gateway"), QString());
+    });
+    const TdmTimeClockClient::TPostOutcome outcome =
+        dm.InsertClockIn({empId, 0, At(day), At(day, 7, 0), 0, 0, 1});
+    QCOMPARE(outcome.Recorded(), stored);
+    QCOMPARE(StoredDay(empId, day), stored ? QStringLiteral("I 0.00 0.00 0.00") : QString());
+    if (!stored) {
+      QCOMPARE(outcome.Failure, TdmTimeClockClient::TPostOutcome::TFailure::Unknown);
+      QVERIFY2(outcome.Message().startsWith(QStringLiteral("Not recorded")), qPrintable(outcome.Message()));
+    }
+    QCOMPARE(sends, 1);
   }
 
   void withoutServerEveryCallFails()

@@ -1914,6 +1914,19 @@ void TMemTable::RevertRecord()
     UndoChanges([record](const TRecord *r) { return r == record; });
 }
 
+void TMemTable::RevertRows(const std::function<bool(TRowId)> &which)
+{
+  if (!Active())
+    return;
+  CheckNotCalculating();
+  // Nothing to undo leaves the table, its edit and its views alone.
+  if (std::none_of(FChangeLog.begin(), FChangeLog.end(),
+                   [&which](const auto &entry) { return which(entry.second->Id); }))
+    return;
+  Cancel();
+  UndoChanges([&which](const TRecord *r) { return which(r->Id); });
+}
+
 void TMemTable::UndoChanges(const std::function<bool(const TRecord *)> &which)
 {
   CheckNotCalculating();

@@ -374,6 +374,9 @@ public:
   // Undoes the logged change of the current row only (a pending edit is cancelled first); the other
   // rows keep theirs.
   void RevertRecord();
+  // Undoes the logged changes of the rows `which` picks (a pending edit is cancelled first, when
+  // there is any to undo); the others keep theirs.
+  void RevertRows(const std::function<bool(TRowId)> &which);
 
   // --- Reading rows of the view without moving the cursor (models, reports) ---
   // The view row's value of any field (calculated and lookup fields computed for that row). The
