@@ -747,6 +747,12 @@ void TfrmKestrowClient::RollBackLogin(const QString &message)
 
 void TfrmKestrowClient::LogoutActionExecute()
 {
+  for (const TShellModule &module : TShellModules::All())
+    if (module.DiscardAtLogout)
+      if (const QString question = module.DiscardAtLogout(); !question.isEmpty()) {
+        ShowMessageDlg(question, dtYesNo, msgLogOut);
+        return;
+      }
   ShowMessageDlg(QStringLiteral("Log Out of Application?"), dtYesNo, msgLogOut);
 }
 

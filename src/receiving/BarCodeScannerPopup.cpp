@@ -75,6 +75,8 @@ TBarCodeScannerPopup::TBarCodeScannerPopup(QWidget *parent) : QWidget(parent)
   layout->addLayout(buttons);
 
   connect(edCode, &QLineEdit::returnPressed, this, &TBarCodeScannerPopup::Submit);
+  // A scanner ends its code with Enter, CR LF or Tab: Tab must not take the keyboard away.
+  edCode->installEventFilter(this);
   connect(btnDecodeImage, &QPushButton::clicked, this, &TBarCodeScannerPopup::ChooseImageFile);
   connect(btnCancel, &QPushButton::clicked, this, &QWidget::hide);
   parent->installEventFilter(this);
@@ -95,7 +97,7 @@ void TBarCodeScannerPopup::Show()
 void TBarCodeScannerPopup::Submit()
 {
   const QString code = edCode->text().trimmed();
-  if (code.isEmpty())
+  if (code.isEmpty() || !isVisible())
     return;
   Deliver({code});
 }
@@ -125,7 +127,7 @@ void TBarCodeScannerPopup::DecodeImageFile(const QString &fileName)
     problem = QStringLiteral("The file is not a picture that can be read: ") + reader.errorString();
   else {
     try {
-      codes = ReadBarcodes(image);
+      codes = ReadBarcodesWaiting(image);
     } catch (const std::exception &e) {
       problem = ExceptionMessage(e); // the decoder could not be loaded
     }
@@ -151,6 +153,14 @@ void TBarCodeScannerPopup::Deliver(const QStringList &codes)
 
 bool TBarCodeScannerPopup::eventFilter(QObject *watched, QEvent *event)
 {
+  if (watched == edCode && event->type() == QEvent::KeyPress) {
+    const auto *key = static_cast<QKeyEvent *>(event);
+    if (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab || key->text() == u"\t" ||
+        key->text() == u"\n") {
+      Submit(); // a line feed after Enter finds the field empty and does nothing
+      return true;
+    }
+  }
   if (watched == parentWidget() && event->type() == QEvent::Resize && isVisible())
     setGeometry(parentWidget()->rect());
   return QWidget::eventFilter(watched, event);

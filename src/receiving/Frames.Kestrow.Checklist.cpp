@@ -96,8 +96,10 @@ void TKestrowFrame::SetSiteHazardConfirmed(bool Value)
 
 void TKestrowFrame::bsSiteHazardsSubDataSourceDataChange(TField *Field)
 {
-  if (Field && Field->FieldName().compare(DefaultStatus, Qt::CaseInsensitive) == 0)
+  if (Field && Field->FieldName().compare(DefaultStatus, Qt::CaseInsensitive) == 0) {
+    FScan->MarkAnswered(Field->DataSet()->FieldByName(QStringLiteral("REC_TYPE"))->AsString());
     SetSiteHazardConfirmed(false);
+  }
 }
 
 void TKestrowFrame::edOdometerReadingChangeTracking()
@@ -140,12 +142,23 @@ void TKestrowFrame::btnSiteHazardConfirmedClick()
   IShell *shell = Shell();
   if (FScan->FAHdrID() == 0) {
     postPending();
+    // The list on screen at Confirm is answered as it stands.
+    FScan->MarkAnswered(rgSiteHazardLumber->isChecked()      ? QStringLiteral("L")
+                        : rgSiteHazardFinishing->isChecked() ? QStringLiteral("F")
+                                                             : QStringLiteral("I"));
     SetSiteHazardConfirmed(true);
     ShowPicturesTab();
     return;
   }
 
+  if (!FScan->HasChecklist()) {
+    // The server keeps a reading only with an inspection, and none is set up for this asset.
+    if (shell)
+      shell->ShowMessageDlg(NoInspectionForReading, dtOK, msgNone);
+    return;
+  }
   postPending();
+  FScan->MarkAnswered(QStringLiteral("A"));
   const TMileageCheck check = CheckMileage(edOdometerReading->text(), FScan->PreviousMileage());
   switch (check.Kind) {
   case TMileage::Required:

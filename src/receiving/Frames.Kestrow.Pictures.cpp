@@ -59,7 +59,7 @@ QList<QImage> TKestrowFrame::Pictures() const
 {
   QList<QImage> pictures;
   for (const TPicture &picture : FPictures.Items())
-    pictures << picture.Bitmap;
+    pictures << picture.Picture();
   return pictures;
 }
 
@@ -70,7 +70,17 @@ void TKestrowFrame::TakePhotoFromLibrary()
 
 void TKestrowFrame::AddPicture(const QImage &Image, const QString &name, const QString &path)
 {
-  const int index = FPictures.Append({0, path, Image, name, FScan->ScanData(), 0});
+  // Kept as the server is sent it: a 16-bit photo would make a PNG of twice the size it can take.
+  TPicture picture{0, path, EightBitsAChannel(Image), name, FScan->ScanData(), 0, {}, false};
+  // Its PNG is made while the worker goes on (what Send sends); the list then keeps the PNG alone.
+  picture.Png = EncodeLater(&FEncoders, picture.Bitmap);
+  picture.Encoding = true;
+  const int index = FPictures.Append(picture);
+  const quint64 id = FPictures.At(index).Id;
+  picture.Png.then(this, [this, id](const TEncodedPicture &png) {
+    if (png.Error.isEmpty())
+      FPictures.DropBitmap(id);
+  });
   tabPictures->AddItem(FPictures.At(index));
   ActivateSendButton();
 }
@@ -104,15 +114,16 @@ void TKestrowFrame::DoIt()
 
 void TKestrowFrame::lstHistoryItemClick(QListWidgetItem *item)
 {
-  if (item)
-    ShowInPreview(item->data(PictureBitmapRole).value<QImage>());
+  const int index = item ? FPictures.IndexOf(item->data(PictureIdRole).toULongLong()) : -1;
+  if (index >= 0)
+    ShowInPreview(FPictures.At(index).Picture());
 }
 
 void TKestrowFrame::lstHistoryDeleteItem(int AIndex)
 {
   const int preview = FPictures.Delete(AIndex);
   if (preview >= 0) {
-    ShowInPreview(FPictures.At(preview).Bitmap);
+    ShowInPreview(FPictures.At(preview).Picture());
     lstHistory->setCurrentRow(preview);
   } else {
     ShowInPreview(QImage());
@@ -181,10 +192,9 @@ bool TKestrowFrame::RefusedAsSent(quint64 id)
 
 void TKestrowFrame::ActivateSendButton()
 {
-  btnSend->setEnabled(
-      SendEnabled({btnCamera->isEnabled() || btnLoad->isEnabled(), FPictures.Count(), FScan->FAHdrID(),
-                   FScan->SiteHazardConfirmed(), Session().SiteHazardInfo(), FScan->Prefix(),
-                   !FSentSignature.isEmpty() && FSentSignature == SendSignature()}));
+  btnSend->setEnabled(SendEnabled({btnCamera->isEnabled() || btnLoad->isEnabled(), FPictures.Count(),
+                                   FScan->FAHdrID(), FScan->SiteHazardConfirmed(), Session().SiteHazardInfo(),
+                                   FScan->Prefix(), NothingNewToSend(), !ChecklistApplies()}));
   SetTabTextColour(TabPictures, QColor::fromRgba(PicturesTabColour(FPictures.Count())));
 }
 

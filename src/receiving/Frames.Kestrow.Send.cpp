@@ -3,6 +3,7 @@
 #include "Frames.Kestrow.h"
 
 #include "framework/ui/Shell.h"
+#include "receiving/BarCodeScannerPopup.h"
 #include "receiving/KestrowSend.h"
 #include "session/CaptureClientdm.h"
 #include "session/Session.h"
@@ -82,16 +83,17 @@ QString TKestrowFrame::SendAttachments()
   document.WoHdrId = ids.WoHdrId;
   document.PoId = ids.PoId;
   document.EngJobsHdrId = ids.EngJobsHdrId;
-  document.ChecklistShown = tcKestrow->isTabVisible(TabSiteHazards);
+  document.ChecklistShown = ChecklistApplies();
   document.ChecklistConfirmed = FScan->SiteHazardConfirmed();
+  document.ChecklistSent = FScan->ChecklistSent();
+  document.AnsweredLists = FScan->AnsweredLists();
   document.Comment = memComment->toPlainText();
 
   const QList<TPicture> &items = FPictures.Items();
   std::vector<TSendPicture> pictures;
   pictures.reserve(size_t(items.size()));
   for (const TPicture &p : items)
-    pictures.push_back({p.Bitmap, p.Text, p.Tag == 1, FSentPictures.contains(p.Id)});
-  const QString signature = SendSignature();
+    pictures.push_back({p.Bitmap, p.Text, p.Tag == 1, FSentPictures.contains(p.Id), p.Png, p.Encoding});
 
   FSendingAttachments = true;
   QString result;
@@ -105,16 +107,36 @@ QString TKestrowFrame::SendAttachments()
   for (size_t i = 0; i < pictures.size(); ++i)
     if (pictures[i].Sent)
       FSentPictures.insert(items[qsizetype(i)].Id);
-  if (result.isEmpty())
-    FSentSignature = signature;
+  if (FSend->ChecklistStored())
+    FScan->SetChecklistSent(true);
   ActivateSendButton();
   return result;
 }
 
-QString TKestrowFrame::SendSignature() const
+bool TKestrowFrame::ChecklistApplies() const
 {
-  QStringList parts{FScan->ScanData(), QString::number(FChecklistChanges), memComment->toPlainText()};
+  return tcKestrow->isTabVisible(TabSiteHazards) && FScan->HasChecklist();
+}
+
+bool TKestrowFrame::NothingNewToSend() const
+{
   for (const TPicture &p : FPictures.Items())
-    parts << QString::number(p.Id) + QLatin1Char(':') + p.Text;
-  return parts.join(QLatin1Char('\n'));
+    if (!FSentPictures.contains(p.Id))
+      return false;
+  return !(ChecklistApplies() && FScan->SiteHazardConfirmed() && !FScan->ChecklistSent());
+}
+
+bool TKestrowFrame::HoldsUnsent() const
+{
+  return FScanResetTag != 0 && !NothingNewToSend();
+}
+
+void TKestrowFrame::ResetAtLogout()
+{
+  if (TMSFMXNativeBarCodeScannerPopup1)
+    TMSFMXNativeBarCodeScannerPopup1->hide();
+  FRenameId = 0;
+  FSameMileagePending = false;
+  FInspectionStatus = false;
+  FScan->Forget();
 }

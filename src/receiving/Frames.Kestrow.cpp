@@ -26,6 +26,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
+#include <QThread>
 #include <QVBoxLayout>
 
 using KestrowWidgets::Fill;
@@ -46,6 +47,7 @@ TKestrowFrame::TKestrowFrame(QWidget *parent) : QWidget(parent)
 {
   setObjectName(QStringLiteral("KestrowFrame"));
   Fill(this, QColor(0xF4, 0xF4, 0xF4));
+  FEncoders.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
   FDestination = std::make_unique<TKestrowDestination>();
   FScan = std::make_unique<TKestrowScan>(*dmCaptureClient, *this, *FDestination);
 
@@ -304,7 +306,6 @@ void TKestrowFrame::btnScanResetClick()
 
 void TKestrowFrame::SiteHazardConfirmedChanged()
 {
-  ++FChecklistChanges;
   ShowConfirmation();
   ActivateSendButton();
 }
@@ -354,6 +355,10 @@ void TKestrowFrame::SetLongDescriptionVisible(bool visible)
 void TKestrowFrame::SetMileageBarVisible(bool visible)
 {
   rectMileage->setVisible(visible);
+  // An asset without an inspection set up has nowhere on the server to keep a reading.
+  const bool kept = !visible || FScan->HasChecklist();
+  edOdometerReading->setEnabled(kept);
+  edOdometerReading->setPlaceholderText(kept ? QString() : QStringLiteral("No Inspection Set Up"));
 }
 
 void TKestrowFrame::SetRecTypeVisible(bool visible)
@@ -415,6 +420,7 @@ int TKestrowFrame::PictureCount() const
 void TKestrowFrame::ClearPictures()
 {
   FPictures.Clear();
+  FSentPictures.clear();
   tabPictures->Clear();
 }
 

@@ -10,6 +10,7 @@
 
 #include <QImage>
 #include <QSet>
+#include <QThreadPool>
 #include <QWidget>
 
 #include <functional>
@@ -162,15 +163,18 @@ public:
   void dbgSiteHazardsEditingDone(int ACol, int ARow);
   void bsSiteHazardsSubDataSourceStateChange();
   void StoreSeverity(int severity) override;
+  bool HoldsUnsent() const override;
+  void ResetAtLogout() override;
   // Forces the checklist's layout, or leaves it to the window's shape (Auto).
   void SetOrientationSetting(KestrowChecklist::TOrientationSetting value);
 
   // Sending
   void btnSendClick();
   QString SendAttachments() override;
-  // What a send takes: the code, the pictures and the checklist's confirmations and comment. Send
-  // stays disabled after a successful send while this is what was sent.
-  QString SendSignature() const;
+  // The checklist tab is shown with items: it must be confirmed, and goes with the send.
+  bool ChecklistApplies() const;
+  // Every picture and the confirmed checklist is on the server: Send has nothing to do.
+  bool NothingNewToSend() const;
   void SetInspectionStatus(bool Value) override { FInspectionStatus = Value; }
 
   // What the screen shows (the code's road drives it).
@@ -242,6 +246,7 @@ private:
   std::unique_ptr<ISendProgress> FSendProgress;
   std::unique_ptr<TKestrowSend> FSend;
   QSet<quint64> FSentPictures; // ids of the pictures the server accepted
-  QString FSentSignature;      // of the last successful send
-  int FChecklistChanges = 0;   // confirmations given or taken back
+  // Encodes the pictures taken, leaving a core to the screen. Last, so it is gone (its encodes
+  // finished) before the pictures.
+  QThreadPool FEncoders;
 };

@@ -3,6 +3,8 @@
 #include "framework/SysUtils.h"
 #include "framework/data/MemTable.h"
 
+#include <QLocale>
+
 namespace KestrowChecklist {
 
 bool IsAsset(const QString &Prefix)
@@ -37,7 +39,8 @@ TMileageCheck CheckMileage(const QString &odometerText, int PreviousMileage)
   const qlonglong value = digits && text.size() <= 12 ? text.toLongLong(&ok) : 0;
   if (!ok || value > MaxMileage)
     return {TMileage::Refused, 0,
-            QStringLiteral("Odometer Reading Must Be a Whole Number From 0 to %1.").arg(MaxMileage)};
+            QStringLiteral("Odometer Reading Must Be a Whole Number From 0 to %1.")
+                .arg(QLocale(QLocale::English).toString(MaxMileage))};
   const int reading = int(value);
   if (reading < PreviousMileage)
     return {TMileage::Lower, reading,

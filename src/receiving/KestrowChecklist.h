@@ -34,9 +34,15 @@ struct TMileageCheck {
   int CurrentMileage = 0; // the reading, for Lower, Same and Higher
   QString Message;        // the message or question to show; empty for Higher
 };
-inline constexpr int MaxMileage = 2147483647;
+// The server takes readings from 0 to 9,999,999 (seven digits, as an odometer shows).
+inline constexpr int MaxMileage = 9'999'999;
+inline constexpr int MaxMileageDigits = 7;
 // The reading is digits only (surrounding blanks ignored), at most MaxMileage.
 TMileageCheck CheckMileage(const QString &odometerText, int PreviousMileage);
+
+// Confirm on an asset whose inspection is not set up: the server would keep no reading.
+inline const QString NoInspectionForReading =
+    QStringLiteral("Site Hazard Info Not Setup! - The Odometer Reading Cannot Be Stored.");
 
 // The first shown row that does not pass (DEFAULT_STATUS false) becomes current: true. With none,
 // the cursor stays on the last shown row: false. A checklist that cannot be read counts as failed.

@@ -1,4 +1,5 @@
 #include "KestrowChecklistTab.h"
+#include "KestrowChecklist.h"
 
 #include "KestrowPictures.h"
 #include "KestrowWidgets.h"
@@ -18,6 +19,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QRegularExpressionValidator>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QVBoxLayout>
@@ -119,6 +122,11 @@ TKestrowChecklistTab::TKestrowChecklistTab(TMemTable *FDMTSiteHazards, QWidget *
   edOdometerReading = new QLineEdit(rectMileage);
   edOdometerReading->setObjectName(QStringLiteral("edOdometerReading"));
   edOdometerReading->setInputMethodHints(Qt::ImhDigitsOnly);
+  // What the server takes: seven digits at most.
+  edOdometerReading->setMaxLength(KestrowChecklist::MaxMileageDigits);
+  edOdometerReading->setValidator(new QRegularExpressionValidator(
+      QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(KestrowChecklist::MaxMileageDigits)),
+      edOdometerReading));
   edOdometerReading->setMinimumHeight(Theme::TouchSize);
   Theme::SetFontPixels(edOdometerReading, 18);
   mileage->addWidget(odometer);

@@ -1,19 +1,34 @@
 #pragma once
 
+#include <QFuture>
 #include <QImage>
 #include <QList>
 #include <QString>
 
+class QThreadPool;
 class TMemTable;
+
+// A picture as PNG, or why it could not be made.
+struct TEncodedPicture {
+  QByteArray Png;
+  QString Error;
+};
 
 // One picture of the yard-receiving screen's list.
 struct TPicture {
   quint64 Id = 0; // stable while the picture is in the list
   QString Path;   // the file it was picked from; empty for a camera picture
-  QImage Bitmap;
+  QImage Bitmap;  // as taken, until its PNG is made: then the PNG alone holds it
   QString Text;   // its name: the document's number + "-IMG" + its number, or what the user typed
   QString Detail; // the whole code it was taken under
   qint64 Tag = 0; // 1 once the user renamed it
+  // Made in the background when the picture is taken (what the upload sends); not started for a
+  // picture added without it.
+  QFuture<TEncodedPicture> Png = {};
+  bool Encoding = false;
+
+  // The picture: as taken, or read back from its PNG.
+  QImage Picture() const;
 };
 
 // The pictures of the scanned document, in the order taken. The screen's list shows them; the upload
@@ -34,6 +49,9 @@ public:
   int Delete(int index);
   // The picture gets the name and the tag 1; false when it is no longer in the list.
   bool Rename(quint64 id, const QString &name);
+  // The picture's PNG is made: the list lets go of its pixels (a camera photo holds 12 MB of them,
+  // its PNG a third of that).
+  void DropBitmap(quint64 id);
   void Clear() { FItems.clear(); }
 
 private:
@@ -42,6 +60,15 @@ private:
 };
 
 namespace KestrowPictures {
+
+// The picture as PNG (zlib level 4); throws when it cannot be encoded.
+QByteArray EncodePng(const QImage &image);
+// EncodePng on a worker of the pool; the future never throws.
+QFuture<TEncodedPicture> EncodeLater(QThreadPool *pool, const QImage &image);
+
+// The picture at 8 bits a channel (a 16-bit or floating-point one converted, alpha kept): what the
+// list holds and the server is sent.
+QImage EightBitsAChannel(const QImage &image);
 
 // "12345-IMG1": a picture's name after the document.
 QString PictureName(const QString &Suffix, int PictureNumber);
@@ -57,7 +84,8 @@ struct TSendState {
   bool SiteHazardConfirmed = false;
   bool SiteHazardInfo = false; // the site-hazard option
   QString Prefix;
-  bool AlreadySent = false; // sent, and nothing of it changed since
+  bool AlreadySent = false; // every picture and the confirmed checklist is on the server
+  bool NoChecklist = false; // the code brought no checklist to confirm
 };
 bool SendEnabled(const TSendState &state);
 

@@ -86,13 +86,14 @@ void TKestrowPicturesTab::ShowPreview(const QImage &image)
 void TKestrowPicturesTab::AddItem(const TPicture &picture)
 {
   auto *item = new QListWidgetItem(picture.Text);
-  item->setData(PictureBitmapRole, picture.Bitmap);
+  // The list keeps a small copy: the picture itself is the list's (TKestrowPictures).
+  const QImage icon = picture.Bitmap.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  item->setData(PictureBitmapRole, icon);
   item->setData(PictureDetailRole, picture.Detail);
   item->setData(PictureTagRole, picture.Tag);
   item->setData(PictureIdRole, picture.Id);
   item->setToolTip(picture.Detail);
-  item->setIcon(QIcon(
-      QPixmap::fromImage(picture.Bitmap.scaled(64, 64, Qt::KeepAspectRatio, Qt::SmoothTransformation))));
+  item->setIcon(QIcon(QPixmap::fromImage(icon)));
   lstHistory->setUpdatesEnabled(false);
   lstHistory->addItem(item);
   lstHistory->setUpdatesEnabled(true);

@@ -17,7 +17,7 @@ class TKestrowPicturesTab : public QWidget {
 public:
   // What a picture item of lstHistory carries besides its text (the picture's name).
   enum TPictureRole : int {
-    PictureBitmapRole = Qt::UserRole, // QImage
+    PictureBitmapRole = Qt::UserRole, // QImage: the picture at icon size
     PictureDetailRole,                // the code it was taken under (ScanData)
     PictureTagRole,                   // 1 once the user renamed it
     PictureIdRole,                    // the picture's id in the screen's picture list

@@ -90,8 +90,40 @@ bool TKestrowScan::IsAsset() const
 
 void TKestrowScan::SetSiteHazardConfirmed(bool value)
 {
+  if (value && !FSiteHazardConfirmed)
+    FChecklistSent = false;
   FSiteHazardConfirmed = value;
   FView.SiteHazardConfirmedChanged();
+}
+
+void TKestrowScan::MarkAnswered(const QString &recType)
+{
+  if (!recType.isEmpty())
+    FAnswered.insert(recType);
+}
+
+QStringList TKestrowScan::AnsweredLists() const
+{
+  QStringList lists;
+  for (const char *type : {"L", "F", "I", "A"})
+    if (FAnswered.contains(QLatin1String(type)))
+      lists << QLatin1String(type);
+  return lists;
+}
+
+void TKestrowScan::Forget()
+{
+  SetMobileLabels(false);
+  FScanData.clear();
+  FPrefix.clear();
+  FSuffix.clear();
+  FPreviousMileage = 0;
+  FAssetAttachmentPath.clear();
+  FAssetDescription.clear();
+  EmptyLookupTables();
+  for (TMemTable *table : {FCapture.FDMTFAAttach, FCapture.FDMTQVXAttachments, FCapture.FDMTSiteHazards})
+    table->EmptyDataSet();
+  FView.ActivateSendButton();
 }
 
 void TKestrowScan::SetMessageText()
@@ -301,6 +333,9 @@ void TKestrowScan::Apply(TCandidate &c)
   if (FPrefix != QLatin1String("QV"))
     FCapture.FDMTQVXAttachments->EmptyDataSet();
   SetSiteHazardConfirmed(false);
+  FHasChecklist = c.ChecklistLoaded && !c.ChecklistEmpty;
+  FAnswered.clear();
+  FChecklistSent = false;
   FCurrentMileage = 0;
   FView.ClearOdometer();
   FLatitude = 0;
@@ -319,6 +354,9 @@ void TKestrowScan::Apply(TCandidate &c)
     FView.SetSiteHazardTabVisible(visible);
     if (visible && IsAsset())
       FView.ShowSiteHazardTab();
+  } else {
+    // No checklist comes with this code: none is shown, confirmed or sent for it.
+    FView.SetSiteHazardTabVisible(false);
   }
   SetDestination(c);
   SetMobileLabels(true);
@@ -404,6 +442,9 @@ void TKestrowScan::SetMobileLabels(bool ButtonState)
   FView.ClearOdometer();
   FView.ClearPreview();
   SetSiteHazardConfirmed(false);
+  FHasChecklist = false;
+  FAnswered.clear();
+  FChecklistSent = false;
   FView.SelectLumber();
   FCapture.FDMTSiteHazards->SetFilter(LumberFilter);
   FView.SetSiteHazardTabVisible(false);

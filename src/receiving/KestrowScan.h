@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -72,6 +74,8 @@ public:
   bool Reset();
   // The scanned (true) or reset (false) state.
   void SetMobileLabels(bool ButtonState);
+  // The reset, and nothing of the document kept: its code, its lookups and its checklist (a logout).
+  void Forget();
   // "Sales Order: " + SoNo, or the prompt to scan.
   void SetMessageText();
 
@@ -87,7 +91,18 @@ public:
   double Latitude() const { return FLatitude; }
   double Longitude() const { return FLongitude; }
   bool SiteHazardConfirmed() const { return FSiteHazardConfirmed; }
+  // A confirmation given anew (from unconfirmed) is one more checklist to store.
   void SetSiteHazardConfirmed(bool value);
+  // The code brought a checklist with items (none for an employee, a work order without sales order,
+  // or a document or asset whose checklist is not set up).
+  bool HasChecklist() const { return FHasChecklist; }
+  // The record types ("L", "F", "I", "A") whose items the worker answered: a tick changed, or the list
+  // shown at Confirm. Only their rows are sent.
+  void MarkAnswered(const QString &recType);
+  QStringList AnsweredLists() const;
+  // The server stored the checklist of the current confirmation.
+  bool ChecklistSent() const { return FChecklistSent; }
+  void SetChecklistSent(bool value) { FChecklistSent = value; }
   int PictureNumber() const { return FPictureNumber; }
   void SetPictureNumber(int value) { FPictureNumber = value; }
   bool IsScanned() const { return FScanResetTag != 0; }
@@ -134,6 +149,9 @@ private:
   double FLatitude = 0;
   double FLongitude = 0;
   bool FSiteHazardConfirmed = false;
+  bool FHasChecklist = false;
+  QSet<QString> FAnswered;
+  bool FChecklistSent = false;
   int FPictureNumber = 0;
   int FScanResetTag = 0;
   TDocumentIds FIds;

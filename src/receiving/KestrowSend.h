@@ -1,7 +1,10 @@
 #pragma once
 
+#include "receiving/KestrowPictures.h"
+
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QThreadPool>
 
 #include <functional>
@@ -15,6 +18,9 @@ struct TSendPicture {
   QString Name;          // the item's text: DESCRIPTION
   bool Modified = false; // renamed by the user
   bool Sent = false;     // the server has it from an earlier send: not sent again
+  // Its PNG, when the list made it already (else the upload makes it).
+  QFuture<TEncodedPicture> Png = {};
+  bool Encoding = false;
 };
 
 // The document and checklist the upload sends, as the yard-receiving screen holds them.
@@ -32,8 +38,11 @@ struct TSendDocument {
   int WoHdrId = 0;
   int PoId = 0;
   int EngJobsHdrId = 0;
-  bool ChecklistShown = false;     // the checklist tab is visible: its shown rows go too
+  bool ChecklistShown = false;     // the checklist tab is visible with items: they go too, once confirmed
   bool ChecklistConfirmed = false; // an asset's inspection goes only once confirmed
+  bool ChecklistSent = false;      // the server has this confirmation's checklist already
+  // The record types whose rows the worker answered, in the order sent; empty: the shown list.
+  QStringList AnsweredLists;
   QString Comment;
 };
 
@@ -59,6 +68,13 @@ public:
   static const QString ChecklistFailedAfterPictures;
   static const QString AlreadySending;
   static const QString NotConfirmed;
+  static const QString NothingNew;
+  static const QString PictureRefused; // before the names of the pictures the server would not take
+  // What one post of pictures may carry: well within the server's limit for the attachment post
+  // (ten camera pictures, about 191 MB), and few enough PNGs held at once to keep the client small.
+  static constexpr qint64 PostBudget = 48 * 1024 * 1024;
+  // A picture's share of a post's body.
+  static qint64 PostSize(qsizetype pngBytes);
 
   TKestrowSend(TdmCaptureClient &capture, ISendProgress &progress);
 
@@ -67,6 +83,8 @@ public:
   QString SendAttachments(const TSendDocument &document, std::vector<TSendPicture> &pictures);
 
   bool Sending() const { return FSending; }
+  // The last send stored the checklist.
+  bool ChecklistStored() const { return FChecklistStored; }
 
   // DOCUMENT_ID: the suffix as an integer; throws with the conversion's message.
   static int DocumentId(const QString &suffix);
@@ -76,6 +94,9 @@ public:
 private:
   QString SendPictures(const TSendDocument &document, std::vector<TSendPicture> &pictures);
   QString SendChecklist(const TSendDocument &document);
+  void AppendPicture(const TSendDocument &document, int documentId, const TSendPicture &picture,
+                     const QByteArray &png);
+  void PostPictures();
 
   // Runs the work of what it is handed on a worker of FWorkers while the dialog keeps painting.
   void RunPainting(const std::function<void()> &work);
@@ -83,6 +104,8 @@ private:
   TdmCaptureClient &FCapture;
   ISendProgress &FProgress;
   bool FSending = false;
+  bool FChecklistStored = false;
+  QStringList FRefused; // pictures of this send the server would not take: name - its reason
   // The send's own workers: the painter draws on the program's global pool, which busy encoders would
   // keep it waiting for.
   QThreadPool FWorkers;

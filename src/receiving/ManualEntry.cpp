@@ -124,7 +124,7 @@ void TakePhotoFromCameraAction1DidFinishTaking(const QImage &Image)
   // A document is already scanned: its codes come from the receiving screen now.
   if (Session().Scanned())
     return;
-  const QStringList codes = ReadBarcodes(Image);
+  const QStringList codes = ReadBarcodesWaiting(Image);
   if (codes.isEmpty())
     Message(QStringLiteral("No Barcode Detected"));
   else

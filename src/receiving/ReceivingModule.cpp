@@ -97,6 +97,16 @@ void RegisterReceivingModule()
     }
   };
   module.Answers[msgInspectionSeverity] = [](int r, const QVariant &) { StoreSeverity(r); };
+  module.DiscardAtLogout = []() -> QString {
+    IReceivingFrame *receiving = ReceivingFrame();
+    return receiving && receiving->HoldsUnsent()
+               ? QStringLiteral("All Pictures Will Be Discarded - Continue?")
+               : QString();
+  };
+  module.AtLogout = [] {
+    if (IReceivingFrame *receiving = ReceivingFrame())
+      receiving->ResetAtLogout();
+  };
   ManualEntry::Register(module);
   TShellModules::Register(std::move(module));
 }

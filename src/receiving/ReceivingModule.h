@@ -33,6 +33,10 @@ public:
   virtual void SetInspectionStatus(bool value) = 0;
   // The checklist's current row takes the severity and is posted locally.
   virtual void StoreSeverity(int severity) = 0;
+  // A scanned document with pictures or a confirmed checklist the server does not have yet.
+  virtual bool HoldsUnsent() const { return false; }
+  // Nothing of the user's document stays for the next user: pictures, document, checklist, odometer.
+  virtual void ResetAtLogout() {}
 
   // What the main form's manual entries and photo operations hand over.
   virtual void ParseBarCode(const QString &AResult) = 0;

@@ -1,7 +1,8 @@
 // Shows the receiving screen in the program for a look at it (not a test):
 //   receiving_screens <width> <height> <view> <seconds>
 // Views: "design" (as KestrowAction opens it), "scanner" (the pop-up), "order" (a sales order with two
-// pictures), "checklist" (its site-hazard list), "asset" (a fixed asset's inspection), "qvx" (a QVX number's
+// pictures), "checklist" (its site-hazard list), "asset" (a fixed asset's inspection), "assetnolist"
+// (an asset without an inspection set up: the odometer takes no reading), "qvx" (a QVX number's
 // attachments), "invalid" (an unknown code), "discard" (the question of a reset with pictures), "map" (the
 // map with the route to a sales order's address). Under Xvfb, take the picture with `import -window root`
 // while it runs.
@@ -62,6 +63,8 @@ int main(int argc, char **argv)
       frame->btnScanReset->click();
   } else if (view == QLatin1String("asset")) {
     frame->ParseBarCode(QStringLiteral("F-4001"));
+  } else if (view == QLatin1String("assetnolist")) {
+    frame->ParseBarCode(QStringLiteral("F-4003"));
   } else if (view == QLatin1String("qvx")) {
     frame->ParseBarCode(QStringLiteral("QVQ1001"));
     frame->tcKestrow->setCurrentWidget(frame->tabAttachments);

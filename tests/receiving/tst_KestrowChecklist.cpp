@@ -60,7 +60,7 @@ void tst_KestrowChecklist::odometer_data()
   QTest::addColumn<int>("kind");
   QTest::addColumn<int>("current");
   QTest::addColumn<QString>("message");
-  const QString refused = QStringLiteral("Odometer Reading Must Be a Whole Number From 0 to 2147483647.");
+  const QString refused = QStringLiteral("Odometer Reading Must Be a Whole Number From 0 to 9,999,999.");
   QTest::newRow("empty") << "" << 1000 << int(TMileage::Required) << 0 << "Current Mileage is Required.";
   QTest::newRow("blanks only") << "   " << 1000 << int(TMileage::Required) << 0
                                << "Current Mileage is Required.";
@@ -74,7 +74,9 @@ void tst_KestrowChecklist::odometer_data()
       << "0" << 0 << int(TMileage::Same) << 0
       << "Entered Mileage of 0 is the Same as the Previous Mileage Entered - Continue?";
   QTest::newRow("leading zeros") << "001001" << 1000 << int(TMileage::Higher) << 1001 << "";
-  QTest::newRow("largest reading") << "2147483647" << 1000 << int(TMileage::Higher) << 2147483647 << "";
+  // What the server takes: up to 9,999,999.
+  QTest::newRow("largest reading") << "9999999" << 1000 << int(TMileage::Higher) << 9999999 << "";
+  QTest::newRow("beyond the server's range") << "10000000" << 1000 << int(TMileage::Refused) << 0 << refused;
   QTest::newRow("beyond 32 bits") << "2147483648" << 1000 << int(TMileage::Refused) << 0 << refused;
   QTest::newRow("far beyond") << "99999999999999999999" << 1000 << int(TMileage::Refused) << 0 << refused;
   QTest::newRow("letters") << "12a4" << 1000 << int(TMileage::Refused) << 0 << refused;

@@ -349,6 +349,42 @@ private slots:
     QCOMPARE(F->ScanData(), QStringLiteral("W-2001"));
   }
 
+  // A scanner ends its code with Tab, Enter or CR LF: each takes the code, and the next scan is
+  // taken the same way (the field keeps the keyboard).
+  void scannerSuffixes_data()
+  {
+    QTest::addColumn<QList<int>>("ending");
+    QTest::newRow("Tab") << QList<int>{Qt::Key_Tab};
+    QTest::newRow("Enter") << QList<int>{Qt::Key_Return};
+    QTest::newRow("CR LF") << QList<int>{Qt::Key_Return, '\n'};
+  }
+  void scannerSuffixes()
+  {
+    QFETCH(QList<int>, ending);
+    const auto scan = [&](const QString &code) {
+      TBarCodeScannerPopup *popup = F->TMSFMXNativeBarCodeScannerPopup1;
+      QVERIFY(popup && popup->isVisible());
+      QCOMPARE(F->window()->focusWidget(), popup->edCode);
+      QTest::keyClicks(popup->edCode, code);
+      for (int key : ending) {
+        if (key == '\n') { // a line feed as a scanner types it
+          QKeyEvent feed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("\n"));
+          QApplication::sendEvent(F->window()->focusWidget(), &feed);
+        } else {
+          QTest::keyClick(popup->edCode, Qt::Key(key));
+        }
+      }
+      QVERIFY(!popup->isVisible());
+    };
+    F->btnScanReset->click();
+    scan(QStringLiteral("S-1001"));
+    QCOMPARE(F->lbMessage->text(), QStringLiteral("Sales Order: 1001"));
+    F->btnScanReset->click(); // Reset: no pictures, at once
+    F->btnScanReset->click(); // Scan
+    scan(QStringLiteral("W-2001"));
+    QCOMPARE(F->ScanData(), QStringLiteral("W-2001"));
+  }
+
   void popupIgnoresAnEmptyEnterAndCancels()
   {
     F->btnScanReset->click();

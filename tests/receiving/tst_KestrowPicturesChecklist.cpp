@@ -208,9 +208,9 @@ void TestKestrowPicturesChecklist::cameraAndLibrary()
   F->TakePhotoFromLibraryAction->trigger();
   QCOMPARE(cam->Requests, 2);
   QCOMPARE(Names(), (QStringList{"1001-IMG1", "1001-IMG2"}));
-  QCOMPARE(PixelOf(F->PictureList().At(0).Bitmap), QColor(Qt::cyan));
-  QCOMPARE(PixelOf(F->PictureList().At(1).Bitmap), QColor(Qt::darkRed));
-  QCOMPARE(F->PictureList().At(1).Bitmap.size(), QSize(64, 48)); // a small one as it came
+  QCOMPARE(PixelOf(F->PictureList().At(0).Picture()), QColor(Qt::cyan));
+  QCOMPARE(PixelOf(F->PictureList().At(1).Picture()), QColor(Qt::darkRed));
+  QCOMPARE(F->PictureList().At(1).Picture().size(), QSize(64, 48)); // a small one as it came
 
   // A phone's full-size photo comes over at 2,048 pixels on its longer side, its shape kept.
   const auto large = [](int width, int height) {
@@ -224,9 +224,9 @@ void TestKestrowPicturesChecklist::cameraAndLibrary()
   F->btnCamera->click();
   F->TakePhotoFromLibraryAction->trigger();
   F->TakePhotoFromLibraryAction->trigger();
-  QCOMPARE(F->PictureList().At(2).Bitmap.size(), QSize(2048, 1536));
-  QCOMPARE(F->PictureList().At(3).Bitmap.size(), QSize(1536, 2048));
-  QCOMPARE(F->PictureList().At(4).Bitmap.size(), QSize(2048, 100));
+  QCOMPARE(F->PictureList().At(2).Picture().size(), QSize(2048, 1536));
+  QCOMPARE(F->PictureList().At(3).Picture().size(), QSize(1536, 2048));
+  QCOMPARE(F->PictureList().At(4).Picture().size(), QSize(2048, 100));
   TCameraServices::Set(std::move(previousCamera));
   TPhotoLibraryServices::Set(std::move(previousLibrary));
 }
@@ -369,14 +369,18 @@ void TestKestrowPicturesChecklist::odometer_data()
   QTest::addColumn<bool>("confirmed");
   QTest::addColumn<int>("current");
   QTest::addColumn<QString>("lastRow"); // "Forks/Alarm" rows after ticking both
-  const QString refused = QStringLiteral("Odometer Reading Must Be a Whole Number From 0 to 2147483647.");
   const QString same =
       QStringLiteral("Entered Mileage of 8150 is the Same as the Previous Mileage Entered - Continue?");
   // A refused reading changes no row.
   QTest::newRow("empty") << ""
                          << "Current Mileage is Required." << false << false << 0 << "Alarm True  ";
-  QTest::newRow("letters") << "81x0" << refused << false << false << 0 << "Alarm True  ";
-  QTest::newRow("beyond 32 bits") << "2147483648" << refused << false << false << 0 << "Alarm True  ";
+  // The field takes digits only, seven at most (what the server takes): a letter or an eighth digit
+  // typed is not taken.
+  QTest::newRow("letters") << "81x0"
+                           << "Entered Mileage of 810 Must Be >= Previous Mileage of 8150" << false << false
+                           << 0 << "Alarm True  ";
+  QTest::newRow("eight digits") << "10000000"
+                                << "" << false << true << 1000000 << "Alarm True 0 1000000";
   QTest::newRow("lower") << "8149"
                          << "Entered Mileage of 8149 Must Be >= Previous Mileage of 8150" << false << false
                          << 0 << "Alarm True  ";
@@ -414,9 +418,10 @@ void TestKestrowPicturesChecklist::odometer()
   if (!shown.isEmpty() && !shown.endsWith(QLatin1String("Continue?")) && !text.isEmpty())
     QVERIFY(F->edOdometerReading->hasFocus());
 
-  // A keystroke in the odometer takes the confirmation back.
+  // A keystroke in the odometer takes the confirmation back (one that changes it: a full field
+  // takes no eighth digit).
   if (confirmed) {
-    QTest::keyClick(F->edOdometerReading, Qt::Key_5);
+    QTest::keyClick(F->edOdometerReading, Qt::Key_Backspace);
     QVERIFY(!F->SiteHazardConfirmed());
     QCOMPARE(F->btnSiteHazardConfirmed->text(), QStringLiteral("Confirm"));
   }
@@ -588,7 +593,7 @@ void TestKestrowPicturesChecklist::testHooks()
   F->btnLoadActionExecute();
   F->btnLoadActionExecute();
   QCOMPARE(Names(), (QStringList{"PO-3001-IMG1", "PO-3001-IMG2"}));
-  QVERIFY(PixelOf(F->PictureList().At(0).Bitmap) != PixelOf(F->PictureList().At(1).Bitmap));
+  QVERIFY(PixelOf(F->PictureList().At(0).Picture()) != PixelOf(F->PictureList().At(1).Picture()));
   F->ParseBarCode(QStringLiteral("F-4001"));
   FHost->Answer(true); // the pictures of the purchase order are discarded
   F->btnLoadActionExecute();

@@ -176,9 +176,10 @@ private slots:
         << "setLatLng|clear|geocode " + so1003 << 1 << "LLL" << false;
     QTest::newRow("W- without a sales order") << "W-2002" << true << "Work Order: 2002" << 0 << 0 << 0 << ""
                                               << "setLatLng|clear" << 1 << "LLL" << false;
+    // A code that brings no checklist hides the one of the document before: none is confirmed or sent.
     QTest::newRow("WO without a sales order: no checklist")
         << "WO2002" << true << "Work Order: 2002" << 0 << 0 << 0 << ""
-        << "clear" << -1 << "-" << false;
+        << "clear" << 0 << "-" << false;
     QTest::newRow("F- with option off")
         << "F-4001" << false << "Fixed Asset: Flatbed truck 12" << 0 << 4001 << 120400 << ""
         << "setLatLng|clear" << 1 << "AAA" << true;
@@ -190,7 +191,7 @@ private slots:
         << "FS5002" << false << "Fixed Asset: Forklift mast" << 0 << 4002 << 8150 << ""
         << "setLatLng|clear" << 1 << "AA" << true;
     QTest::newRow("E-: no checklist") << "E-1" << true << "Employee: {emp}" << 0 << 0 << 0 << ""
-                                      << "clear" << -1 << "-" << false;
+                                      << "clear" << 0 << "-" << false;
     QTest::newRow("P- keeps its address unshown")
         << "P-3001" << true << "Purchase Order: Engineered lumber" << 0 << 0 << 0 << "9 Mill Road, Surrey BC"
         << "setLatLng|clear" << 1 << "LLL" << false;

@@ -6,6 +6,7 @@
 #include "session/CaptureClientdm.h"
 
 #include "CaptureTestSession.h"
+#include "TestImages.h"
 
 #include <QImage>
 #include <QtTest>
@@ -306,6 +307,60 @@ private slots:
     QVERIFY(!FProgress.BarVisible);
     QVERIFY(!pictures[0].Sent);
     QCOMPARE(FCapture->FDMTAttachments->State(), dsInactive);
+  }
+
+  // A picture the server will not take is named; the others of its post and the checklist are stored.
+  void refusedPictureIsNamed()
+  {
+    LoadChecklist(QStringLiteral("0"), QStringLiteral("L"));
+    std::vector<TSendPicture> pictures = Pictures(3);
+    QImage huge(5000, 5000, QImage::Format_RGB32); // more pixels than the server stores
+    huge.fill(Qt::gray);
+    pictures[1].Image = huge;
+    const int attachments = Attachments();
+    const int records = Records();
+    const QString result = FSend->SendAttachments(SalesOrder(), pictures);
+    QVERIFY2(result.startsWith(TKestrowSend::PictureRefused + QStringLiteral("1001-IMG2 - ")),
+             qPrintable(result));
+    QVERIFY2(result.contains(QStringLiteral("5000 x 5000")), qPrintable(result));
+    QCOMPARE(Attachments(), attachments + 2);
+    QCOMPARE(Count(QStringLiteral(
+                 "SELECT COUNT(*) FROM ATTACHMENTS WHERE ATTACHMENT_ID > (SELECT MAX(ATTACHMENT_ID) "
+                 "- 2 FROM ATTACHMENTS) AND DESCRIPTION IN ('1001-IMG1', '1001-IMG3')")),
+             2);
+    QVERIFY(pictures[0].Sent && !pictures[1].Sent && pictures[2].Sent);
+    QCOMPARE(Records(), records + 1);
+  }
+
+  // Posts stay within the budget: pictures larger together than one post go in several, in order.
+  void picturesSplitIntoPosts()
+  {
+    std::vector<TSendPicture> pictures;
+    for (int i = 1; i <= 4; ++i)
+      pictures.push_back({NoisyPicture(QSize(2048, 1536), 256, quint32(i)),
+                          QStringLiteral("1001-IMG%1").arg(i), false, false});
+    const qsizetype png = TKestrowSend::EncodePng(pictures[0].Image).size();
+    QVERIFY2(3 * TKestrowSend::PostSize(png) > TKestrowSend::PostBudget, "the pictures fit one post");
+    TSendDocument d = SalesOrder();
+    d.ChecklistShown = false;
+    const int attachments = Attachments();
+    FSession.Proxy->Clear();
+    QCOMPARE(FSend->SendAttachments(d, pictures), QString());
+    QCOMPARE(Attachments(), attachments + 4);
+    QVERIFY(FProgress.Calls.contains(QStringLiteral("Processing Image: 4 of 4")));
+    QCOMPARE(FSession.Server
+                 .DatabaseValue(
+                     QStringLiteral("SELECT GROUP_CONCAT(DESCRIPTION, ',') FROM (SELECT DESCRIPTION "
+                                    "FROM ATTACHMENTS WHERE ATTACHMENT_ID > (SELECT MAX(ATTACHMENT_ID) - 4 "
+                                    "FROM ATTACHMENTS) ORDER BY ATTACHMENT_ID)"))
+                 .toString(),
+             QStringLiteral("1001-IMG1,1001-IMG2,1001-IMG3,1001-IMG4"));
+    // More than one post, none over the budget.
+    const QList<TRecordingProxy::TRequest> posts =
+        FSession.Proxy->RequestsTo(QStringLiteral("Capture/PostAttachments"));
+    QVERIFY(posts.size() >= 2);
+    for (const TRecordingProxy::TRequest &post : posts)
+      QVERIFY(post.Body.size() <= TKestrowSend::PostBudget);
   }
 
   void failedChecklistIsRetriedAlone()

@@ -6,13 +6,17 @@
 #include "TestImages.h"
 
 #include "framework/device/Photos.h"
+#include "framework/ems/BackendAuth.h"
+#include "receiving/KestrowChecklist.h"
 #include "receiving/KestrowSend.h"
+#include "session/SecurityClientdm.h"
 #include "session/Session.h"
 
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProgressBar>
+#include <QRadioButton>
 #include <QTableView>
 #include <QTimer>
 
@@ -71,6 +75,23 @@ private:
   {
     F->btnSiteHazardConfirmed->click();
     QVERIFY(F->SiteHazardConfirmed());
+  }
+  // Ticks a row of the list on screen, as the worker does.
+  void Tick(int row)
+  {
+    F->tcKestrow->setCurrentIndex(TKestrowFrame::TabSiteHazards);
+    QTableView *grid = F->dbgSiteHazards;
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                      grid->visualRect(grid->model()->index(row, 0)).center());
+  }
+  // Send, Yes to the question: the text shown after it.
+  QString Send()
+  {
+    if (!F->btnSend->isEnabled())
+      return QStringLiteral("(Send is disabled)");
+    F->btnSend->click();
+    FHost->Answer(true);
+    return FHost->DialogText();
   }
 
 private slots:
@@ -155,7 +176,196 @@ private slots:
     FHost->Answer(true);
     QCOMPARE(FHost->DialogText(), QStringLiteral("Pictures were Sent Successfully!"));
     QCOMPARE(Attachments(), attachments + 4);
-    QCOMPARE(Records(), records + 2);
+    QCOMPARE(Records(), records + 1); // the checklist is stored once per confirmation
+  }
+
+  // Items ticked on each of the three lists go as one record of the sales order, every row with the
+  // document and the comment; a list only looked at is not sent.
+  void checklistAcrossLists_data()
+  {
+    QTest::addColumn<QStringList>("ticked"); // per list on screen: "L0" ticks row 0 of Lumber, "F" looks
+    QTest::addColumn<QString>("sentTypes");  // the record types stored, in order
+    QTest::addColumn<int>("rows");
+    QTest::newRow("three lists") << QStringList{"L0", "F1", "I0"} << "LFI" << 3 + 2 + 2;
+    QTest::newRow("Lumber ticked, Finishing only looked at") << QStringList{"L0", "F"} << "L" << 3;
+  }
+  void checklistAcrossLists()
+  {
+    QFETCH(QStringList, ticked);
+    QFETCH(QString, sentTypes);
+    QFETCH(int, rows);
+    F->ParseBarCode(QStringLiteral("S-1001"));
+    TakePictures(1);
+    bool confirmed = false;
+    for (const QString &step : ticked) {
+      QRadioButton *radio = step[0] == u'L'   ? F->rgSiteHazardLumber
+                            : step[0] == u'F' ? F->rgSiteHazardFinishing
+                                              : F->rgSiteHazardInspection;
+      radio->click();
+      if (step.size() > 1)
+        Tick(step.mid(1).toInt());
+      if (step == ticked.first() && ticked.size() == 2) { // confirmed on Lumber, then Finishing looked at
+        Confirm();
+        confirmed = true;
+      }
+    }
+    F->memComment->setPlainText(QStringLiteral("All clear"));
+    if (!confirmed)
+      Confirm();
+    const int records = Records();
+    QCOMPARE(Send(), QStringLiteral("Pictures were Sent Successfully!"));
+    QCOMPARE(Records(), records + 1);
+    const int record = LastRecord();
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SO_SITE_HAZARD_HDR WHERE SO_SITE_HAZARD_HDR_ID = %1 "
+                                  "AND SO_ID = 501 AND COMMENT = 'All clear'")
+                       .arg(record)),
+             1);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1")
+                       .arg(record)),
+             rows);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 "
+                                  "AND SO_ID = 501 AND COMMENT = 'All clear'")
+                       .arg(record)),
+             rows);
+    QCOMPARE(
+        FHost->FServer
+            ->DatabaseValue(
+                QStringLiteral("SELECT GROUP_CONCAT(REC_TYPE, '') FROM (SELECT REC_TYPE, MIN(ANSWER_ID) AS "
+                               "FIRST FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 "
+                               "GROUP BY REC_TYPE ORDER BY FIRST)")
+                    .arg(record))
+            .toString(),
+        sentTypes);
+    // Each ticked item is stored as passed, the others of its list as failed.
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM SITE_HAZARD_ANSWERS WHERE SO_SITE_HAZARD_HDR_ID = %1 "
+                                  "AND DEFAULT_STATUS = 1")
+                       .arg(record)),
+             int(std::count_if(ticked.begin(), ticked.end(), [](const QString &t) { return t.size() > 1; })));
+  }
+
+  // A picture deleted after the send leaves nothing new: Send stays off, and a send forced through
+  // stores nothing and says so.
+  void deleteAfterSend()
+  {
+    F->ParseBarCode(QStringLiteral("S-1001"));
+    TakePictures(2);
+    Confirm();
+    QCOMPARE(Send(), QStringLiteral("Pictures were Sent Successfully!"));
+    FHost->Dialog()->btnOK->click();
+    FHost->Answer(false); // the pictures stay
+    const int attachments = Attachments();
+    const int records = Records();
+    F->lstHistory->setCurrentRow(1);
+    F->btnDeletePicture->click();
+    QCOMPARE(F->PictureList().Count(), 1);
+    QVERIFY(!F->btnSend->isEnabled());
+    QCOMPARE(F->SendAttachments(), TKestrowSend::NothingNew);
+    QCOMPARE(Attachments(), attachments);
+    QCOMPARE(Records(), records);
+    // A new confirmation is a new checklist.
+    Tick(0);
+    QVERIFY(!F->btnSend->isEnabled());
+    Confirm();
+    QCOMPARE(Send(), QStringLiteral("Pictures were Sent Successfully!"));
+    QCOMPARE(Attachments(), attachments);
+    QCOMPARE(Records(), records + 1);
+  }
+
+  // Logging out resets the screen (after the discard question, as pictures are unsent); the next user
+  // finds nothing of it and sends only their own.
+  void logoutThenAnotherUser()
+  {
+    F->ParseBarCode(QStringLiteral("S-1001"));
+    TakePictures(2);
+    Confirm();
+    FHost->FForm->LogoutAction->trigger();
+    QCOMPARE(FHost->DialogText(), QStringLiteral("All Pictures Will Be Discarded - Continue?"));
+    FHost->Answer(false); // No: still logged in, nothing lost
+    QCOMPARE(F->PictureList().Count(), 2);
+    QVERIFY(dmSecurityClient->BackendAuth->LoggedIn());
+    FHost->FForm->LogoutAction->trigger();
+    FHost->Answer(true);
+    QVERIFY(!dmSecurityClient->BackendAuth->LoggedIn());
+    QCOMPARE(F->PictureList().Count(), 0);
+    QCOMPARE(F->lstHistory->count(), 0);
+    QCOMPARE(F->ScanData(), QString());
+    QVERIFY(!F->SiteHazardConfirmed());
+    QCOMPARE(F->edOdometerReading->text(), QString());
+    QCOMPARE(F->memComment->toPlainText(), QString());
+
+    dmSecurityClient->BackendAuth->SetUserName(QStringLiteral("clerk"));
+    dmSecurityClient->BackendAuth->SetPassword(QStringLiteral("demo"));
+    dmSecurityClient->BackendAuth->Login();
+    QVERIFY(dmSecurityClient->BackendAuth->LoggedIn());
+    Session().SetUserLoginID(2);
+    FHost->FForm->KestrowAction->trigger();
+    QVERIFY(!F->btnSend->isEnabled());
+    QCOMPARE(F->lbMessage->text(), QStringLiteral("Press 'Scan' To Scan Barcode."));
+    const int attachments = Attachments();
+    F->ParseBarCode(QStringLiteral("S-1002"));
+    TakePictures(1);
+    Confirm();
+    QCOMPARE(Send(), QStringLiteral("Pictures were Sent Successfully!"));
+    QCOMPARE(Attachments(), attachments + 1);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS WHERE USER_LOGIN_ID = 1")), 0);
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS WHERE USER_LOGIN_ID = 2 AND "
+                                  "DOCUMENT_ID = 1002")),
+             1);
+  }
+
+  // An asset without an inspection set up: the server has no place for a reading, so the field takes
+  // none and Confirm says why; its pictures still go, and nothing claims a reading was stored.
+  void assetWithoutList()
+  {
+    F->ParseBarCode(QStringLiteral("F-4003"));
+    QCOMPARE(F->lbMessage->text(), QStringLiteral("Site Hazard Info Not Setup!"));
+    QVERIFY(!F->edOdometerReading->isEnabled());
+    QVERIFY(!F->btnSend->isEnabled()); // nothing to send yet
+    F->edOdometerReading->setText(QStringLiteral("15"));
+    F->btnSiteHazardConfirmed->click();
+    QCOMPARE(FHost->DialogText(), KestrowChecklist::NoInspectionForReading);
+    FHost->CloseDialogs();
+    QVERIFY(!F->SiteHazardConfirmed());
+    const int records = Records();
+    TakePictures(1);
+    QCOMPARE(Send(), QStringLiteral("Pictures were Sent Successfully!"));
+    QCOMPARE(Count(QStringLiteral(
+                 "SELECT COUNT(*) FROM ATTACHMENTS WHERE REC_TYPE = 'F-' AND DOCUMENT_ID = 4003")),
+             1);
+    QCOMPARE(Records(), records);
+    QCOMPARE(Count(QStringLiteral("SELECT CURRENT_MILEAGE FROM FIXED_ASSETS WHERE FA_HDR_ID = 4003")), 0);
+    QVERIFY(!F->btnSend->isEnabled());
+  }
+
+  // The field takes what the server takes: seven digits, up to 9,999,999, stored as the asset's mileage.
+  void odometerRange_data()
+  {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("9,999,999") << "9999999" << 9'999'999;
+    QTest::newRow("10,000,000: the eighth digit is not taken") << "10000000" << 1'000'000;
+  }
+  void odometerRange()
+  {
+    QFETCH(QString, typed);
+    QFETCH(int, stored);
+    F->ParseBarCode(QStringLiteral("F-4002"));
+    Tick(0);
+    Tick(1);
+    F->edOdometerReading->clear();
+    QTest::keyClicks(F->edOdometerReading, typed);
+    QCOMPARE(F->edOdometerReading->text(), QString::number(stored));
+    Confirm();
+    QCOMPARE(Send(), QStringLiteral("Pictures were Sent Successfully!"));
+    QCOMPARE(Count(QStringLiteral("SELECT CURRENT_MILEAGE FROM FIXED_ASSETS WHERE FA_HDR_ID = 4002")),
+             stored);
+    QCOMPARE(Count(QStringLiteral(
+                       "SELECT ODOMETER_READING FROM SO_SITE_HAZARD_HDR WHERE SO_SITE_HAZARD_HDR_ID = %1")
+                       .arg(LastRecord())),
+             stored);
+    // Typed past what the server takes, the reading is refused at Confirm (nothing is sent).
+    QCOMPARE(KestrowChecklist::CheckMileage(QStringLiteral("10000000"), 0).Kind,
+             KestrowChecklist::TMileage::Refused);
   }
 
   // Ten photos as a phone camera takes them come to the screen at 2,048 pixels on the longer side
@@ -173,7 +383,7 @@ private slots:
       F->btnCamera->click();
     TCameraServices::Set(nullptr);
     QCOMPARE(F->PictureList().Count(), 10);
-    QCOMPARE(F->PictureList().At(9).Bitmap.size(), QSize(2048, 1536));
+    QCOMPARE(F->PictureList().At(9).Picture().size(), QSize(2048, 1536));
     const int attachments = Attachments();
     F->btnSend->click();
     FHost->Answer(true);
@@ -219,6 +429,78 @@ private slots:
     QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS WHERE REC_TYPE = 'F-' AND DOCUMENT_ID = "
                                   "4002 AND DESCRIPTION = '4002-IMG1' AND Modified = 0")),
              1);
+  }
+
+  // A 16-bit photo is kept at 8 bits a channel when taken: it goes beside an 8-bit one, both stored.
+  void sixteenBitBesideEightBit()
+  {
+    auto *camera = new TMemoryCameraService;
+    TCameraServices::Set(std::unique_ptr<TCameraService>(camera));
+    const QImage eight = NoisyPicture(QSize(2048, 1536), 16, 7);
+    camera->Photos << NoisyPicture(QSize(2048, 1536), 256, 3).convertToFormat(QImage::Format_RGBA64) << eight;
+    Session().SetSiteHazardInfo(false);
+    F->ParseBarCode(QStringLiteral("S-1003"));
+    F->btnCamera->click();
+    F->btnCamera->click();
+    TCameraServices::Set(nullptr);
+    QCOMPARE(F->PictureList().Count(), 2);
+    QCOMPARE(F->PictureList().At(0).Picture().depth(), 32);
+    QCOMPARE(Send(), QStringLiteral("Pictures were Sent Successfully!"));
+    for (const char *name : {"1003-IMG1", "1003-IMG2"}) {
+      const QImage stored = QImage::fromData(
+          FHost->FServer
+              ->DatabaseValue(QStringLiteral("SELECT BITMAP FROM ATTACHMENTS WHERE DESCRIPTION = '%1'")
+                                  .arg(QLatin1String(name)))
+              .toByteArray(),
+          "PNG");
+      QCOMPARE(stored.size(), QSize(2048, 1536));
+      QVERIFY(stored.depth() <= 32);
+    }
+  }
+
+  // 25 camera photos go in several posts, each within what the server takes, stored once each and in
+  // the order taken; progress runs over all of them.
+  void twentyFiveCameraPhotos()
+  {
+    auto *camera = new TMemoryCameraService;
+    TCameraServices::Set(std::unique_ptr<TCameraService>(camera));
+    for (int i = 0; i < 25; ++i)
+      camera->Photos << NoisyPicture(QSize(2048, 1536), 16, quint32(1000 + i));
+    Session().SetSiteHazardInfo(false);
+    F->ParseBarCode(QStringLiteral("S-1002"));
+    for (int i = 0; i < 25; ++i)
+      F->btnCamera->click();
+    TCameraServices::Set(nullptr);
+    QCOMPARE(F->PictureList().Count(), 25);
+    F->btnSend->click();
+    QStringList seen;
+    TPaintWatch watch(FHost->Dialog(), [&] {
+      const QString text = FHost->DialogText();
+      if (seen.isEmpty() || seen.last() != text)
+        seen << text;
+    });
+    qApp->installEventFilter(&watch);
+    FHost->Answer(true);
+    qApp->removeEventFilter(&watch);
+    QCOMPARE(FHost->DialogText(), QStringLiteral("Pictures were Sent Successfully!"));
+    QVERIFY2(seen.contains(QStringLiteral("Processing Image: 25 of 25")), qPrintable(seen.join(u'|')));
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS WHERE DOCUMENT_ID = 1002")), 25);
+    QCOMPARE(
+        Count(QStringLiteral("SELECT COUNT(DISTINCT DESCRIPTION) FROM ATTACHMENTS WHERE DOCUMENT_ID = 1002")),
+        25);
+    // In the order taken: the ids follow the picture numbers.
+    QCOMPARE(FHost->FServer
+                 ->DatabaseValue(
+                     QStringLiteral("SELECT GROUP_CONCAT(DESCRIPTION, ',') FROM (SELECT DESCRIPTION "
+                                    "FROM ATTACHMENTS WHERE DOCUMENT_ID = 1002 ORDER BY ATTACHMENT_ID)"))
+                 .toString(),
+             [] {
+               QStringList names;
+               for (int i = 1; i <= 25; ++i)
+                 names << QStringLiteral("1002-IMG%1").arg(i);
+               return names.join(u',');
+             }());
+    QVERIFY(!F->btnSend->isEnabled());
   }
 
   // A rename asked before the send and answered after it is refused too.

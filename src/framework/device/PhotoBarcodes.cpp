@@ -3,8 +3,15 @@
 #include "framework/ProgramLibrary.h"
 #include "framework/SysUtils.h"
 
+#include "framework/MainThreadWait.h"
+
+#include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
+#include <QtConcurrent>
+
+#include <exception>
 
 #include <cstring>
 #include <vector>
@@ -49,4 +56,26 @@ QStringList ReadBarcodes(const QImage &image)
 
   read(pixels.data(), unsigned(width), unsigned(height), &codes);
   return codes;
+}
+
+QStringList ReadBarcodesWaiting(const QImage &image)
+{
+  if (!QCoreApplication::instance() || QThread::currentThread() != QCoreApplication::instance()->thread())
+    return ReadBarcodes(image);
+  struct TRead {
+    QStringList Codes;
+    std::exception_ptr Failure;
+  };
+  const QFuture<TRead> read = QtConcurrent::run([image]() -> TRead {
+    try {
+      return {ReadBarcodes(image), nullptr};
+    } catch (...) {
+      return {QStringList(), std::current_exception()};
+    }
+  });
+  MainThreadWait::WaitFor(read);
+  const TRead result = read.result();
+  if (result.Failure)
+    std::rethrow_exception(result.Failure);
+  return result.Codes;
 }

@@ -131,6 +131,9 @@ struct TShellModule {
   std::function<void()> AfterLogin;
   // Runs at logout, before the login screen comes back, and when a login is rolled back.
   std::function<void()> AtLogout;
+  // What a logout would drop unsent: the question asked instead of the logout's (its Yes logs out);
+  // empty when nothing would be lost.
+  std::function<QString()> DiscardAtLogout;
   // The module's control that takes the keyboard at that moment (the badge scanner types into it);
   // null when it has none then.
   std::function<QWidget *(TFocusMoment)> FocusControl;
