@@ -10,6 +10,8 @@
 #include "framework/ems/HttpTransport.h"
 #include "framework/ems/SendOutcome.h"
 
+#include <QScopeGuard>
+
 #include <cmath>
 
 using namespace TimeClockRules;
@@ -1125,29 +1127,38 @@ void TdmTimeClockClient::FDMTTimeClockAfterPost(TMemTable *, TRowId PostedRow)
   SendPostedDay(PostedRow, sent);
 }
 
+void TdmTimeClockClient::RecalcCurrentInDay(const std::function<void()> &beforeCalc)
+{
+  // A post inside the day's own work is not a day of its own; the posted row is put back whatever happens.
+  TMemTable *t = FDMTTimeClock;
+  const TTimeClockFields::TPostedRow posted = F->Posted;
+  FDayRecalcInProgress = true;
+  FRedistributing = true;
+  const auto restore = qScopeGuard([&] {
+    FRedistributing = false;
+    FDayRecalcInProgress = false;
+    F->Posted = posted;
+  });
+  try {
+    t->Edit();
+    if (beforeCalc)
+      beforeCalc();
+    CalcTimeRecValues(true);
+    t->Post();
+  } catch (...) {
+    if (t->Editing())
+      t->Cancel();
+    throw;
+  }
+}
+
 void TdmTimeClockClient::WorkOnPostedDay(bool recompute)
 {
   TMemTable *t = FDMTTimeClock;
   const TTimeClockFields::TPostedRow posted = F->Posted;
   if (recompute && t->GotoRow(posted.Row)) {
     // Posted again inside the day's work: its send takes the first post's change along.
-    FDayRecalcInProgress = true;
-    FRedistributing = true;
-    try {
-      t->Edit();
-      CalcTimeRecValues(true);
-      t->Post();
-    } catch (...) {
-      if (t->Editing())
-        t->Cancel();
-      FRedistributing = false;
-      FDayRecalcInProgress = false;
-      F->Posted = posted;
-      throw;
-    }
-    FRedistributing = false;
-    FDayRecalcInProgress = false;
-    F->Posted = posted;
+    RecalcCurrentInDay();
   }
   if (!t->GotoRow(posted.Row))
     return;
@@ -1190,27 +1201,12 @@ void TdmTimeClockClient::RecomputeDayAfterDeletion()
   }
   // One completed record left: its hours are its own again, as a recalculation gives them. A break
   // of none that an earlier redistribution put on it (the day's break was on another record) goes.
-  FDayRecalcInProgress = true;
-  FRedistributing = true;
-  try {
-    if (!t->GotoRow(completed.front()))
-      throw Exception(QStringLiteral("A record of the day left the selection during the recalculation"));
-    t->Edit();
+  if (!t->GotoRow(completed.front()))
+    throw Exception(QStringLiteral("A record of the day left the selection during the recalculation"));
+  RecalcCurrentInDay([this] {
     if (F->BreakOverride->AsBoolean() && F->CalcBreakMins->AsInteger() == 0 && F->BreakMins->AsInteger() == 0)
       F->BreakOverride->SetAsBoolean(false);
-    CalcTimeRecValues(true);
-    t->Post();
-  } catch (...) {
-    if (t->Editing())
-      t->Cancel();
-    FRedistributing = false;
-    FDayRecalcInProgress = false;
-    F->Posted = posted;
-    throw;
-  }
-  FRedistributing = false;
-  FDayRecalcInProgress = false;
-  F->Posted = posted;
+  });
   t->GotoRow(posted.Row);
 }
 

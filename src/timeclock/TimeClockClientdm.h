@@ -254,6 +254,8 @@ private:
   // over the rows the filter shows; the posted record is current again afterwards.
   void WorkOnPostedDay(bool recompute);
   void RedistributeDay();
+  // Recalculates and posts the current row as part of the day being worked on.
+  void RecalcCurrentInDay(const std::function<void()> &beforeCalc = {});
   // After a deletion: the day of the records that remain, redistributed, or its one record computed
   // alone.
   void RecomputeDayAfterDeletion();
