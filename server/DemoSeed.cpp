@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "Passwords.h"
-#include "framework/SysUtils.h"
-#include "framework/data/DateTime.h"
+#include "codec/DateTime.h"
+#include "codec/SysUtils.h"
 
 namespace DemoSeed {
 

@@ -7,8 +7,8 @@
 #include <QStringList>
 #include <QVariant>
 
-#include "framework/SysUtils.h"
-#include "framework/data/DateTime.h"
+#include "codec/DateTime.h"
+#include "codec/SysUtils.h"
 
 namespace DoorShop {
 

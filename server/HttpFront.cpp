@@ -28,7 +28,7 @@
 #include <thread>
 #include <utility>
 
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 
 #include "HttpFront.h"
 #include "ServerDatabases.h"
-#include "framework/SysUtils.h"
-#include "framework/data/DateTime.h"
+#include "codec/DateTime.h"
+#include "codec/SysUtils.h"
 
 namespace Inspections {
 

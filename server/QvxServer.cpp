@@ -27,7 +27,7 @@
 #include "ResponseCache.h"
 #include "ServerDatabases.h"
 #include "Sessions.h"
-#include "framework/data/FDJson.h"
+#include "codec/FDJson.h"
 
 const QString TQvxServer::BasePath = QStringLiteral("RADServer11/EMSServer.dll");
 

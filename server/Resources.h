@@ -9,8 +9,8 @@
 #include <map>
 #include <vector>
 
-#include "framework/SysUtils.h"
-#include "framework/data/FDJson.h"
+#include "codec/FDJson.h"
+#include "codec/SysUtils.h"
 
 // The table of the server's resources. A load is one SQL query with bound parameters whose result
 // columns become the columns of a FireDAC table named by the query name; a post applies a delta to

@@ -24,7 +24,7 @@
 #include "DoorShop.h"
 #include "Inspections.h"
 #include "Passwords.h"
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 
 const QString TServerDatabases::UsersDatabase = QStringLiteral("EMS_USERS");
 

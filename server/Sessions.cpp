@@ -7,7 +7,7 @@
 #include <QSqlQuery>
 
 #include "ServerDatabases.h"
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "QvxServer.h"
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 
 int main(int argc, char *argv[])
 {

@@ -4,7 +4,7 @@
 //
 //   bench_codec [rows] [rounds]
 
-#include "framework/data/FDJson.h"
+#include "codec/FDJson.h"
 #include "framework/data/MemTable.h"
 
 #include <QCoreApplication>

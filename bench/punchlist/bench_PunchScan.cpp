@@ -12,7 +12,7 @@
 
 #include "BenchProgram.h"
 
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 #include "timeclock/Frames.TimeClock.h"
 
 #include <QApplication>

@@ -13,8 +13,8 @@
 
 #include "app/Frames.Wait.h"
 #include "app/KestrowClient.h"
+#include "codec/SysUtils.h"
 #include "common/Global.h"
-#include "framework/SysUtils.h"
 #include "framework/ems/EmsProvider.h"
 #include "session/SecurityClientdm.h"
 #include "timeclock/Frames.TimeClock.h"

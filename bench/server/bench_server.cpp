@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "QvxServer.h"
-#include "framework/data/DateTime.h"
+#include "codec/DateTime.h"
 
 namespace {
 

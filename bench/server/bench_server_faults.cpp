@@ -39,7 +39,7 @@
 
 #include "TestImages.h"
 #include "TestServer.h"
-#include "framework/data/FDJson.h"
+#include "codec/FDJson.h"
 
 namespace {
 

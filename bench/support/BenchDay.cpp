@@ -7,8 +7,8 @@
 
 #include "DemoSeed.h"
 #include "ServerDatabases.h"
-#include "framework/SysUtils.h"
-#include "framework/data/DateTime.h"
+#include "codec/DateTime.h"
+#include "codec/SysUtils.h"
 
 namespace BenchDay {
 

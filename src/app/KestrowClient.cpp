@@ -2,11 +2,11 @@
 
 #include "app/Frames.Progress.h"
 #include "app/Frames.Wait.h"
+#include "codec/SysUtils.h"
 #include "common/AppVersion.h"
 #include "common/Global.h"
 #include "framework/Dialogs.h"
 #include "framework/Logging.h"
-#include "framework/SysUtils.h"
 #include "framework/device/CredentialStore.h"
 #include "framework/device/InterfaceStyle.h"
 #include "framework/device/VirtualKeyboard.h"

@@ -1,10 +1,10 @@
 #include "ProgramModules.h"
 
+#include "capture/CaptureClientdm.h"
 #include "doorshop/DoorShopModule.h"
 #include "inspections/InspectionsModule.h"
 #include "maps/MapsModule.h"
 #include "receiving/ReceivingModule.h"
-#include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"
 #include "timeclock/TimeClockClientdm.h"
 #include "timeclock/TimeClockModule.h"

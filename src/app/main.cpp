@@ -3,10 +3,10 @@
 #include "framework/ProgramHeap.h"
 #include "framework/device/AppPaths.h"
 #include "framework/device/DataFolderLock.h"
-#include "framework/device/DesktopDeviceWidgets.h"
-#include "framework/device/DesktopPhotos.h"
 #include "framework/device/KeychainCredentialStore.h"
 #include "framework/device/Orientation.h"
+#include "framework/ui/DesktopDeviceWidgets.h"
+#include "framework/ui/DesktopPhotos.h"
 #include "framework/ui/WidgetDialogService.h"
 
 #include <QApplication>

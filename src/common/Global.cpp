@@ -1,6 +1,6 @@
 #include "Global.h"
 
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 
 #include <QtConcurrent>
 

@@ -4,7 +4,7 @@
 #include <QString>
 #include <QVariant>
 
-#include "framework/data/DateTime.h"
+#include "codec/DateTime.h"
 
 // Process-wide state shared by the configuration, the login and every server call.
 // Main thread only; the host probe's worker reads IPAddress and PortNumber while the

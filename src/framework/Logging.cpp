@@ -1,6 +1,6 @@
 #include "Logging.h"
 
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 
 Q_LOGGING_CATEGORY(lcNet, "qvx.net")
 Q_LOGGING_CATEGORY(lcSession, "qvx.session")

@@ -1,5 +1,6 @@
 #include "Frames.Inspections.h"
 
+#include "capture/CaptureClientdm.h"
 #include "common/Global.h"
 #include "framework/data/DataSetModel.h"
 #include "framework/data/MemTable.h"
@@ -7,7 +8,6 @@
 #include "framework/ui/Shell.h"
 #include "framework/ui/Theme.h"
 #include "framework/ui/WebView.h"
-#include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"
 #include "viewers/Frames.WebBrowser.h"
 

@@ -1,6 +1,6 @@
 #include "MapServices.h"
 
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 #include "framework/ems/HttpTransport.h"
 #include "maps/MapSettings.h"
 

@@ -1,7 +1,7 @@
 #include "BarCodeScannerPopup.h"
 
-#include "framework/SysUtils.h"
-#include "framework/device/PhotoBarcodes.h"
+#include "codec/SysUtils.h"
+#include "framework/ui/PhotoBarcodes.h"
 #include "framework/ui/Theme.h"
 
 #include <QEvent>

@@ -3,10 +3,10 @@
 // orientation.
 #include "Frames.Kestrow.h"
 
+#include "capture/CaptureClientdm.h"
 #include "framework/data/MemTable.h"
 #include "framework/device/Orientation.h"
 #include "framework/ui/Shell.h"
-#include "session/CaptureClientdm.h"
 
 #include <QEvent>
 #include <QGroupBox>

@@ -2,11 +2,11 @@
 // view, the rename of an asset's pictures, the Send rule and the test hooks.
 #include "Frames.Kestrow.h"
 
+#include "capture/CaptureClientdm.h"
 #include "framework/Dialogs.h"
 #include "framework/data/MemTable.h"
 #include "framework/device/Photos.h"
 #include "framework/ui/Shell.h"
-#include "session/CaptureClientdm.h"
 #include "session/Session.h"
 #include "viewers/ImageZoomU.h"
 

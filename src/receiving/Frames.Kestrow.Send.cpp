@@ -2,10 +2,10 @@
 // upload of pictures and checklist behind the overlay dialog.
 #include "Frames.Kestrow.h"
 
+#include "capture/CaptureClientdm.h"
 #include "framework/ui/Shell.h"
 #include "receiving/BarCodeScannerPopup.h"
 #include "receiving/KestrowSend.h"
-#include "session/CaptureClientdm.h"
 #include "session/Session.h"
 
 #include <QPlainTextEdit>

@@ -5,12 +5,12 @@
 #include "BarCodeScannerPopup.h"
 #include "KestrowDestination.h"
 #include "KestrowWidgets.h"
+#include "capture/CaptureClientdm.h"
 #include "framework/data/DataSetModel.h"
 #include "framework/data/MemTable.h"
 #include "framework/ui/Shell.h"
 #include "framework/ui/Theme.h"
 #include "framework/ui/TitleProxy.h"
-#include "session/CaptureClientdm.h"
 #include "session/Session.h"
 
 #include <QAction>

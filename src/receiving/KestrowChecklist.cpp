@@ -1,6 +1,6 @@
 #include "KestrowChecklist.h"
 
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 #include "framework/data/MemTable.h"
 
 #include <QLocale>

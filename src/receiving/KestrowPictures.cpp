@@ -1,6 +1,6 @@
 #include "KestrowPictures.h"
 
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 #include "framework/data/MemTable.h"
 
 #include <QBuffer>

@@ -1,9 +1,9 @@
 #include "KestrowScan.h"
 
+#include "capture/CaptureClientdm.h"
+#include "codec/SysUtils.h"
 #include "common/Global.h"
-#include "framework/SysUtils.h"
 #include "framework/data/MemTable.h"
-#include "session/CaptureClientdm.h"
 #include "session/Session.h"
 
 #include <QRegularExpression>

@@ -1,10 +1,10 @@
 #include "KestrowSend.h"
 
+#include "capture/CaptureClientdm.h"
+#include "codec/SysUtils.h"
 #include "framework/MainThreadWait.h"
-#include "framework/SysUtils.h"
 #include "framework/data/MemTable.h"
 #include "framework/ems/SendOutcome.h"
-#include "session/CaptureClientdm.h"
 
 #include <QBuffer>
 #include <QtConcurrent>

@@ -1,10 +1,10 @@
 #include "ManualEntry.h"
 
+#include "codec/SysUtils.h"
 #include "common/Global.h"
 #include "framework/Dialogs.h"
-#include "framework/SysUtils.h"
-#include "framework/device/PhotoBarcodes.h"
 #include "framework/device/Photos.h"
+#include "framework/ui/PhotoBarcodes.h"
 #include "framework/ui/Shell.h"
 #include "receiving/PurchaseOrderLookup.h"
 #include "receiving/ReceivingModule.h"

@@ -1,7 +1,7 @@
 #include "ConfigIni.h"
 
+#include "codec/SysUtils.h"
 #include "framework/IniFiles.h"
-#include "framework/SysUtils.h"
 #include "framework/device/AppPaths.h"
 
 #include <functional>

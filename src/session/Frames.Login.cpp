@@ -1,10 +1,10 @@
 #include "Frames.Login.h"
 
+#include "codec/SysUtils.h"
 #include "common/Global.h"
 #include "framework/Logging.h"
 #include "framework/MainThreadWait.h"
 #include "framework/Synchronize.h"
-#include "framework/SysUtils.h"
 #include "framework/data/MemTable.h"
 #include "framework/device/CredentialStore.h"
 #include "framework/device/VirtualKeyboard.h"

@@ -4,8 +4,9 @@
 #include "Frames.TimeClockGrid.h"
 #include "TimeClockClientdm.h"
 #include "TimeClockModule.h"
+#include "capture/CaptureClientdm.h"
+#include "codec/SysUtils.h"
 #include "common/Global.h"
-#include "framework/SysUtils.h"
 #include "framework/data/DataSetModel.h"
 #include "framework/data/MemTable.h"
 #include "framework/device/InterfaceStyle.h"
@@ -13,7 +14,6 @@
 #include "framework/ui/FrameStand.h"
 #include "framework/ui/Shell.h"
 #include "framework/ui/Theme.h"
-#include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"
 #include "session/Session.h"
 

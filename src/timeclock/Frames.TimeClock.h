@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "TimeClockModule.h"
-#include "framework/data/DateTime.h"
+#include "codec/DateTime.h"
 #include "framework/ui/FrameStand.h"
 #include "framework/ui/Shell.h"
 

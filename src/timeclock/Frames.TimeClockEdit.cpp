@@ -1,8 +1,8 @@
 #include "Frames.TimeClockEdit.h"
 
 #include "TimeClockClientdm.h"
+#include "codec/SysUtils.h"
 #include "common/Global.h"
-#include "framework/SysUtils.h"
 #include "framework/data/FieldValue.h"
 #include "framework/data/MemTable.h"
 #include "framework/ui/Shell.h"

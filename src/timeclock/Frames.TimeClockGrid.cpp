@@ -3,7 +3,7 @@
 #include "Frames.TimeClockEdit.h"
 #include "TimeClockClientdm.h"
 #include "TimeClockModule.h"
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 #include "framework/data/DataSetModel.h"
 #include "framework/data/MemTable.h"
 #include "framework/ui/FlowLayout.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <utility>
 
-#include "framework/data/DateTime.h"
+#include "codec/DateTime.h"
 
 class QScrollArea;
 class QAction;

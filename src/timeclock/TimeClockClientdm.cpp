@@ -1,10 +1,10 @@
 #include "TimeClockClientdm.h"
 
 #include "TimeClockRules.h"
+#include "codec/SysUtils.h"
 #include "common/Global.h"
 #include "framework/Dialogs.h"
 #include "framework/Logging.h"
-#include "framework/SysUtils.h"
 #include "framework/ems/EmsFireDacClient.h"
 #include "framework/ems/EmsProvider.h"
 #include "framework/ems/HttpTransport.h"

@@ -9,7 +9,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/data/DateTime.h"
+#include "codec/DateTime.h"
 #include "framework/data/MemTable.h"
 
 // A time record's Status: clocked in, clocked out, no times yet (start and end still on the date),

@@ -2,7 +2,7 @@
 
 #include <QString>
 
-#include "framework/data/DateTime.h"
+#include "codec/DateTime.h"
 
 // The arithmetic of the time clock's hour rules, free of any table, so that the data module only
 // reads fields, calls these and writes the results back.

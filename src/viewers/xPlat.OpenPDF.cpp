@@ -1,7 +1,7 @@
 #include "xPlat.OpenPDF.h"
 
 #include "ImageViewer.h"
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 #include "framework/ui/Theme.h"
 
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 // ZBar's side of ReadBarcodes, built as a library of its own and loaded at the first photo read:
 // linking ZBar into the program would load it and the camera libraries it needs at every start.
 
-#include "framework/device/PhotoBarcodes.h"
+#include "framework/ui/PhotoBarcodes.h"
 
 #include <zbar.h> // its C interface lies in namespace zbar under C++
 

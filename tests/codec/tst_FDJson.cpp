@@ -1,4 +1,4 @@
-#include "framework/data/FDJson.h"
+#include "codec/FDJson.h"
 
 #include <QtTest>
 

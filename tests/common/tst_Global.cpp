@@ -1,5 +1,5 @@
+#include "codec/SysUtils.h"
 #include "common/Global.h"
-#include "framework/SysUtils.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #include "DoorShopTestHost.h"
 
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 #include "framework/data/MemTable.h"
 #include "session/ConfigIni.h"
 

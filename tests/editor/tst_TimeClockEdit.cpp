@@ -6,7 +6,7 @@
 
 #include "app/Frames.Wait.h"
 #include "app/KestrowClient.h"
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 #include "timeclock/Frames.TimeClockEdit.h"
 #include "timeclock/TimeClockClientdm.h"
 

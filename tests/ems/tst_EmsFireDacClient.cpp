@@ -1,4 +1,4 @@
-#include "framework/data/FDJson.h"
+#include "codec/FDJson.h"
 #include "framework/data/MemTable.h"
 #include "framework/ems/BackendAuth.h"
 #include "framework/ems/EmsFireDacClient.h"

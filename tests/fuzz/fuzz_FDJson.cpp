@@ -1,7 +1,7 @@
 // libFuzzer target for the dataset reader: any input either reads or throws EFDJsonError. What reads
 // must write out and read back to the same bytes. Built by scripts/fuzz, not by CMake.
 
-#include "framework/data/FDJson.h"
+#include "codec/FDJson.h"
 
 #include <cstdio>
 #include <cstdlib>

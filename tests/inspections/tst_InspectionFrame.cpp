@@ -3,6 +3,7 @@
 // two-level back button.
 #include "app/KestrowClient.h"
 #include "app/ProgramModules.h"
+#include "capture/CaptureClientdm.h"
 #include "common/Global.h"
 #include "framework/data/MemTable.h"
 #include "framework/device/AppPaths.h"
@@ -11,7 +12,6 @@
 #include "framework/ui/WebView.h"
 #include "inspections/Frames.Inspections.h"
 #include "inspections/InspectionsModule.h"
-#include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"
 #include "viewers/Frames.WebBrowser.h"
 

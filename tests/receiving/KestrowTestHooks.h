@@ -1,8 +1,8 @@
 #pragma once
 
+#include "capture/CaptureClientdm.h"
 #include "framework/data/MemTable.h"
 #include "receiving/Frames.Kestrow.h"
-#include "session/CaptureClientdm.h"
 #include "viewers/xPlat.OpenPDF.h"
 
 #include <QFile>

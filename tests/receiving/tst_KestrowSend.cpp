@@ -1,9 +1,9 @@
 // The upload of the yard-receiving screen against qvx-server: what the dialog shows while it runs and
 // what the server stored afterwards.
+#include "capture/CaptureClientdm.h"
 #include "common/Global.h"
 #include "framework/data/MemTable.h"
 #include "receiving/KestrowSend.h"
-#include "session/CaptureClientdm.h"
 
 #include "CaptureTestSession.h"
 #include "TestImages.h"

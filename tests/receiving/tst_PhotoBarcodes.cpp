@@ -1,4 +1,4 @@
-#include "framework/device/PhotoBarcodes.h"
+#include "framework/ui/PhotoBarcodes.h"
 
 #include "BarcodeImages.h"
 

@@ -6,11 +6,11 @@
 // (scripts/screenshots).
 #include "app/Frames.Wait.h"
 #include "app/KestrowClient.h"
+#include "capture/CaptureClientdm.h"
 #include "inspections/Frames.Inspections.h"
 #include "inspections/InspectionsModule.h"
 #include "maps/Frames.GoogleMaps.h"
 #include "maps/MapsModule.h"
-#include "session/CaptureClientdm.h"
 #include "session/Frames.Login.h"
 #include "session/Session.h"
 #include "timeclock/Frames.TimeClock.h"

@@ -11,7 +11,7 @@
 #include <QTemporaryDir>
 
 #include "QvxServer.h"
-#include "framework/data/FDJson.h"
+#include "codec/FDJson.h"
 
 namespace {
 

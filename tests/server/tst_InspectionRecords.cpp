@@ -1,10 +1,10 @@
 // What the receiving module's uploads leave on qvx-server (one record per checklist post, its
 // lines and pictures) and the inspection report page built from it, posted through the capture
 // module as the client posts them.
+#include "capture/CaptureClientdm.h"
+#include "codec/SysUtils.h"
 #include "common/Global.h"
-#include "framework/SysUtils.h"
 #include "framework/data/MemTable.h"
-#include "session/CaptureClientdm.h"
 
 #include "CaptureTestSession.h"
 #include "TestImages.h"

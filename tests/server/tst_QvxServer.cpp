@@ -28,7 +28,7 @@
 #include "QvxServer.h"
 #include "ServerDatabases.h"
 #include "TestImages.h"
-#include "framework/data/FDJson.h"
+#include "codec/FDJson.h"
 
 using namespace std::chrono_literals;
 

@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "TestServer.h"
-#include "framework/data/FDJson.h"
+#include "codec/FDJson.h"
 
 namespace {
 

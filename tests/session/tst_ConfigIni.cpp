@@ -1,5 +1,5 @@
+#include "codec/SysUtils.h"
 #include "framework/IniFiles.h"
-#include "framework/SysUtils.h"
 #include "session/ConfigIni.h"
 
 #include "ShellTestSupport.h"

@@ -1,4 +1,4 @@
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 #include "framework/ems/SendOutcome.h"
 #include "framework/ui/OverlayDialog.h"
 #include "framework/ui/Shell.h"

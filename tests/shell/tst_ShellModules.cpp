@@ -1,6 +1,6 @@
 #include "app/Frames.Wait.h"
 #include "app/KestrowClient.h"
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 #include "framework/ui/ImageList.h"
 #include "framework/ui/MultiView.h"
 #include "framework/ui/Shell.h"

@@ -2,10 +2,10 @@
 
 #include "ProgramTestSession.h"
 
-#include "framework/SysUtils.h"
+#include "capture/CaptureClientdm.h"
+#include "codec/SysUtils.h"
 #include "framework/data/MemTable.h"
 #include "framework/ems/EmsFireDacClient.h"
-#include "session/CaptureClientdm.h"
 #include "timeclock/TimeClockClientdm.h"
 
 #include <QDir>

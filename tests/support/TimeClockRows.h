@@ -1,6 +1,6 @@
 #pragma once
 
-#include "framework/data/FDJson.h"
+#include "codec/FDJson.h"
 #include "framework/data/MemTable.h"
 
 #include <QMap>

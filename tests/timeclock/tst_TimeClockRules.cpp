@@ -3,8 +3,8 @@
 #include "FakeDialogService.h"
 #include "TimeClockRows.h"
 
+#include "codec/SysUtils.h"
 #include "common/Global.h"
-#include "framework/SysUtils.h"
 #include "timeclock/TimeClockClientdm.h"
 #include "timeclock/TimeClockRules.h"
 

@@ -1,4 +1,4 @@
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 #include "viewers/xPlat.OpenPDF.h"
 
 #include <QApplication>

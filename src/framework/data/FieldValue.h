@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "framework/data/FDJson.h"
+#include "codec/FDJson.h"
 
 // Values of memory-table fields. A field stores a TFDValue of one kind fixed by its type (or NULL):
 //   ftInteger, ftLargeint -> qint64 (ftInteger within 32 bits)   ftFloat -> double

@@ -14,8 +14,8 @@
 
 #include "DataFilter.h"
 #include "FieldValue.h"
-#include "framework/SysUtils.h"
-#include "framework/data/FDJson.h"
+#include "codec/FDJson.h"
+#include "codec/SysUtils.h"
 
 // The in-memory table with cached updates that the data modules keep their rows in.
 // Everything runs on the thread that created the table (the main thread).

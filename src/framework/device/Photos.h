@@ -1,7 +1,7 @@
 #pragma once
 
 #include "DeviceService.h"
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 
 #include <QImage>
 #include <QList>

@@ -3,7 +3,7 @@
 #include "SendOutcome.h"
 #include "framework/Logging.h"
 
-#include "framework/data/FDJson.h"
+#include "codec/FDJson.h"
 #include "framework/data/MemTable.h"
 
 #include <algorithm>

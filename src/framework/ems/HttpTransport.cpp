@@ -1,9 +1,9 @@
 #include "HttpTransport.h"
 
 #include "DirectHttp.h"
+#include "codec/SysUtils.h"
 #include "framework/Logging.h"
 #include "framework/MainThreadWait.h"
-#include "framework/SysUtils.h"
 
 #include <QAuthenticator>
 #include <QCoreApplication>

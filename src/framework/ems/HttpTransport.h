@@ -13,7 +13,7 @@
 #include <mutex>
 #include <optional>
 
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 
 class QAuthenticator;
 class QNetworkAccessManager;

@@ -1,6 +1,6 @@
 #include "Shell.h"
 
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 #include "framework/ems/SendOutcome.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "WebView.h"
 
+#include "codec/SysUtils.h"
 #include "framework/ProgramLibrary.h"
-#include "framework/SysUtils.h"
 
 #include <unistd.h>
 

@@ -1,9 +1,9 @@
+#include "capture/CaptureClientdm.h"
 #include "common/Global.h"
 #include "framework/data/MemTable.h"
 #include "framework/ems/BackendAuth.h"
 #include "framework/ems/EmsFireDacClient.h"
 #include "framework/ems/EmsProvider.h"
-#include "session/CaptureClientdm.h"
 #include "session/SecurityClientdm.h"
 
 #include "CaptureTestSession.h"

@@ -1,7 +1,7 @@
 #include "PhotoBarcodes.h"
 
+#include "codec/SysUtils.h"
 #include "framework/ProgramLibrary.h"
-#include "framework/SysUtils.h"
 
 #include "framework/MainThreadWait.h"
 

@@ -5,7 +5,7 @@
 
 #include <vector>
 
-#include "framework/data/DateTime.h"
+#include "codec/DateTime.h"
 #include "framework/ems/EmsFireDacClient.h"
 
 class TMemTable;

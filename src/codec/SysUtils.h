@@ -5,7 +5,7 @@
 #include <exception>
 #include <functional>
 
-#include "framework/data/DateTime.h"
+#include "codec/DateTime.h"
 
 // Exception types shared by every layer. `Exception` carries the text shown to the user.
 class Exception : public std::exception {

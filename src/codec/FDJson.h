@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "DateTime.h"
-#include "framework/SysUtils.h"
+#include "codec/SysUtils.h"
 
 // The FireDAC JSON dataset document of the wire, as plain values. One reader (lenient) and one
 // writer (strict key order, defaults left out) serve the client and the stand-in server.
