@@ -55,6 +55,35 @@ private:
 
 void TKestrowFrame::btnSendClick()
 {
+  FResendUnsettled = false;
+  // Sending them again could store them twice: the user, having looked on the server, decides.
+  if (const int unsettled = UnsettledCount(); unsettled > 0) {
+    if (IShell *shell = Shell())
+      shell->ShowMessageDlg(QStringLiteral("The Server May Already Hold %1 of These Pictures: Their Last "
+                                           "Send Got No Answer. Send Them Again?")
+                                .arg(unsettled),
+                            dtYesNo, msgResendPictures);
+    return;
+  }
+  ContinueSend();
+}
+
+void TKestrowFrame::ResendAnswered(bool yes)
+{
+  FResendUnsettled = yes;
+  ContinueSend();
+}
+
+int TKestrowFrame::UnsettledCount() const
+{
+  int count = 0;
+  for (const TPicture &p : FPictures.Items())
+    count += FUnsettledPictures.contains(p.Id) && !FSentPictures.contains(p.Id) ? 1 : 0;
+  return count;
+}
+
+void TKestrowFrame::ContinueSend()
+{
   if (FScan->Prefix() == u"QV") {
     if (IShell *shell = Shell())
       shell->ShowMessageDlg(QStringLiteral("Did The Truss Pass Inspection"), dtYesNo, msgInspectionStatus);
@@ -93,20 +122,29 @@ QString TKestrowFrame::SendAttachments()
   std::vector<TSendPicture> pictures;
   pictures.reserve(size_t(items.size()));
   for (const TPicture &p : items)
-    pictures.push_back({p.Bitmap, p.Text, p.Tag == 1, FSentPictures.contains(p.Id), p.Png, p.Encoding});
+    pictures.push_back({p.Bitmap, p.Text, p.Tag == 1, FSentPictures.contains(p.Id), p.Png, p.Encoding,
+                        FUnsettledPictures.contains(p.Id)});
 
   FSendingAttachments = true;
   QString result;
   try {
-    result = FSend->SendAttachments(document, pictures);
+    result = FSend->SendAttachments(document, pictures, FResendUnsettled);
   } catch (...) {
     FSendingAttachments = false;
+    FResendUnsettled = false;
     throw;
   }
   FSendingAttachments = false;
-  for (size_t i = 0; i < pictures.size(); ++i)
+  FResendUnsettled = false;
+  for (size_t i = 0; i < pictures.size(); ++i) {
+    const quint64 id = items[qsizetype(i)].Id;
     if (pictures[i].Sent)
-      FSentPictures.insert(items[qsizetype(i)].Id);
+      FSentPictures.insert(id);
+    if (pictures[i].Unsettled)
+      FUnsettledPictures.insert(id);
+    else
+      FUnsettledPictures.remove(id);
+  }
   if (FSend->ChecklistStored())
     FScan->SetChecklistSent(true);
   ActivateSendButton();

@@ -421,6 +421,7 @@ void TKestrowFrame::ClearPictures()
 {
   FPictures.Clear();
   FSentPictures.clear();
+  FUnsettledPictures.clear();
   tabPictures->Clear();
 }
 

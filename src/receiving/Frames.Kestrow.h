@@ -170,7 +170,10 @@ public:
 
   // Sending
   void btnSendClick();
+  void ResendAnswered(bool yes) override;
   QString SendAttachments() override;
+  // Pictures whose last send got no answer: the server may hold them.
+  int UnsettledCount() const;
   // The checklist tab is shown with items: it must be confirmed, and goes with the send.
   bool ChecklistApplies() const;
   // Every picture and the confirmed checklist is on the server: Send has nothing to do.
@@ -226,6 +229,8 @@ private:
   // A picture the server has keeps its name: the user is told so.
   bool RefusedAsSent(quint64 id);
   void AskSeverity();
+  // The truss question for QVX numbers, else the send question.
+  void ContinueSend();
 
   std::unique_ptr<TKestrowDestination> FDestination;
   std::unique_ptr<TKestrowScan> FScan;
@@ -245,7 +250,9 @@ private:
   std::unique_ptr<TMemTableListener> FSiteHazardsListener;
   std::unique_ptr<ISendProgress> FSendProgress;
   std::unique_ptr<TKestrowSend> FSend;
-  QSet<quint64> FSentPictures; // ids of the pictures the server accepted
+  QSet<quint64> FSentPictures;      // ids of the pictures the server accepted
+  QSet<quint64> FUnsettledPictures; // ids of the pictures whose last send got no answer
+  bool FResendUnsettled = false;    // the user said they go again
   // Encodes the pictures taken, leaving a core to the screen. Last, so it is gone (its encodes
   // finished) before the pictures.
   QThreadPool FEncoders;

@@ -18,6 +18,7 @@ const QString TKestrowSend::ChecklistFailedAfterPictures =
 const QString TKestrowSend::AlreadySending = QStringLiteral("Sending Is Already Under Way!");
 const QString TKestrowSend::NotConfirmed = QStringLiteral("The Inspection Must Be Confirmed Before Sending!");
 const QString TKestrowSend::PictureRefused = QStringLiteral("Not Stored by the Server: ");
+const QString TKestrowSend::HeldBack = QStringLiteral("Not Sent Again, the Server May Already Hold Them: ");
 const QString TKestrowSend::NothingNew = QStringLiteral("Nothing New To Send - Everything Was Already Sent.");
 
 namespace {
@@ -77,7 +78,21 @@ QByteArray TKestrowSend::EncodePng(const QImage &image)
   return KestrowPictures::EncodePng(image);
 }
 
-QString TKestrowSend::SendAttachments(const TSendDocument &document, std::vector<TSendPicture> &pictures)
+QString TKestrowSend::UnsettledText(const QString &failure, const QString &code, int count, int notSent)
+{
+  QString text = failure + QStringLiteral("\n") +
+                 QStringLiteral("%1 of %2's pictures may be stored: no answer said so, and the server has no "
+                                "list of a document's pictures to read back. Look for them on the server; "
+                                "Send asks before sending them again.")
+                     .arg(count)
+                     .arg(code);
+  if (notSent > 0)
+    text += QStringLiteral(" %1 more not sent.").arg(notSent);
+  return text;
+}
+
+QString TKestrowSend::SendAttachments(const TSendDocument &document, std::vector<TSendPicture> &pictures,
+                                      bool resendUnsettled)
 {
   if (FSending)
     return AlreadySending;
@@ -85,14 +100,25 @@ QString TKestrowSend::SendAttachments(const TSendDocument &document, std::vector
     return NotConfirmed;
   // A checklist is stored once per confirmation; a picture once.
   const bool checklist = document.ChecklistShown && document.ChecklistConfirmed && !document.ChecklistSent;
-  if (!checklist &&
-      std::all_of(pictures.begin(), pictures.end(), [](const TSendPicture &p) { return p.Sent; }))
-    return NothingNew;
+  const auto held = [&pictures, resendUnsettled] {
+    QStringList names;
+    if (!resendUnsettled)
+      for (const TSendPicture &p : pictures)
+        if (!p.Sent && p.Unsettled)
+          names << p.Name;
+    return names.isEmpty() ? QString() : HeldBack + names.join(QStringLiteral(", "));
+  };
+  if (!checklist && std::all_of(pictures.begin(), pictures.end(), [resendUnsettled](const TSendPicture &p) {
+        return p.Sent || (p.Unsettled && !resendUnsettled);
+      })) {
+    const QString heldBack = held();
+    return heldBack.isEmpty() ? NothingNew : heldBack;
+  }
   FChecklistStored = false;
   FSending = true;
   QString result;
   try {
-    result = SendPictures(document, pictures);
+    result = SendPictures(document, pictures, resendUnsettled);
     // A picture the server refuses is named; the others and the checklist still go.
     const QString refused =
         FRefused.isEmpty() ? QString() : PictureRefused + FRefused.join(QStringLiteral("\n"));
@@ -108,6 +134,9 @@ QString TKestrowSend::SendAttachments(const TSendDocument &document, std::vector
       result = refused;
     else if (!refused.isEmpty())
       result = refused + QStringLiteral("\n") + result;
+    // Pictures the user chose not to send again are not reported as sent.
+    if (const QString heldBack = held(); !heldBack.isEmpty())
+      result = result.isEmpty() ? heldBack : result + QStringLiteral("\n") + heldBack;
   } catch (...) {
     FSending = false;
     throw;
@@ -145,16 +174,22 @@ qint64 TKestrowSend::PostSize(qsizetype pngBytes)
   return 2 * qint64(pngBytes) + 1024;
 }
 
-QString TKestrowSend::SendPictures(const TSendDocument &document, std::vector<TSendPicture> &pictures)
+QString TKestrowSend::SendPictures(const TSendDocument &document, std::vector<TSendPicture> &pictures,
+                                   bool resendUnsettled)
 {
   FRefused.clear();
   std::vector<TSendPicture *> waiting;
   for (TSendPicture &picture : pictures)
-    if (!picture.Sent)
+    if (!picture.Sent && (!picture.Unsettled || resendUnsettled))
       waiting.push_back(&picture);
   if (waiting.empty())
     return QString();
   const int count = int(waiting.size());
+  const QString code = document.Prefix + document.Suffix;
+  const auto stored = [](TSendPicture *picture) {
+    picture->Sent = true;
+    picture->Unsettled = false;
+  };
 
   TMemTable *table = FCapture.FDMTAttachments;
   QString result;
@@ -217,8 +252,15 @@ QString TKestrowSend::SendPictures(const TSendDocument &document, std::vector<TS
       try {
         PostPictures();
         for (int i = first; i < done; ++i)
-          waiting[size_t(i)]->Sent = true;
+          stored(waiting[size_t(i)]);
       } catch (const ESendFailed &e) {
+        if (e.Kind() == TSendFailure::Unknown) {
+          // The server may have stored the post: never sent again blind.
+          for (int i = first; i < done; ++i)
+            waiting[size_t(i)]->Unsettled = true;
+          result = UnsettledText(QString::fromUtf8(e.what()), code, done - first, count - done);
+          continue;
+        }
         const bool refused = e.Kind() == TSendFailure::Refused && e.Status() == 400;
         if (!refused || done - first == 1) {
           if (refused)
@@ -235,8 +277,13 @@ QString TKestrowSend::SendPictures(const TSendDocument &document, std::vector<TS
           AppendPicture(document, documentId, *waiting[size_t(i)], pngs[size_t(i - first)]);
           try {
             PostPictures();
-            waiting[size_t(i)]->Sent = true;
+            stored(waiting[size_t(i)]);
           } catch (const ESendFailed &single) {
+            if (single.Kind() == TSendFailure::Unknown) {
+              waiting[size_t(i)]->Unsettled = true;
+              result = UnsettledText(QString::fromUtf8(single.what()), code, 1, done - i - 1 + count - done);
+              break;
+            }
             if (single.Kind() != TSendFailure::Refused || single.Status() != 400) {
               result = QString::fromUtf8(single.what());
               break;

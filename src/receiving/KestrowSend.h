@@ -21,6 +21,9 @@ struct TSendPicture {
   // Its PNG, when the list made it already (else the upload makes it).
   QFuture<TEncodedPicture> Png = {};
   bool Encoding = false;
+  // An earlier send of it got no answer, so the server may hold it: sent again only when the user,
+  // having looked, says so (nothing the server offers lists a document's pictures to read back).
+  bool Unsettled = false;
 };
 
 // The document and checklist the upload sends, as the yard-receiving screen holds them.
@@ -70,6 +73,7 @@ public:
   static const QString NotConfirmed;
   static const QString NothingNew;
   static const QString PictureRefused; // before the names of the pictures the server would not take
+  static const QString HeldBack;       // before the names of unsettled pictures not sent again
   // What one post of pictures may carry: well within the server's limit for the attachment post
   // (ten camera pictures, about 191 MB), and few enough PNGs held at once to keep the client small.
   static constexpr qint64 PostBudget = 48 * 1024 * 1024;
@@ -79,8 +83,12 @@ public:
   TKestrowSend(TdmCaptureClient &capture, ISendProgress &progress);
 
   // Empty on success, else the text to show. Pictures the server accepted are marked Sent, so a
-  // retry after a failed checklist sends the checklist alone.
-  QString SendAttachments(const TSendDocument &document, std::vector<TSendPicture> &pictures);
+  // retry after a failed checklist sends the checklist alone; pictures whose post got no answer are
+  // marked Unsettled and go again only with `resendUnsettled`.
+  QString SendAttachments(const TSendDocument &document, std::vector<TSendPicture> &pictures,
+                          bool resendUnsettled = false);
+  // What the user is told when a post of `count` pictures got no answer; `notSent` more were not sent.
+  static QString UnsettledText(const QString &failure, const QString &code, int count, int notSent);
 
   bool Sending() const { return FSending; }
   // The last send stored the checklist.
@@ -92,7 +100,8 @@ public:
   static QByteArray EncodePng(const QImage &image);
 
 private:
-  QString SendPictures(const TSendDocument &document, std::vector<TSendPicture> &pictures);
+  QString SendPictures(const TSendDocument &document, std::vector<TSendPicture> &pictures,
+                       bool resendUnsettled);
   QString SendChecklist(const TSendDocument &document);
   void AppendPicture(const TSendDocument &document, int documentId, const TSendPicture &picture,
                      const QByteArray &png);

@@ -96,6 +96,10 @@ void RegisterReceivingModule()
       DoAttachments();
     }
   };
+  module.Answers[msgResendPictures] = [](int r, const QVariant &) {
+    if (IReceivingFrame *receiving = ReceivingFrame())
+      receiving->ResendAnswered(r == mrYes);
+  };
   module.Answers[msgInspectionSeverity] = [](int r, const QVariant &) { StoreSeverity(r); };
   module.DiscardAtLogout = []() -> QString {
     IReceivingFrame *receiving = ReceivingFrame();

@@ -11,6 +11,7 @@ enum TReceivingMsgType : int {
   msgSiteHazard = 13,         // the site-hazard confirmation
   msgInspectionStatus = 14,   // passed or failed inspection
   msgInspectionSeverity = 15, // the severity of a failed inspection
+  msgResendPictures = 21,     // pictures whose last send got no answer: send them again
 };
 
 // The shell's slot of the yard-receiving frame.
@@ -33,6 +34,8 @@ public:
   virtual void SetInspectionStatus(bool value) = 0;
   // The checklist's current row takes the severity and is posted locally.
   virtual void StoreSeverity(int severity) = 0;
+  // The answer to whether pictures whose last send got no answer go again; the send goes on.
+  virtual void ResendAnswered(bool) {}
   // A scanned document with pictures or a confirmed checklist the server does not have yet.
   virtual bool HoldsUnsent() const { return false; }
   // Nothing of the user's document stays for the next user: pictures, document, checklist, odometer.

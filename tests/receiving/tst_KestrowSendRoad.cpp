@@ -3,6 +3,7 @@
 #include "KestrowTestHost.h"
 
 #include "FakeDialogService.h"
+#include "FaultProxy.h"
 #include "TestImages.h"
 
 #include "framework/device/Photos.h"
@@ -269,6 +270,64 @@ private slots:
     QCOMPARE(Send(), QStringLiteral("Pictures were Sent Successfully!"));
     QCOMPARE(Attachments(), attachments);
     QCOMPARE(Records(), records + 1);
+  }
+
+  // A post of pictures whose answer is lost says the outcome is unknown, never that it failed; the
+  // server has no list of a document's pictures to read back, so Send again asks whether they go
+  // again, and the user, who looked on the server, answers. Every picture ends stored once.
+  void lostAnswerThenSendAgain_data()
+  {
+    QTest::addColumn<TFault>("fault");
+    QTest::addColumn<int>("storedByFault"); // what the server holds after the lost answer
+    QTest::newRow("reset after stored") << TFault::ResetAfterStored << 3;
+    QTest::newRow("answer late") << TFault::DelayPastLimit << 3;
+    QTest::newRow("answer cut") << TFault::CutAnswer << 3;
+    QTest::newRow("gateway 502 after stored") << TFault::Status502 << 3;
+    QTest::newRow("reset before the server") << TFault::ResetBeforeForward << 0;
+  }
+  void lostAnswerThenSendAgain()
+  {
+    QFETCH(TFault, fault);
+    QFETCH(int, storedByFault);
+    TFaultProxy proxy(quint16(FHost->FServer->Port()));
+    proxy.SetDelayMs(2500);
+    dmSecurityClient->EMSProvider->SetURLPort(proxy.Port());
+    dmSecurityClient->EMSProvider->SetTimeout(1200);
+    Session().SetSiteHazardInfo(false);
+    F->ParseBarCode(QStringLiteral("S-1001"));
+    TakePictures(3);
+    const int last = Count(QStringLiteral("SELECT COALESCE(MAX(ATTACHMENT_ID), 0) FROM ATTACHMENTS"));
+    const auto stored = [&](const char *what) {
+      return Count(QStringLiteral("SELECT %1 FROM ATTACHMENTS WHERE ATTACHMENT_ID > %2 AND REC_TYPE = 'S-' "
+                                  "AND DOCUMENT_ID = 1001")
+                       .arg(QLatin1String(what))
+                       .arg(last));
+    };
+    proxy.SetFault(fault, "POST /RADServer11/EMSServer.dll/Capture/PostAttachments", 1);
+    const QString told = Send();
+    QCOMPARE(proxy.Faulted(), 1);
+    QCOMPARE(stored("COUNT(*)"), storedByFault);
+    QVERIFY2(told.contains(QStringLiteral("outcome unknown")) &&
+                 told.contains(QStringLiteral("3 of S-1001's pictures may be stored")),
+             qPrintable(told));
+    QVERIFY(F->btnSend->isEnabled());
+
+    F->btnSend->click();
+    QCOMPARE(FHost->DialogText(),
+             QStringLiteral("The Server May Already Hold 3 of These Pictures: Their Last "
+                            "Send Got No Answer. Send Them Again?"));
+    FHost->Answer(storedByFault == 0);
+    QCOMPARE(FHost->DialogText(), QStringLiteral("Send Information To Server?"));
+    FHost->Answer(true);
+    if (storedByFault == 0) {
+      QCOMPARE(FHost->DialogText(), QStringLiteral("Pictures were Sent Successfully!"));
+      QVERIFY(!F->btnSend->isEnabled());
+    } else {
+      QCOMPARE(FHost->DialogText(),
+               TKestrowSend::HeldBack + QStringLiteral("1001-IMG1, 1001-IMG2, 1001-IMG3"));
+    }
+    QCOMPARE(stored("COUNT(*)"), 3);
+    QCOMPARE(stored("COUNT(DISTINCT DESCRIPTION)"), 3);
   }
 
   // Logging out resets the screen (after the discard question, as pictures are unsent); the next user
