@@ -871,7 +871,7 @@ void SeedCapture(QSqlDatabase &db, int company)
           {"COMMAND", "FA/4001/registration.pdf"}});
   Insert(db, QStringLiteral("ENG_JOBS"),
          {{"ENG_JOBS_HDR_ID", 801},
-          {"QVX_NO", "Q1001"},
+          {"QVX_NO", "8101"},
           {"ADDRESS_1", "77 Harbour Street"},
           {"CITY", first ? "Vancouver" : "Sherwood Park"},
           {"PROVINCE", first ? "BC" : "AB"},
@@ -879,7 +879,7 @@ void SeedCapture(QSqlDatabase &db, int company)
           {"LONGITUDE", longitude - 0.02}});
   Insert(db, QStringLiteral("ENG_JOBS"),
          {{"ENG_JOBS_HDR_ID", 802},
-          {"QVX_NO", "JOB77A"},
+          {"QVX_NO", "8177"},
           {"ADDRESS_1", "8 Ridge Crescent"},
           {"CITY", first ? "Coquitlam" : "Beaumont"},
           {"PROVINCE", first ? "BC" : "AB"},
@@ -887,19 +887,19 @@ void SeedCapture(QSqlDatabase &db, int company)
           {"LONGITUDE", 0.0}});
   Insert(db, QStringLiteral("QVX_ATTACHMENTS"),
          {{"QVX_ATTACH_ID", 3},
-          {"QVX_NO", "JOB77A"},
+          {"QVX_NO", "8177"},
           {"DESCRIPTION", "Site plan"},
-          {"COMMAND", "QVX/JOB77A/site.pdf"}});
+          {"COMMAND", "QVX/8177/site.pdf"}});
   Insert(db, QStringLiteral("QVX_ATTACHMENTS"),
          {{"QVX_ATTACH_ID", 1},
-          {"QVX_NO", "Q1001"},
+          {"QVX_NO", "8101"},
           {"DESCRIPTION", "Truss layout"},
-          {"COMMAND", "QVX/Q1001/layout.pdf"}});
+          {"COMMAND", "QVX/8101/layout.pdf"}});
   Insert(db, QStringLiteral("QVX_ATTACHMENTS"),
          {{"QVX_ATTACH_ID", 2},
-          {"QVX_NO", "Q1001"},
+          {"QVX_NO", "8101"},
           {"DESCRIPTION", "Engineering"},
-          {"COMMAND", "QVX/Q1001/eng.pdf"}});
+          {"COMMAND", "QVX/8101/eng.pdf"}});
   const auto saved = [](int year, int month, int day, int hour, int minute) {
     return TDateTime::FromQDate(QDate(year, month, day), QTime(hour, minute)).Ms();
   };

@@ -36,7 +36,7 @@ void SeedCompany(QSqlDatabase &db, int company, const std::map<QString, QString>
                  const QDateTime &now);
 
 // The documents of the receiving module's lookups: sales order 1001, work order 2001, purchase order 3001,
-// fixed asset 4001 (two attachments, two inspections), serialized asset 5001, QVX number "Q1001" (two
+// fixed asset 4001 (two attachments, two inspections), serialized asset 5001, QVX number "8101" (two
 // attachments), and the site-hazard ('L') and vehicle inspection ('A', class 1) checklists.
 void SeedCapture(QSqlDatabase &db, int company);
 

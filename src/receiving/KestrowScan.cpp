@@ -206,7 +206,9 @@ bool TKestrowScan::VerifiedData(TCandidate &c)
   }
   const bool qvx = p == QLatin1String("QV");
   int key = 0;
-  if (!qvx && !IntegerKey(c.Suffix, key))
+  // A QVX number is looked up as text, but its pictures are stored under it as an integer: one of
+  // letters could be scanned and never sent.
+  if (!IntegerKey(c.Suffix, key))
     return false; // no lookup could find it
   if (qvx && c.Suffix.size() > QvxNoLength)
     return false; // cut to its length it would name another number

@@ -75,11 +75,11 @@ private slots:
                               << "Capture/Employee"
                               << "EMP_ID" << 1 << "EMP_ID"
                               << "1" << 0;
-    QTest::newRow("QVX number") << TLookup::QVXNo << "Q1001"
+    QTest::newRow("QVX number") << TLookup::QVXNo << "8101"
                                 << "Capture/QVX"
                                 << "QVX_NO" << 1 << "CITY"
                                 << "Vancouver" << 0;
-    QTest::newRow("QVX attachments") << TLookup::QVXAttachments << "Q1001"
+    QTest::newRow("QVX attachments") << TLookup::QVXAttachments << "8101"
                                      << "Capture/QVXAttach"
                                      << "QVX_NO" << 2 << "DESCRIPTION"
                                      << "Truss layout" << 0;

@@ -66,7 +66,7 @@ int main(int argc, char **argv)
   } else if (view == QLatin1String("assetnolist")) {
     frame->ParseBarCode(QStringLiteral("F-4003"));
   } else if (view == QLatin1String("qvx")) {
-    frame->ParseBarCode(QStringLiteral("QVQ1001"));
+    frame->ParseBarCode(QStringLiteral("QV8101"));
     frame->tcKestrow->setCurrentWidget(frame->tabAttachments);
   } else if (view == QLatin1String("map")) {
     // the yard the login would take from the user's security record

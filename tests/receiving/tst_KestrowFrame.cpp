@@ -209,12 +209,12 @@ private slots:
     QTest::newRow("P- keeps its address unshown")
         << "P-3001" << true << "Purchase Order: Engineered lumber" << none << true << "PSR"
         << "P" << hazards << none;
-    QTest::newRow("QV with its point") << "QVQ1001" << false << "QVX#: Q1001 - 77 Harbour Street"
+    QTest::newRow("QV with its point") << "QV8101" << false << "QVX#: 8101 - 77 Harbour Street"
                                        << "77 Harbour Street, Vancouver BC" << true << "PAR"
                                        << "A" << hazards << "49.1850,-122.9310";
-    QTest::newRow("QV of letters, geocoded") << "QVJOB77A" << true << "QVX#: JOB77A - 8 Ridge Crescent"
-                                             << "8 Ridge Crescent, Coquitlam BC" << true << "PSAR"
-                                             << "A" << hazards << "49.2838,-122.7932";
+    QTest::newRow("QV geocoded") << "QV8177" << true << "QVX#: 8177 - 8 Ridge Crescent"
+                                 << "8 Ridge Crescent, Coquitlam BC" << true << "PSAR"
+                                 << "A" << hazards << "49.2838,-122.7932";
     // Codes that name nothing: the design state stays.
     const QString prompt = QStringLiteral("Press 'Scan' To Scan Barcode...");
     QTest::newRow("unknown prefix") << "XY123" << true << "** Invalid Data: XY123" << none << false << "PAR"
@@ -224,6 +224,9 @@ private slots:
         << "A" << hazards << none;
     QTest::newRow("letters for a number")
         << "S-12AB" << true << "** Invalid Data: S-12AB" << none << false << "PAR"
+        << "A" << hazards << none;
+    QTest::newRow("QVX number of letters")
+        << "QVJOB77A" << true << "** Invalid Data: QVJOB77A" << none << false << "PAR"
         << "A" << hazards << none;
     QTest::newRow("CL without its dash")
         << "CL1001" << true << "** Invalid Data: CL1001" << none << false << "PAR"
@@ -263,17 +266,17 @@ private slots:
     F->ParseBarCode(QStringLiteral("S-1001")); // the same document again keeps its pictures
     QVERIFY(!FHost->DialogShown());
     QCOMPARE(F->lstHistory->count(), 1);
-    F->ParseBarCode(QStringLiteral("QVQ1001"));
+    F->ParseBarCode(QStringLiteral("QV8101"));
     QCOMPARE(FHost->DialogText(), QStringLiteral("All Pictures Will Be Discarded - Continue?"));
     FHost->Answer(false);
     QCOMPARE(F->lbMessage->text(), QStringLiteral("Sales Order: 1001"));
     QCOMPARE(F->lstHistory->count(), 1);
     QCOMPARE(F->ScanData(), QStringLiteral("S-1001"));
-    F->ParseBarCode(QStringLiteral("QVQ1001"));
+    F->ParseBarCode(QStringLiteral("QV8101"));
     FHost->Answer(true);
-    QCOMPARE(F->lbMessage->text(), QStringLiteral("QVX#: Q1001 - 77 Harbour Street"));
+    QCOMPARE(F->lbMessage->text(), QStringLiteral("QVX#: 8101 - 77 Harbour Street"));
     QCOMPARE(F->lstHistory->count(), 0);
-    QCOMPARE(F->ScanData(), QStringLiteral("QVQ1001"));
+    QCOMPARE(F->ScanData(), QStringLiteral("QV8101"));
     QCOMPARE(F->btnScanReset->text(), QStringLiteral("Reset"));
   }
 
@@ -318,8 +321,8 @@ private slots:
     F->btnScanReset->click(); // before the answer comes
     QTRY_COMPARE(answers, 1);
     QCOMPARE(Destination(), QString());
-    F->ParseBarCode(QStringLiteral("QVJOB77A")); // geocoded
-    F->ParseBarCode(QStringLiteral("S-1001"));   // a newer document, with its own point
+    F->ParseBarCode(QStringLiteral("QV8177")); // geocoded
+    F->ParseBarCode(QStringLiteral("S-1001")); // a newer document, with its own point
     QTRY_COMPARE(answers, 2);
     QCOMPARE(Destination(), QStringLiteral("49.2050,-122.9110"));
   }

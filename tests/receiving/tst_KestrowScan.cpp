@@ -196,13 +196,13 @@ private slots:
         << "P-3001" << true << "Purchase Order: Engineered lumber" << 0 << 0 << 0 << "9 Mill Road, Surrey BC"
         << "setLatLng|clear" << 1 << "LLL" << false;
     QTest::newRow("QV with its point")
-        << "QVQ1001" << false << "QVX#: Q1001 - 77 Harbour Street" << 0 << 0 << 0
+        << "QV8101" << false << "QVX#: 8101 - 77 Harbour Street" << 0 << 0 << 0
         << "77 Harbour Street, Vancouver BC"
         << "setLatLng|marker 49.1850 -122.9310 77 Harbour Street, Vancouver BC" << 0 << "LLL" << true;
-    QTest::newRow("QV of letters, geocoded")
-        << "QVJOB77A" << true << "QVX#: JOB77A - 8 Ridge Crescent" << 0 << 0 << 0
-        << "8 Ridge Crescent, Coquitlam BC"
-        << "setLatLng|clear|geocode 8 Ridge Crescent, Coquitlam BC" << 1 << "LLL" << true;
+    QTest::newRow("QV geocoded") << "QV8177" << true << "QVX#: 8177 - 8 Ridge Crescent" << 0 << 0 << 0
+                                 << "8 Ridge Crescent, Coquitlam BC"
+                                 << "setLatLng|clear|geocode 8 Ridge Crescent, Coquitlam BC" << 1 << "LLL"
+                                 << true;
   }
   void verifiedCodes()
   {
@@ -273,7 +273,7 @@ private slots:
     QCOMPARE(FCapture->FDMTInspections->RecordCount(), 2);
     QCOMPARE(FProxy->Requests().last().Query.queryItemValue(QStringLiteral("FA_CLASS_ID")),
              QStringLiteral("1"));
-    Scanned(QStringLiteral("QVQ1001"));
+    Scanned(QStringLiteral("QV8101"));
     QCOMPARE(FCapture->FDMTQVXAttachments->RecordCount(), 2);
     QCOMPARE(FProxy->Requests().last().Query.queryItemValue(QStringLiteral("FA_CLASS_ID")),
              QStringLiteral("0"));
@@ -299,10 +299,12 @@ private slots:
     QTest::newRow("CW with nothing before the dash") << "CW-1" << false;
     QTest::newRow("unknown sales order") << "S-987654" << true;
     QTest::newRow("unknown asset") << "F-987654" << true;
-    QTest::newRow("unknown QVX number") << "QVNOPE" << true;
+    QTest::newRow("unknown QVX number") << "QV987654" << true;
+    // Its pictures are stored under the number as an integer: letters could never be sent.
+    QTest::newRow("QVX number of letters") << "QVJOB77A" << false;
     QTest::newRow("QVX number beyond its length") << "QV0000012345999" << false;
     QTest::newRow("line feed after the code") << "S-1001\n" << false;
-    QTest::newRow("carriage return and line feed") << "QVQ1001\r\n" << false;
+    QTest::newRow("carriage return and line feed") << "QV8101\r\n" << false;
     QTest::newRow("tab inside") << "F-40\t01" << false;
     QTest::newRow("escape before the code") << "\x1bS-1001" << false;
   }
@@ -333,15 +335,16 @@ private slots:
     QVERIFY(FProxy->Requests().isEmpty());
   }
 
+  // The number is looked up as the text scanned, leading zeros kept, and never cut to its length.
   void qvxNumberIsTextOfAtMostItsLength()
   {
-    FScan->ParseBarCode(QStringLiteral("QVJOB77A-and"));
+    FScan->ParseBarCode(QStringLiteral("QV0000008177"));
     QCOMPARE(FProxy->Requests().last().Query.queryItemValue(QStringLiteral("QVX_NO")),
-             QStringLiteral("JOB77A-and"));
-    FScan->ParseBarCode(QStringLiteral("QVA&B=1 #"));
-    QCOMPARE(FProxy->Requests().last().Query.queryItemValue(QStringLiteral("QVX_NO")),
-             QStringLiteral("A&B=1 #"));
-    QCOMPARE(FView->Message, QStringLiteral("** Invalid Data: QVA&B=1 #"));
+             QStringLiteral("0000008177"));
+    const qsizetype requests = FProxy->Requests().size();
+    FScan->ParseBarCode(QStringLiteral("QV00000081770"));
+    QCOMPARE(FProxy->Requests().size(), requests);
+    QCOMPARE(FView->Message, QStringLiteral("** Invalid Data: QV00000081770"));
   }
 
   void hostDownLeavesTheDocument()
@@ -402,7 +405,7 @@ private slots:
                               << QStringList{
                                      "mileageBar off",         "recType on",         "lumber",
                                      "hazardTab Site Hazards", "attachmentsTab off", "scanReset Reset 1"};
-    QTest::newRow("QVX number") << "QVQ1001"
+    QTest::newRow("QVX number") << "QV8101"
                                 << QStringList{
                                        "mileageBar off",         "recType on",        "lumber",
                                        "hazardTab Site Hazards", "attachmentsTab on", "scanReset Reset 1"};

@@ -615,17 +615,14 @@ private slots:
         3);
   }
 
+  // A QVX number of letters is refused at the scan: no picture is taken that could never be sent.
   void qvxNumberOfLetters()
   {
-    F->ParseBarCode(QStringLiteral("QVJOB77A"));
-    TakePictures(1);
-    Confirm();
     const int attachments = Attachments();
-    F->btnSend->click();
-    FHost->Answer(true);
-    FHost->Answer(true);
-    QCOMPARE(FHost->DialogText(),
-             TKestrowSend::PicturesError + QStringLiteral("'JOB77A' is not a valid integer value"));
+    F->ParseBarCode(QStringLiteral("QVJOB77A"));
+    QCOMPARE(F->lbMessage->text(), QStringLiteral("** Invalid Data: QVJOB77A"));
+    QCOMPARE(F->ScanResetTag(), 0);
+    QVERIFY(!F->btnCamera->isEnabled());
     QCOMPARE(Attachments(), attachments);
   }
 

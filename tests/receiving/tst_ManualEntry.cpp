@@ -123,9 +123,9 @@ private slots:
                       << notTaken(QStringLiteral("QV123"), QStringLiteral("** Invalid Data: QV123"));
       *row("SO found") << frame << "SO" << int(mrOk) << "1001"
                        << notTaken(QStringLiteral("S-1001"), QStringLiteral("Sales Order: 1001"));
-      *row("QVX of letters") << frame << "QVX" << int(mrOk) << "JOB77A"
-                             << notTaken(QStringLiteral("QVJOB77A"),
-                                         QStringLiteral("QVX#: JOB77A - 8 Ridge Crescent"));
+      *row("QVX found") << frame << "QVX" << int(mrOk) << "8177"
+                        << notTaken(QStringLiteral("QV8177"),
+                                    QStringLiteral("QVX#: 8177 - 8 Ridge Crescent"));
       *row("PO found") << frame << "PO" << int(mrOk) << " 3001 "
                        << notTaken(QStringLiteral("P-3001"),
                                    QStringLiteral("Purchase Order: Engineered lumber"));
@@ -302,8 +302,8 @@ private slots:
       };
       *row("Code 128 and QR") << frame
                               << QList<QImage>{Barcode(BARCODE_CODE128, "S-1001"),
-                                               Barcode(BARCODE_QRCODE, "QVJOB77A")}
-                              << QStringList{QStringLiteral("S-1001"), QStringLiteral("QVJOB77A")} << false;
+                                               Barcode(BARCODE_QRCODE, "QV8177")}
+                              << QStringList{QStringLiteral("S-1001"), QStringLiteral("QV8177")} << false;
       *row("Code 39 and EAN-13") << frame
                                  << QList<QImage>{Barcode(BARCODE_CODE39, "P-3001"),
                                                   Barcode(BARCODE_EANX, "400638133393")}
