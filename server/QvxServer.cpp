@@ -153,9 +153,10 @@ QString StillAsRead(const TPostResource &resource, const std::map<QString, QVari
 {
   QString where = QStringLiteral("%1 = ?").arg(resource.KeyColumn);
   for (const auto &[name, original] : originals) {
+    const QString &column = name; // clang before 16 cannot capture a structured binding
     const bool dateTime =
         std::any_of(resource.Columns.begin(), resource.Columns.end(), [&](const TServerColumn &c) {
-          return c.Name == name && c.Kind == TColumnKind::DateTime;
+          return c.Name == column && c.Kind == TColumnKind::DateTime;
         });
     // Date-times travel in whole seconds.
     where += dateTime ? QStringLiteral(" AND %1 / 1000 IS ? / 1000").arg(name)
@@ -718,8 +719,9 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, std::vector<TPr
     QStringList names;
     std::vector<QVariant> values;
     for (const auto &[name, value] : post.Values) {
+      const QString &column = name; // clang before 16 cannot capture a structured binding
       const bool known = std::any_of(resource.Columns.begin(), resource.Columns.end(),
-                                     [&](const TServerColumn &c) { return c.Name == name; });
+                                     [&](const TServerColumn &c) { return c.Name == column; });
       if (known) {
         names << name;
         values.push_back(value);

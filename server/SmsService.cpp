@@ -137,7 +137,7 @@ void TSmsService::Register(THttpFront &http)
 
     // Three fields of at most 1,600 characters, each up to 4 bytes of UTF-8 written as 12: a form
     // longer than that holds a body the service would refuse anyway.
-    if (req.body.size() > size_t(3 * 12 * MaxBodyChars)) {
+    if (req.body.size() > 3 * 12 * size_t(MaxBodyChars)) {
       SendError(
           res, 400, 21617,
           QStringLiteral("The concatenated message body exceeds the %1 character limit.").arg(MaxBodyChars));

@@ -410,7 +410,7 @@ void TfrmKestrowClient::AddModules()
       QAction *action = Action(name);
       if (!action)
         action = NewAction(name);
-      connect(action, &QAction::triggered, this, [this, handler = handler] { Guarded(handler); });
+      connect(action, &QAction::triggered, this, [handler = handler] { Guarded(handler); });
     }
     for (const TDrawerItem &drawerItem : module.DrawerItems) {
       QListWidgetItem *item = nullptr;

@@ -34,8 +34,8 @@ constexpr std::array<char, 512> HexPairs = [] {
   constexpr char digits[] = "0123456789ABCDEF";
   std::array<char, 512> pairs{};
   for (int b = 0; b < 256; ++b) {
-    pairs[size_t(2 * b)] = digits[b >> 4];
-    pairs[size_t(2 * b + 1)] = digits[b & 15];
+    pairs[2 * size_t(b)] = digits[b >> 4];
+    pairs[2 * size_t(b) + 1] = digits[b & 15];
   }
   return pairs;
 }();

@@ -168,7 +168,7 @@ TDirectionsRequest Directions(const QByteArray &body)
     request.Status = answer.value(QStringLiteral("status")).toString();
     if (request.Status != QLatin1String("OK"))
       return request;
-    for (const QJsonValue &route : answer.value(QStringLiteral("routes")).toArray()) {
+    for (const QJsonValue route : answer.value(QStringLiteral("routes")).toArray()) {
       const QJsonObject r = route.toObject();
       TDirectionsItem item;
       item.Summary = r.value(QStringLiteral("summary")).toString();
@@ -177,7 +177,7 @@ TDirectionsRequest Directions(const QByteArray &body)
                                             .value(QStringLiteral("points"))
                                             .toString()
                                             .toLatin1());
-      for (const QJsonValue &leg : r.value(QStringLiteral("legs")).toArray()) {
+      for (const QJsonValue leg : r.value(QStringLiteral("legs")).toArray()) {
         item.Distance += leg[QStringLiteral("distance")][QStringLiteral("value")].toDouble();
         item.Duration += leg[QStringLiteral("duration")][QStringLiteral("value")].toDouble();
       }
@@ -198,7 +198,7 @@ TGeocodingRequest Geocoding(const QByteArray &body)
     request.Status = answer.value(QStringLiteral("status")).toString();
     if (request.Status != QLatin1String("OK"))
       return request;
-    for (const QJsonValue &result : answer.value(QStringLiteral("results")).toArray()) {
+    for (const QJsonValue result : answer.value(QStringLiteral("results")).toArray()) {
       const QJsonObject location = result[QStringLiteral("geometry")][QStringLiteral("location")].toObject();
       if (!location.value(QStringLiteral("lat")).isDouble() ||
           !location.value(QStringLiteral("lng")).isDouble())
@@ -222,7 +222,7 @@ void Distance(const QByteArray &body, double &distanceKm, double &durationMin, Q
     resultText = Text(answer.value(QStringLiteral("status")));
     return;
   }
-  for (const QJsonValue &row : rows) {
+  for (const QJsonValue row : rows) {
     if (!row.isObject())
       throw Exception(QStringLiteral("A row is not an object"));
     const QJsonArray elements = MemberArray(row.toObject(), QStringLiteral("elements"));

@@ -158,7 +158,7 @@ private slots:
       FForm->Action(QStringLiteral("FAInspectionReportAction"))->trigger();
       TFrameInfoBase *inspections = FForm->FrameSlot(QStringLiteral("FInspectionFrame"));
       QVERIFY(inspections && inspections->Visible());
-      verifyUnchanged = [this, inspections] { QVERIFY(inspections->Visible()); };
+      verifyUnchanged = [inspections] { QVERIFY(inspections->Visible()); };
     } else {
       FFrame->deTimeClockDate->setFocus();
       verifyUnchanged = [this] { QCOMPARE(FFrame->deTimeClockDate->date(), FDay.ToQDate()); };

@@ -65,7 +65,7 @@ private slots:
              shell.readAllStandardError().constData());
     const QStringList values = QString::fromUtf8(shell.readAllStandardOutput()).split(QLatin1Char('\n'));
     QCOMPARE(values.size(), 4);
-    const QString user = values[0], password = values[1], company = values[2];
+    const QString &user = values[0], &password = values[1], &company = values[2];
 
     QVERIFY2(server.Start(false, data), qPrintable(server.ErrorString()));
     ResetGlobals();

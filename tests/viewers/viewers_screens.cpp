@@ -43,7 +43,7 @@ int main(int argc, char **argv)
   QWidget main;
   main.setGeometry(0, 0, width, height);
   QTemporaryDir dir;
-  const QString view = args[3];
+  const QString &view = args[3];
   if (view == QLatin1String("zoom")) {
     main.show();
     CapturedImage() = SamplePicture();

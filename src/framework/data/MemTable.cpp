@@ -1386,7 +1386,7 @@ void TMemTable::Next()
   CheckActive();
   Settle();
   if (FCurrent >= 0 && FCurrent + 1 < int(FView.size())) {
-    MoveTo(FView[size_t(FCurrent + 1)]);
+    MoveTo(FView[size_t(FCurrent) + 1]);
   } else {
     FEof = true;
     FBof = FView.empty();
