@@ -46,9 +46,17 @@ for header in '<QtWidgets/QWidget>' '<QWidget>' '<QtWidgets>' '<QtPdfWidgets/QPd
     "src/timeclock/TimeClockRules.h includes $header: a unit without widgets includes a Qt widget header" \
     "$work/tree/scripts/check-layers" "$work/tree"
 done
+# Every folder without widgets, read from the folder alone.
+for unit in framework/data/MemTable.cpp codec/DateTime.h capture/CaptureClientdm.h common/Global.cpp; do
+  fresh
+  echo '#include <QLabel>' >>"$work/tree/src/$unit"
+  expect "check-layers: <QLabel> in $unit" "src/$unit includes <QLabel>" \
+    "$work/tree/scripts/check-layers" "$work/tree"
+done
 fresh
-echo '#include <QLabel>' >>"$work/tree/src/framework/data/MemTable.cpp"
-expect "check-layers: <QLabel> in the memory table" "src/framework/data/MemTable.cpp includes <QLabel>" \
+echo '#include "framework/data/MemTable.h"' >>"$work/tree/src/codec/FDJson.cpp"
+expect "check-layers: the codec including the framework" \
+  "src/codec/FDJson.cpp includes \"framework/data/MemTable.h\": a lower folder includes a higher one" \
   "$work/tree/scripts/check-layers" "$work/tree"
 
 fresh
