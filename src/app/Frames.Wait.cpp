@@ -9,6 +9,40 @@
 #include <QThread>
 #include <QVBoxLayout>
 
+namespace {
+
+// A word wider than the box (a variable's name, a path, an address) would be cut at its edge: a
+// zero-width space after each of its characters lets the label wrap it instead.
+QString BreakWideWords(const QString &text, const QFontMetrics &metrics, int width)
+{
+  QString shown;
+  shown.reserve(text.size());
+  qsizetype start = 0;
+  const auto addWord = [&](qsizetype end) {
+    const QString word = text.mid(start, end - start);
+    if (metrics.horizontalAdvance(word) <= width) {
+      shown += word;
+      return;
+    }
+    for (qsizetype i = 0; i < word.size(); ++i) {
+      shown += word[i];
+      if (!word[i].isHighSurrogate() && i + 1 < word.size())
+        shown += QChar(0x200B);
+    }
+  };
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i].isSpace()) {
+      addWord(i);
+      shown += text[i];
+      start = i + 1;
+    }
+  }
+  addWord(text.size());
+  return shown;
+}
+
+} // namespace
+
 TWaitFrame::TWaitFrame(QWidget *parent) : QWidget(parent)
 {
   setObjectName(QStringLiteral("WaitFrame"));
@@ -145,12 +179,15 @@ QPushButton *TWaitFrame::NewButton(QWidget *parent, const QString &name, const Q
 
 QString TWaitFrame::MessageText() const
 {
-  return MessageLabel->text();
+  return FMessageText;
 }
 
 void TWaitFrame::SetMessageText(const QString &text)
 {
-  MessageLabel->setText(text);
+  FMessageText = text;
+  const QMargins margins = MessageLabel->contentsMargins();
+  MessageLabel->setText(BreakWideWords(text, MessageLabel->fontMetrics(),
+                                       Panel1->minimumWidth() - margins.left() - margins.right()));
   FitToText(MessageLabel);
 }
 

@@ -55,4 +55,5 @@ private:
 
   int FButtonPressed = 0;
   bool FSeverity = false;
+  QString FMessageText; // as given; the label may show it with break points in a word too wide
 };

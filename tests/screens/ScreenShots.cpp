@@ -19,6 +19,8 @@
 
 #include "framework/ui/FrameStand.h"
 #include "framework/ui/MultiView.h"
+#include "framework/ui/Shell.h"
+#include "framework/ui/WebView.h"
 #include "framework/ui/WidgetDialogService.h"
 
 #include "PunchListSession.h"
@@ -177,6 +179,11 @@ private:
       FFailed = true;
       return;
     }
+    // What the map says instead of starting the web engine as root with its sandbox on.
+    ShowShellMessage(TWebView::StartRefusal(true, {}, {}));
+    Shoot(QStringLiteral("map-refused") + suffix);
+    CloseDialogs();
+
     IMapView *map = maps->FGoogleMapsFrame->Frame()->TMSFNCGoogleMaps1;
     maps->Route.FDestinationRec = {-122.9110, 49.2050};
     TMapMarker destination = map->Marker(TMapsModule::MarkerDestination);

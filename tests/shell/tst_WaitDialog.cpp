@@ -12,6 +12,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTextLayout>
 #include <QVariantAnimation>
 #include <QtConcurrent>
 #include <QtTest>
@@ -328,6 +329,12 @@ private slots:
         "org.freedesktop.secrets was not provided by any .service files)");
     QTest::newRow("credential store warning") << warning << false;
     QTest::newRow("warning and refusal") << warning << true;
+    QTest::newRow("a word wider than the box")
+        << "Start the program as another user, or with QTWEBENGINE_DISABLE_SANDBOX=1 to run the web engine."
+        << false;
+    QTest::newRow("an address") << "No answer from https://qvx-application-server.example.com:8443/ems/"
+                                   "TimeClock/FDMTTimeClock?department=12"
+                                << true;
   }
   void longMessagesShowWhole()
   {
@@ -350,6 +357,20 @@ private slots:
       const QRect onForm(label->mapTo(&f.Form, QPoint(0, 0)), label->size());
       QVERIFY(f.Form.rect().contains(onForm));
     }
+    // No line runs past the label's edge: a word too wide for it wraps too.
+    QCOMPARE(d->MessageText(), message);
+    const int width = d->MessageLabel->contentsRect().width();
+    QTextLayout layout(d->MessageLabel->text(), d->MessageLabel->font());
+    QTextOption option(Qt::AlignCenter);
+    option.setWrapMode(QTextOption::WordWrap);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+      line.setLineWidth(width);
+      QVERIFY2(line.naturalTextWidth() <= width,
+               qPrintable(d->MessageLabel->text().mid(line.textStart(), line.textLength())));
+    }
+    layout.endLayout();
     QVERIFY(d->Rectangle2->height() >= 236);
     QVERIFY(d->btnOK->isVisible());
     QVERIFY(d->btnOK->geometry().bottom() < d->PnlConfirm->height());
