@@ -1,8 +1,9 @@
-// Ten photos of 4,032 x 3,024 pixels taken with the camera of the yard-receiving screen (which hands
-// them over at 2,048 pixels on the longer side) and sent to qvx-server on a loopback port: from the Yes of
-// "Send Information To Server?" to "Pictures were Sent Successfully!" (goal: 3 s or less on 8 cores), and the
-// longest time the window, and so the progress dialog, went without a paint meanwhile (goal: no more than
-// 100 ms).
+// Ten, then 25 photos of 4,032 x 3,024 pixels taken with the camera of the yard-receiving screen (which
+// hands them over at 2,048 pixels on the longer side) and sent to qvx-server on a loopback port: from the
+// Yes of "Send Information To Server?" to "Pictures were Sent Successfully!" (goals: 3 s or less for ten,
+// 7.5 s or less for 25, on 8 cores), the longest time the window, and so the progress dialog, went without
+// a paint meanwhile (goal: no more than 100 ms), and the client's peak resident memory during the send
+// (goal for 25: under 400 MB; qvx-server runs in a process of its own).
 //
 // The program is made as the program makes it, the administrator logged in, the receiving screen
 // opened with KestrowAction and a sales order scanned (the site-hazard option off, so the pictures go
@@ -31,6 +32,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPushButton>
@@ -43,9 +45,31 @@
 
 namespace {
 
-constexpr double GoalMs = 3000;
 constexpr double StallGoalMs = 100;
-constexpr int Pictures = 10;
+constexpr double MemoryGoalMB = 400;
+struct TRow {
+  int Pictures;
+  double GoalMs;
+};
+constexpr TRow Rows[] = {{10, 3000}, {25, 7500}};
+
+// The process's peak resident memory in MB since the last ResetPeak (Linux).
+double PeakResidentMB()
+{
+  QFile status(QStringLiteral("/proc/self/status"));
+  if (!status.open(QIODevice::ReadOnly))
+    return -1;
+  for (const QByteArray &line : status.readAll().split('\n'))
+    if (line.startsWith("VmHWM:"))
+      return line.mid(6).trimmed().split(' ').first().toDouble() / 1024;
+  return -1;
+}
+void ResetPeak()
+{
+  QFile refs(QStringLiteral("/proc/self/clear_refs"));
+  if (refs.open(QIODevice::WriteOnly))
+    refs.write("5");
+}
 
 // A photo as a phone camera takes it: detail, and noise of a few levels on every channel.
 QImage CameraLike(int index)
@@ -85,6 +109,7 @@ QImage CameraLike(int index)
 struct TRun {
   double Ms = 0;
   double StallMs = 0;
+  double PeakMB = 0;
   bool Sent = false;
   QString Text;
 };
@@ -128,9 +153,6 @@ int main(int argc, char **argv)
   form->KestrowAction->trigger();
   auto *frame = static_cast<TKestrowFrame *>(form->FKestrowFrame->FrameWidget());
 
-  QList<QImage> photos;
-  for (int i = 0; i < Pictures; ++i)
-    photos.push_back(CameraLike(i));
   auto *camera = new TMemoryCameraService;
   TCameraServices::Set(std::unique_ptr<TCameraService>(camera));
 
@@ -140,74 +162,90 @@ int main(int argc, char **argv)
   ticker->show();
   ticker->raise();
 
-  std::vector<TRun> results;
-  for (int run = 0; run < runs; ++run) {
-    frame->ParseBarCode(QStringLiteral("S-1001"));
-    camera->Photos = photos;
-    for (int i = 0; i < Pictures; ++i)
-      frame->btnCamera->click();
-    if (frame->PictureList().Count() != Pictures) {
-      std::fprintf(stderr, "the camera handed over %d photos\n", frame->PictureList().Count());
-      return 1;
+  bool allMet = true;
+  for (const TRow &row : Rows) {
+    const int Pictures = row.Pictures;
+    server.DatabaseExec(QStringLiteral("DELETE FROM ATTACHMENTS"));
+    std::vector<TRun> results;
+    for (int run = 0; run < runs; ++run) {
+      frame->ParseBarCode(QStringLiteral("S-1001"));
+      // Made one at a time: the camera's full-size photos are not the client's to hold.
+      for (int i = 0; i < Pictures; ++i) {
+        camera->Photos = {CameraLike(i)};
+        frame->btnCamera->click();
+      }
+      camera->Photos.clear();
+      if (frame->PictureList().Count() != Pictures) {
+        std::fprintf(stderr, "the camera handed over %d photos\n", frame->PictureList().Count());
+        return 1;
+      }
+      const QSize taken = frame->PictureList().At(0).Picture().size();
+      frame->btnSend->click();
+      TWaitFrame *dialog = form->FWaitFrame->Frame();
+      if (dialog->MessageText() != u"Send Information To Server?") {
+        std::fprintf(stderr, "no send question: %s\n", qPrintable(dialog->MessageText()));
+        return 1;
+      }
+      // The screen as the user sees it before answering: painted.
+      for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+      ticker->Paints.clear();
+      ResetPeak();
+      ticker->Clock.start();
+      dialog->btnYes->click(); // the whole send runs inside the answer
+      const double end = ticker->Clock.nsecsElapsed() / 1e6;
+      ticker->Clock.invalidate();
+      TRun r;
+      r.Ms = end;
+      r.StallMs = ticker->LongestGap(end);
+      r.PeakMB = PeakResidentMB();
+      r.Text = dialog->MessageText();
+      r.Sent = r.Text == u"Pictures were Sent Successfully!";
+      results.push_back(r);
+      std::printf("%d photos, run %d: %.0f ms, longest wait of the dialog %.0f ms, peak resident %.0f MB, "
+                  "pictures of %d x %d%s%s\n",
+                  Pictures, run + 1, r.Ms, r.StallMs, r.PeakMB, taken.width(), taken.height(),
+                  r.Sent ? "" : "; answer: ", r.Sent ? "" : qPrintable(r.Text));
+      // OK, then Yes to the discard question: the next run starts from an empty list.
+      dialog->btnOK->click();
+      if (form->FWaitFrame->Visible())
+        dialog->btnYes->click();
     }
-    const QSize taken = frame->PictureList().At(0).Bitmap.size();
-    frame->btnSend->click();
-    TWaitFrame *dialog = form->FWaitFrame->Frame();
-    if (dialog->MessageText() != u"Send Information To Server?") {
-      std::fprintf(stderr, "no send question: %s\n", qPrintable(dialog->MessageText()));
-      return 1;
-    }
-    // The screen as the user sees it before answering: painted.
-    for (int i = 0; i < 5; ++i)
-      QApplication::processEvents();
-    ticker->Paints.clear();
-    ticker->Clock.start();
-    dialog->btnYes->click(); // the whole send runs inside the answer
-    const double end = ticker->Clock.nsecsElapsed() / 1e6;
-    ticker->Clock.invalidate();
-    TRun r;
-    r.Ms = end;
-    r.StallMs = ticker->LongestGap(end);
-    r.Text = dialog->MessageText();
-    r.Sent = r.Text == u"Pictures were Sent Successfully!";
-    results.push_back(r);
-    std::printf("run %d: %.0f ms, longest wait of the dialog %.0f ms, pictures of %d x %d%s%s\n", run + 1,
-                r.Ms, r.StallMs, taken.width(), taken.height(),
-                r.Sent ? "" : "; answer: ", r.Sent ? "" : qPrintable(r.Text));
-    // OK, then Yes to the discard question: the next run starts from an empty list.
-    dialog->btnOK->click();
-    if (form->FWaitFrame->Visible())
-      dialog->btnYes->click();
-  }
 
-  const qlonglong stored = server
-                               .DatabaseValue(QStringLiteral(
-                                   "SELECT SUM(LENGTH(BITMAP)) FROM ATTACHMENTS WHERE DOCUMENT_ID = 1001"))
-                               .toLongLong();
-  std::vector<double> times, stalls;
-  bool allSent = true;
-  for (const TRun &r : results) {
-    times.push_back(r.Ms);
-    stalls.push_back(r.StallMs);
-    allSent = allSent && r.Sent;
+    const qlonglong stored = server
+                                 .DatabaseValue(QStringLiteral(
+                                     "SELECT SUM(LENGTH(BITMAP)) FROM ATTACHMENTS WHERE DOCUMENT_ID = 1001"))
+                                 .toLongLong();
+    std::vector<double> times, stalls, peaks;
+    bool allSent = true;
+    for (const TRun &r : results) {
+      times.push_back(r.Ms);
+      stalls.push_back(r.StallMs);
+      peaks.push_back(r.PeakMB);
+      allSent = allSent && r.Sent;
+    }
+    std::sort(times.begin(), times.end());
+    const double median = times[times.size() / 2];
+    const double worstStall = *std::max_element(stalls.begin(), stalls.end());
+    const double worstPeak = *std::max_element(peaks.begin(), peaks.end());
+    std::printf(
+        "%d camera photos of 4032 x 3024 to qvx-server on loopback, %d runs on %u threads: median %.0f ms "
+        "(min %.0f, max %.0f); PNG stored per run %.1f MB\n",
+        Pictures, runs, std::thread::hardware_concurrency(), median, times.front(), times.back(),
+        double(stored) / runs / 1e6);
+    std::printf("  ratio of the median to the goal of %.0f ms: %.2f (%s)\n", row.GoalMs, median / row.GoalMs,
+                median <= row.GoalMs ? "met" : "missed");
+    std::printf("  longest wait of the progress dialog: %.0f ms, ratio to the goal of %.0f ms: %.2f (%s)\n",
+                worstStall, StallGoalMs, worstStall / StallGoalMs,
+                worstStall <= StallGoalMs ? "met" : "missed");
+    std::printf("  peak resident memory of the client during the send: %.0f MB (goal under %.0f MB: %s)\n",
+                worstPeak, MemoryGoalMB, worstPeak < MemoryGoalMB ? "met" : "missed");
+    allMet = allMet && allSent;
   }
-  std::sort(times.begin(), times.end());
-  const double median = times[times.size() / 2];
-  const double worstStall = *std::max_element(stalls.begin(), stalls.end());
-  std::printf(
-      "%d camera photos of 4032 x 3024 to qvx-server on loopback, %d runs on %u threads: median %.0f ms "
-      "(min %.0f, max %.0f); PNG stored per run %.1f MB\n",
-      Pictures, runs, std::thread::hardware_concurrency(), median, times.front(), times.back(),
-      double(stored) / runs / 1e6);
-  std::printf("  ratio of the median to the goal of %.0f ms: %.2f (%s)\n", GoalMs, median / GoalMs,
-              median <= GoalMs ? "met" : "missed");
-  std::printf("  longest wait of the progress dialog: %.0f ms, ratio to the goal of %.0f ms: %.2f (%s)\n",
-              worstStall, StallGoalMs, worstStall / StallGoalMs,
-              worstStall <= StallGoalMs ? "met" : "missed");
   frame = nullptr;
   TCameraServices::Set(nullptr);
   form.reset();
   modules.reset();
   AppPaths::SetDataDir(QString());
-  return allSent ? 0 : 1;
+  return allMet ? 0 : 1;
 }
