@@ -72,16 +72,14 @@ void TKestrowFrame::AddPicture(const QImage &Image, const QString &name, const Q
 {
   // Kept as the server is sent it: a 16-bit photo would make a PNG of twice the size it can take.
   TPicture picture{0, path, EightBitsAChannel(Image), name, FScan->ScanData(), 0, {}, false};
-  // Its PNG is made while the worker goes on (what Send sends); the list then keeps the PNG alone.
+  // Its PNG is made while the worker goes on (what Send sends). The list keeps the PNG alone: the
+  // encoder holds the pixels until it is done with them, so no photo's 12 MB stay while the event loop
+  // does not run (photos taken in a row, then Send).
   picture.Png = EncodeLater(&FEncoders, picture.Bitmap);
   picture.Encoding = true;
-  const int index = FPictures.Append(picture);
-  const quint64 id = FPictures.At(index).Id;
-  picture.Png.then(this, [this, id](const TEncodedPicture &png) {
-    if (png.Error.isEmpty())
-      FPictures.DropBitmap(id);
-  });
-  tabPictures->AddItem(FPictures.At(index));
+  const int index = FPictures.Append(std::move(picture));
+  tabPictures->AddItem(FPictures.At(index)); // its icon from the pixels
+  FPictures.DropBitmap(FPictures.At(index).Id);
   ActivateSendButton();
 }
 

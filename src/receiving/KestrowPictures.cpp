@@ -1,6 +1,7 @@
 #include "KestrowPictures.h"
 
 #include "codec/SysUtils.h"
+#include "framework/MainThreadWait.h"
 #include "framework/data/MemTable.h"
 
 #include <QBuffer>
@@ -12,6 +13,8 @@ QImage TPicture::Picture() const
 {
   if (!Bitmap.isNull() || !Encoding)
     return Bitmap;
+  if (!Png.isFinished())
+    MainThreadWait::WaitFor(Png); // a picture just taken: its encode is under way
   return QImage::fromData(Png.result().Png, "PNG");
 }
 
@@ -81,6 +84,10 @@ QByteArray EncodePng(const QImage &image)
   buffer.open(QIODevice::WriteOnly);
   if (image.isNull() || !image.save(&buffer, "PNG", PngQuality))
     throw Exception(QStringLiteral("The picture could not be encoded as PNG"));
+  buffer.close();
+  // The buffer grew by steps to half as much again as the PNG: the list holds it for as long as the
+  // picture, so it keeps what it needs.
+  bytes.squeeze();
   return bytes;
 }
 

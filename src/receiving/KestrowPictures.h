@@ -18,7 +18,7 @@ struct TEncodedPicture {
 struct TPicture {
   quint64 Id = 0; // stable while the picture is in the list
   QString Path;   // the file it was picked from; empty for a camera picture
-  QImage Bitmap;  // as taken, until its PNG is made: then the PNG alone holds it
+  QImage Bitmap;  // as taken; empty once its encode is started: then the PNG alone holds it
   QString Text;   // its name: the document's number + "-IMG" + its number, or what the user typed
   QString Detail; // the whole code it was taken under
   qint64 Tag = 0; // 1 once the user renamed it
@@ -49,8 +49,8 @@ public:
   int Delete(int index);
   // The picture gets the name and the tag 1; false when it is no longer in the list.
   bool Rename(quint64 id, const QString &name);
-  // The picture's PNG is made: the list lets go of its pixels (a camera photo holds 12 MB of them,
-  // its PNG a third of that).
+  // The picture's PNG is being made: the list lets go of its pixels (a camera photo holds 12 MB of
+  // them, its PNG a third of that).
   void DropBitmap(quint64 id);
   void Clear() { FItems.clear(); }
 
