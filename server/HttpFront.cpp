@@ -470,6 +470,8 @@ private:
   // always finishes: the bodies read at once take at most the budget and one body more.
   uint64_t Finisher = 0;
   bool ResumeSoon = false;
+  // Connections that had more to read when their turn ended: read again after the others' events.
+  std::vector<uint64_t> ReadAgain;
 
   std::atomic<bool> StopAsked{false};
   bool Stopping = false;
@@ -553,7 +555,7 @@ void THttpFront::TLoop::Run()
       ResumeSoon = false;
       Resume();
     }
-    const int n = epoll_wait(Epoll, events, int(std::size(events)), 50);
+    const int n = epoll_wait(Epoll, events, int(std::size(events)), ReadAgain.empty() ? 50 : 0);
     for (int i = 0; i < n; ++i) {
       const uint64_t id = events[i].data.u64;
       if (id == ListenerId) {
@@ -595,6 +597,11 @@ void THttpFront::TLoop::Run()
       if (events[i].events & (EPOLLIN | EPOLLRDHUP | EPOLLERR | EPOLLHUP))
         Readable(c);
     }
+    std::vector<uint64_t> again;
+    again.swap(ReadAgain);
+    for (const uint64_t id : again)
+      if (const auto it = Connections.find(id); it != Connections.end())
+        Readable(*it->second);
     const auto now = Clock::now();
     if (now - lastScan >= 50ms) {
       lastScan = now;
@@ -680,8 +687,16 @@ void THttpFront::TLoop::Readable(TConnection &c)
 {
   const uint64_t id = c.Id;
   char buffer[64 * 1024];
+  // A turn of one connection reads this much at most: a large body arriving over loopback would
+  // otherwise keep the thread until it is all in, and a punch's few bytes would wait behind it.
+  constexpr size_t Turn = 1024 * 1024;
+  size_t taken = 0;
   while (c.State == TState::Idle || c.State == TState::Header || c.State == TState::Body ||
          c.State == TState::Lingering) {
+    if (taken >= Turn) {
+      ReadAgain.push_back(id);
+      return;
+    }
     const bool body = c.State == TState::Body;
     size_t want = sizeof buffer;
     if (body) {
@@ -701,6 +716,7 @@ void THttpFront::TLoop::Readable(TConnection &c)
       Close(id);
       return;
     }
+    taken += size_t(n);
     if (c.State == TState::Lingering) {
       c.Deadline = std::min(Clock::now() + LingerQuiet, c.LingerEnd);
       continue;

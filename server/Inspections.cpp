@@ -378,11 +378,11 @@ qint64 NewRecord(TPostContext &ctx, const TPostRow &first)
     return record;
 
   QSqlQuery link(ctx.Db);
-  link.prepare(
-      QStringLiteral("UPDATE ATTACHMENTS SET SO_SITE_HAZARD_HDR_ID = ? WHERE SO_SITE_HAZARD_HDR_ID IS NULL "
-                     "AND USER_LOGIN_ID = ? "
-                     "AND ((REC_TYPE = 'F-' AND DOCUMENT_ID = ?) OR (REC_TYPE = 'FS' AND DOCUMENT_ID IN "
-                     "(SELECT FA_SERIALIZED_ID FROM FA_SERIALIZED WHERE FA_HDR_ID = ?)))"));
+  link.prepare(QStringLiteral(
+      "UPDATE ATTACHMENTS SET SO_SITE_HAZARD_HDR_ID = ? WHERE SO_SITE_HAZARD_HDR_ID IS NULL "
+      "AND USER_LOGIN_ID = ? AND ATTACHMENT_ID NOT IN (SELECT ATTACHMENT_ID FROM PICTURES_BEING_POSTED) "
+      "AND ((REC_TYPE = 'F-' AND DOCUMENT_ID = ?) OR (REC_TYPE = 'FS' AND DOCUMENT_ID IN "
+      "(SELECT FA_SERIALIZED_ID FROM FA_SERIALIZED WHERE FA_HDR_ID = ?)))"));
   link.addBindValue(record);
   link.addBindValue(ctx.User.UserLoginID);
   link.addBindValue(asset);
@@ -645,6 +645,28 @@ const std::vector<const char *> &SchemaStep()
   return statements;
 }
 
+const std::vector<const char *> &PendingSchemaStep()
+{
+  static const std::vector<const char *> statements = {
+      "CREATE TABLE PICTURES_BEING_POSTED (ATTACHMENT_ID INTEGER PRIMARY KEY)"};
+  return statements;
+}
+
+void RemoveUnfinishedPosts(QSqlDatabase &db)
+{
+  QSqlQuery q(db);
+  const bool done = db.transaction() &&
+                    q.exec(QStringLiteral("DELETE FROM ATTACHMENTS WHERE ATTACHMENT_ID IN (SELECT "
+                                          "ATTACHMENT_ID FROM PICTURES_BEING_POSTED)")) &&
+                    q.exec(QStringLiteral("DELETE FROM PICTURES_BEING_POSTED")) && db.commit();
+  if (!done) {
+    const QString error = q.lastError().isValid() ? q.lastError().text() : db.lastError().text();
+    db.rollback();
+    throw Exception(QStringLiteral("Cannot remove the pictures of unfinished posts from %1: %2")
+                        .arg(db.databaseName(), error));
+  }
+}
+
 std::vector<TPostResource> PostResources()
 {
   std::vector<TPostResource> r;
@@ -662,6 +684,9 @@ std::vector<TPostResource> PostResources()
                          Column("BITMAP", K::Blob),           Column("Modified", K::Boolean),
                          Column("DESCRIPTION", K::Text, 100), Column("TRUSS_INSPECTION_STATUS", K::Boolean),
                          Column("DATE_SAVED", K::DateTime)};
+  // Ten camera pictures are 80 MB and more: written in one transaction they would hold the file's
+  // write lock for a second, and every punch with it.
+  attachments.PendingTable = QStringLiteral("PICTURES_BEING_POSTED");
   attachments.Check = AttachmentCheck;
   attachments.BeforeApply = AttachmentBeforeApply;
   r.push_back(attachments);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSqlDatabase>
 #include <QString>
 
 #include <functional>
@@ -20,6 +21,13 @@ namespace Inspections {
 // The statements that bring a company file from schema version 2 to 3: the record of each checklist
 // post, its lines and pictures linked to it.
 const std::vector<const char *> &SchemaStep();
+
+// Version 3 to 4: the pictures written ahead of their post's own transaction, not yet stored.
+const std::vector<const char *> &PendingSchemaStep();
+
+// Removes the pictures of posts that never finished (the server stopped meanwhile). Run at start,
+// before any request; throws Exception when the file cannot be changed.
+void RemoveUnfinishedPosts(QSqlDatabase &db);
 
 // "Capture/PostAttachments" and "Capture/PostHazards".
 std::vector<TPostResource> PostResources();

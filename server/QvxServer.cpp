@@ -174,6 +174,66 @@ bool RecordExists(QSqlDatabase &db, const TPostResource &resource, const QVarian
   return q.exec() && q.next();
 }
 
+// Writes one row of a post (its columns checked against the resource's, every value bound) and returns
+// the statement, for the rows it changed and the key it gave; none for a change of no column.
+std::optional<QSqlQuery> ExecuteRow(const TPostResource &resource, const TPostRow &post,
+                                    const std::map<QString, QVariant> &originals, QSqlDatabase &db)
+{
+  // Column names come from the resource table only; every value is bound.
+  QStringList names;
+  std::vector<QVariant> values;
+  for (const auto &[name, value] : post.Values) {
+    const QString &column = name; // clang before 16 cannot capture a structured binding
+    const bool known = std::any_of(resource.Columns.begin(), resource.Columns.end(),
+                                   [&](const TServerColumn &c) { return c.Name == column; });
+    if (known) {
+      names << name;
+      values.push_back(value);
+    }
+  }
+  QSqlQuery q(db);
+  QString sql;
+  switch (post.Action) {
+  case TPostAction::Insert: {
+    QStringList marks;
+    for (qsizetype i = 0; i < names.size(); ++i)
+      marks << QStringLiteral("?");
+    sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(resource.TableName)
+                          : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                .arg(resource.TableName, names.join(u','), marks.join(u','));
+    break;
+  }
+  case TPostAction::Modify: {
+    if (names.isEmpty())
+      return std::nullopt;
+    // Applied only where every changed column still holds what the client read, so that a
+    // change made meanwhile by someone else is never overwritten unseen.
+    values.push_back(post.Key);
+    sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
+              .arg(resource.TableName, names.join(QStringLiteral(" = ?, ")),
+                   StillAsRead(resource, originals, values));
+    break;
+  }
+  case TPostAction::Delete:
+    values = {post.Key};
+    sql = QStringLiteral("DELETE FROM %1 WHERE %2")
+              .arg(resource.TableName, StillAsRead(resource, originals, values));
+    break;
+  }
+  if (!q.prepare(sql))
+    ServerFailure(QStringLiteral("Cannot prepare a change: %1").arg(q.lastError().text()));
+  for (const QVariant &v : values)
+    q.addBindValue(v);
+  if (!q.exec()) {
+    const QString text = q.lastError().text();
+    if (text.contains(QLatin1String("constraint"), Qt::CaseInsensitive))
+      throw EHttpError(409, QStringLiteral("Conflict"),
+                       QStringLiteral("The change breaks a rule of the data"));
+    ServerFailure(QStringLiteral("A change failed: %1").arg(text));
+  }
+  return q;
+}
+
 } // namespace
 
 class TQvxServer::TImpl {
@@ -227,6 +287,7 @@ public:
     TPostRow Post;
     std::map<QString, QVariant> Originals;
     QVariant ClientKey; // a new row's key as the client numbered it
+    QVariant AheadKey;  // the key of a new row written ahead of the post's own transaction
   };
   // Converts and checks the rows without the database, before the write lock is taken.
   std::vector<TPreparedRow> PrepareRows(const TPostResource &resource, const TFDTable &table,
@@ -234,6 +295,16 @@ public:
                                         const QString &token, const QString &database);
   void ApplyRows(const TPostResource &resource, std::vector<TPreparedRow> &rows, TPostContext &ctx,
                  const QString &token, const QString &database);
+  // The file's write lock for a request that may take it several times: it waits WriteWait at most
+  // in all (`waited` so far), else 503.
+  std::unique_lock<TWriteLock> TakeWriteLock(const QString &database,
+                                             std::chrono::steady_clock::duration &waited);
+  // Writes the new rows of a resource with a PendingTable, each in a transaction of its own, listed
+  // there; RemoveWrittenAhead takes them out again when the post is refused after all.
+  void WriteAhead(const TPostResource &resource, std::vector<TPreparedRow> &rows, TPostContext &ctx,
+                  const QString &database, std::chrono::steady_clock::duration &waited);
+  void RemoveWrittenAhead(const TPostResource &resource, const std::vector<TPreparedRow> &rows,
+                          const QString &database) noexcept;
 };
 
 void TQvxServer::TImpl::Routes()
@@ -578,19 +649,23 @@ void TQvxServer::TImpl::Post(const QString &path, const httplib::Request &req, h
   ctx.CheckBy = std::chrono::steady_clock::now() + PostCheckTime;
   std::vector<TPreparedRow> prepared = PrepareRows(*resource, *table, rows, ctx, token, database);
 
-  std::unique_lock lock(Dbs.WriteLock(database), std::defer_lock);
-  if (!lock.try_lock_for(WriteWait))
-    throw EHttpError(503, QStringLiteral("Service Unavailable"),
-                     QStringLiteral("The server is busy; try again shortly"));
-  ctx.Db = Dbs.Connection(database);
-  if (!ctx.Db.transaction())
-    ServerFailure(QStringLiteral("Cannot start a transaction: %1").arg(ctx.Db.lastError().text()));
+  std::chrono::steady_clock::duration waited{};
   try {
-    ApplyRows(*resource, prepared, ctx, token, database);
-    if (!Dbs.CommitCheckpointingLater(ctx.Db, database))
-      ServerFailure(QStringLiteral("Cannot commit: %1").arg(ctx.Db.lastError().text()));
+    WriteAhead(*resource, prepared, ctx, database, waited);
+    const std::unique_lock lock = TakeWriteLock(database, waited);
+    ctx.Db = Dbs.Connection(database);
+    if (!ctx.Db.transaction())
+      ServerFailure(QStringLiteral("Cannot start a transaction: %1").arg(ctx.Db.lastError().text()));
+    try {
+      ApplyRows(*resource, prepared, ctx, token, database);
+      if (!Dbs.CommitCheckpointingLater(ctx.Db, database))
+        ServerFailure(QStringLiteral("Cannot commit: %1").arg(ctx.Db.lastError().text()));
+    } catch (...) {
+      ctx.Db.rollback();
+      throw;
+    }
   } catch (...) {
-    ctx.Db.rollback();
+    RemoveWrittenAhead(*resource, prepared, database); // the lock is given back by now
     throw;
   }
   Cache.Changed(database);
@@ -700,7 +775,7 @@ TQvxServer::TImpl::PrepareRows(const TPostResource &resource, const TFDTable &ta
     if (resource.Check)
       resource.Check(ctx, post);
     const QVariant clientKey = post.Action == TPostAction::Insert ? key : QVariant();
-    prepared.push_back(TPreparedRow{std::move(post), std::move(originals), clientKey});
+    prepared.push_back(TPreparedRow{std::move(post), std::move(originals), clientKey, QVariant()});
   }
   return prepared;
 }
@@ -710,63 +785,26 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, std::vector<TPr
 {
   std::vector<std::pair<qint64, qint64>> newKeys; // temporary, real
   for (TPreparedRow &prepared : rows) {
+    if (!prepared.AheadKey.isNull()) {
+      // Written ahead: it becomes part of the data with this transaction.
+      QSqlQuery q(ctx.Db);
+      q.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(resource.PendingTable, resource.KeyColumn));
+      q.addBindValue(prepared.AheadKey);
+      if (!q.exec() || q.numRowsAffected() != 1)
+        ServerFailure(QStringLiteral("A row written ahead is not pending: %1").arg(q.lastError().text()));
+      if (resource.ServerKey && !prepared.ClientKey.isNull())
+        newKeys.emplace_back(prepared.ClientKey.toLongLong(), prepared.AheadKey.toLongLong());
+      continue;
+    }
     TPostRow &post = prepared.Post;
     const std::map<QString, QVariant> &originals = prepared.Originals;
     if (resource.BeforeApply)
       resource.BeforeApply(ctx, post);
 
-    // Column names come from the resource table only; every value is bound.
-    QStringList names;
-    std::vector<QVariant> values;
-    for (const auto &[name, value] : post.Values) {
-      const QString &column = name; // clang before 16 cannot capture a structured binding
-      const bool known = std::any_of(resource.Columns.begin(), resource.Columns.end(),
-                                     [&](const TServerColumn &c) { return c.Name == column; });
-      if (known) {
-        names << name;
-        values.push_back(value);
-      }
-    }
-    QSqlQuery q(ctx.Db);
-    QString sql;
-    switch (post.Action) {
-    case TPostAction::Insert: {
-      QStringList marks;
-      for (qsizetype i = 0; i < names.size(); ++i)
-        marks << QStringLiteral("?");
-      sql = names.isEmpty() ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(resource.TableName)
-                            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                  .arg(resource.TableName, names.join(u','), marks.join(u','));
-      break;
-    }
-    case TPostAction::Modify: {
-      if (names.isEmpty())
-        continue;
-      // Applied only where every changed column still holds what the client read, so that a
-      // change made meanwhile by someone else is never overwritten unseen.
-      values.push_back(post.Key);
-      sql = QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3")
-                .arg(resource.TableName, names.join(QStringLiteral(" = ?, ")),
-                     StillAsRead(resource, originals, values));
-      break;
-    }
-    case TPostAction::Delete:
-      values = {post.Key};
-      sql = QStringLiteral("DELETE FROM %1 WHERE %2")
-                .arg(resource.TableName, StillAsRead(resource, originals, values));
-      break;
-    }
-    if (!q.prepare(sql))
-      ServerFailure(QStringLiteral("Cannot prepare a change: %1").arg(q.lastError().text()));
-    for (const QVariant &v : values)
-      q.addBindValue(v);
-    if (!q.exec()) {
-      const QString text = q.lastError().text();
-      if (text.contains(QLatin1String("constraint"), Qt::CaseInsensitive))
-        throw EHttpError(409, QStringLiteral("Conflict"),
-                         QStringLiteral("The change breaks a rule of the data"));
-      ServerFailure(QStringLiteral("A change failed: %1").arg(text));
-    }
+    const std::optional<QSqlQuery> written = ExecuteRow(resource, post, originals, ctx.Db);
+    if (!written)
+      continue;
+    const QSqlQuery &q = *written;
     if (post.Action != TPostAction::Insert && q.numRowsAffected() == 0 && !originals.empty() &&
         RecordExists(ctx.Db, resource, post.Key)) {
       QStringList changed;
@@ -791,6 +829,99 @@ void TQvxServer::TImpl::ApplyRows(const TPostResource &resource, std::vector<TPr
   }
   for (const auto &[temporary, real] : newKeys)
     Sessions.RememberKey(token, database, temporary, real);
+}
+
+std::unique_lock<TWriteLock> TQvxServer::TImpl::TakeWriteLock(const QString &database,
+                                                              std::chrono::steady_clock::duration &waited)
+{
+  const auto asked = std::chrono::steady_clock::now();
+  std::unique_lock lock(Dbs.WriteLock(database), std::defer_lock);
+  const bool taken = waited < WriteWait && lock.try_lock_for(WriteWait - waited);
+  waited += std::chrono::steady_clock::now() - asked;
+  if (!taken)
+    throw EHttpError(503, QStringLiteral("Service Unavailable"),
+                     QStringLiteral("The server is busy; try again shortly"));
+  return lock;
+}
+
+void TQvxServer::TImpl::WriteAhead(const TPostResource &resource, std::vector<TPreparedRow> &rows,
+                                   TPostContext &ctx, const QString &database,
+                                   std::chrono::steady_clock::duration &waited)
+{
+  if (resource.PendingTable.isEmpty())
+    return;
+  for (TPreparedRow &row : rows) {
+    if (row.Post.Action != TPostAction::Insert)
+      continue;
+    // The lock is asked for again for each row: a punch that came meanwhile goes first.
+    const std::unique_lock lock = TakeWriteLock(database, waited);
+    ctx.Db = Dbs.Connection(database);
+    if (!ctx.Db.transaction())
+      ServerFailure(QStringLiteral("Cannot start a transaction: %1").arg(ctx.Db.lastError().text()));
+    try {
+      if (resource.BeforeApply)
+        resource.BeforeApply(ctx, row.Post);
+      const QVariant key = ExecuteRow(resource, row.Post, row.Originals, ctx.Db)->lastInsertId();
+      QSqlQuery pending(ctx.Db);
+      pending.prepare(
+          QStringLiteral("INSERT INTO %1 (%2) VALUES (?)").arg(resource.PendingTable, resource.KeyColumn));
+      pending.addBindValue(key);
+      if (!key.isValid() || !pending.exec())
+        ServerFailure(QStringLiteral("Cannot list a row written ahead: %1").arg(pending.lastError().text()));
+      if (!Dbs.CommitCheckpointingLater(ctx.Db, database))
+        ServerFailure(QStringLiteral("Cannot commit: %1").arg(ctx.Db.lastError().text()));
+      row.AheadKey = key;
+    } catch (...) {
+      ctx.Db.rollback();
+      throw;
+    }
+    row.Post.Values.clear(); // its bytes are in the file now
+  }
+}
+
+void TQvxServer::TImpl::RemoveWrittenAhead(const TPostResource &resource,
+                                           const std::vector<TPreparedRow> &rows,
+                                           const QString &database) noexcept
+{
+  std::vector<QVariant> keys;
+  for (const TPreparedRow &row : rows)
+    if (!row.AheadKey.isNull())
+      keys.push_back(row.AheadKey);
+  if (keys.empty())
+    return;
+  // When this fails (a full disk), the rows stay listed, which no reader shows, until the next start.
+  try {
+    std::unique_lock lock(Dbs.WriteLock(database), std::defer_lock);
+    if (!lock.try_lock_for(WriteWait)) {
+      Log(QStringLiteral("Rows of a refused post stay pending: the write lock is busy"));
+      return;
+    }
+    QSqlDatabase db = Dbs.Connection(database);
+    if (!db.transaction()) {
+      Log(QStringLiteral("Rows of a refused post stay pending: %1").arg(db.lastError().text()));
+      return;
+    }
+    QSqlQuery row(db), pending(db);
+    row.prepare(QStringLiteral("DELETE FROM %1 WHERE %2 = ? AND %2 IN (SELECT %2 FROM %3)")
+                    .arg(resource.TableName, resource.KeyColumn, resource.PendingTable));
+    pending.prepare(
+        QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(resource.PendingTable, resource.KeyColumn));
+    bool removed = true;
+    for (const QVariant &key : keys) {
+      row.bindValue(0, key);
+      pending.bindValue(0, key);
+      removed = removed && row.exec() && pending.exec();
+    }
+    if (!removed || !Dbs.CommitCheckpointingLater(db, database)) {
+      Log(QStringLiteral("Rows of a refused post stay pending: %1")
+              .arg(row.lastError().isValid()       ? row.lastError().text()
+                   : pending.lastError().isValid() ? pending.lastError().text()
+                                                   : db.lastError().text()));
+      db.rollback();
+    }
+  } catch (const std::exception &e) {
+    Log(QStringLiteral("Rows of a refused post stay pending: %1").arg(QString::fromUtf8(e.what())));
+  }
 }
 
 TQvxServer::TQvxServer(TServerOptions options) : F(std::make_unique<TImpl>(std::move(options))) {}

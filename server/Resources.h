@@ -129,6 +129,11 @@ struct TPostResource {
   // answers: the rows the client changed are the items it answered).
   bool AppendRows = false;
   std::vector<TServerColumn> Columns; // the key and the writable columns
+  // When set, each new row is written ahead, in a transaction of its own, with its key in this table
+  // (one column, named as KeyColumn) until the post's own transaction takes it out of there; so a
+  // large post holds the write lock a row at a time. Whatever reads the table leaves out the rows
+  // listed there; the server's start removes the rows a post that never finished left.
+  QString PendingTable;
   // Checks a row's values without the database, before the write lock is taken (a picture is
   // decoded here); throws EHttpError to refuse the whole post.
   std::function<void(const TPostContext &, TPostRow &)> Check;

@@ -192,13 +192,14 @@ const TSchemaSteps &CompanySteps()
 {
   static const TSchemaSteps steps = {{std::begin(CompanySchema), std::end(CompanySchema)},
                                      {std::begin(CaptureSchema), std::end(CaptureSchema)},
-                                     Inspections::SchemaStep()};
+                                     Inspections::SchemaStep(),
+                                     Inspections::PendingSchemaStep()};
   return steps;
 }
 
 const TSchemaSteps &UsersSteps()
 {
-  static const TSchemaSteps steps = {{std::begin(UsersSchema), std::end(UsersSchema)}, {}, {}};
+  static const TSchemaSteps steps = {{std::begin(UsersSchema), std::end(UsersSchema)}, {}, {}, {}};
   return steps;
 }
 
@@ -246,9 +247,9 @@ bool TServerDatabases::IsCompanyDatabase(const QString &name)
 
 TServerDatabases::TServerDatabases(QString dataDir) : FDataDir(std::move(dataDir)), FSerial(NextSerial++)
 {
-  FWriteLocks[UsersDatabase] = std::make_unique<std::timed_mutex>();
+  FWriteLocks[UsersDatabase] = std::make_unique<TWriteLock>();
   for (const QString &name : CompanyDatabases())
-    FWriteLocks[name] = std::make_unique<std::timed_mutex>();
+    FWriteLocks[name] = std::make_unique<TWriteLock>();
 }
 
 TServerDatabases::~TServerDatabases()
@@ -294,13 +295,17 @@ void TServerDatabases::Checkpoints()
     // A failure loses nothing: the log keeps the pages and a later checkpoint copies them.
     try {
       QSqlQuery q(Connection(name));
-      if (!q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)")))
+      const bool ok = q.exec(QStringLiteral("PRAGMA wal_checkpoint(PASSIVE)"));
+      if (!ok)
         std::fprintf(stderr, "qvx-server: checkpoint of %s failed: %s\n", qPrintable(name),
                      qPrintable(q.lastError().text()));
     } catch (const std::exception &e) {
       std::fprintf(stderr, "qvx-server: checkpoint of %s failed: %s\n", qPrintable(name), e.what());
     }
     lock.lock();
+    // Each checkpoint syncs the files, and a commit that comes meanwhile can wait for the sync: one
+    // a second at most, however many commits there were.
+    FCheckpointWanted.wait_for(lock, std::chrono::seconds(1), [this] { return FStopping; });
   }
 }
 
@@ -343,6 +348,7 @@ void TServerDatabases::Prepare(bool demo, int passwordIterations, const QDateTim
       else if (version == 1 && demo)
         DemoSeed::SeedCapture(db, i); // demo data of a file from before the capture tables
       DoorShop::EnsureTables(db, demo, today);
+      Inspections::RemoveUnfinishedPosts(db);
       db.close();
     }
     users.close();
@@ -406,7 +412,34 @@ QSqlQuery &TServerDatabases::Prepared(const QString &name, const QString &sql)
   return *statement;
 }
 
-std::timed_mutex &TServerDatabases::WriteLock(const QString &name)
+bool TWriteLock::try_lock_until(std::chrono::steady_clock::time_point until)
+{
+  std::unique_lock lock(FLock);
+  if (!FHeld && FQueue.empty()) {
+    FHeld = true;
+    return true;
+  }
+  const uint64_t ticket = FNext++;
+  FQueue.push_back(ticket);
+  const bool turn = FFree.wait_until(lock, until, [&] { return !FHeld && FQueue.front() == ticket; });
+  FQueue.erase(std::find(FQueue.begin(), FQueue.end(), ticket));
+  if (turn)
+    FHeld = true;
+  else
+    FFree.notify_all(); // the next in line may be free to go now
+  return turn;
+}
+
+void TWriteLock::unlock()
+{
+  {
+    std::lock_guard lock(FLock);
+    FHeld = false;
+  }
+  FFree.notify_all();
+}
+
+TWriteLock &TServerDatabases::WriteLock(const QString &name)
 {
   return *FWriteLocks.at(name);
 }

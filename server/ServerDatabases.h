@@ -6,12 +6,36 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <condition_variable>
+#include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
+
+// A file's write lock, taken in the order it was asked for: a post that writes its pictures one
+// transaction after the other lets a punch that waits in between go first, where a plain mutex
+// would let the post take it again at once. Lockable and TimedLockable.
+class TWriteLock {
+public:
+  void lock() { try_lock_until(std::chrono::steady_clock::time_point::max()); }
+  bool try_lock_for(std::chrono::steady_clock::duration wait)
+  {
+    return try_lock_until(std::chrono::steady_clock::now() + wait);
+  }
+  bool try_lock_until(std::chrono::steady_clock::time_point until);
+  void unlock();
+
+private:
+  std::mutex FLock;
+  std::condition_variable FFree;
+  bool FHeld = false;
+  std::deque<uint64_t> FQueue; // the waiting, first come first
+  uint64_t FNext = 0;
+};
 
 // The server's SQLite files in its data folder: one per company database of the allow-list and one
 // for the application server's own users. A request names a company database; the file is found
@@ -22,7 +46,7 @@
 // lock, so transactions never wait on each other inside SQLite.
 class TServerDatabases {
 public:
-  static constexpr int SchemaVersion = 3;
+  static constexpr int SchemaVersion = 4;
   static const QString UsersDatabase; // the key of the users' file
 
   static const QStringList &CompanyDatabases();
@@ -48,7 +72,7 @@ public:
   QSqlDatabase Connection(const QString &name);
   // The calling thread's prepared statement for `sql`, prepared on first use.
   QSqlQuery &Prepared(const QString &name, const QString &sql);
-  std::timed_mutex &WriteLock(const QString &name);
+  TWriteLock &WriteLock(const QString &name);
   // Commits the calling thread's transaction on a file without the checkpoint that SQLite would run
   // inside the commit once the log is long (copying every page written into the file and syncing
   // it: about a quarter of a second after a post of ten pictures); a thread of its own runs it right
@@ -60,7 +84,7 @@ public:
 private:
   QString FDataDir;
   quint64 FSerial;
-  std::map<QString, std::unique_ptr<std::timed_mutex>> FWriteLocks;
+  std::map<QString, std::unique_ptr<TWriteLock>> FWriteLocks;
 
   void Checkpoints();
   std::mutex FCheckpointLock;

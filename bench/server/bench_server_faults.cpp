@@ -176,16 +176,18 @@ std::string Login(int port)
       .toStdString();
 }
 
-httplib::Params DayParams()
+httplib::Params DayParams(int daysBack = 0)
 {
-  const std::string today = QDate::currentDate().toString(QStringLiteral("MM/dd/yyyy")).toStdString();
-  return {{"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"}, {"START_DATE", today}, {"END_DATE", today}};
+  const std::string day =
+      QDate::currentDate().addDays(-daysBack).toString(QStringLiteral("MM/dd/yyyy")).toStdString();
+  return {{"Database", "CV_CORVETH"}, {"DEPARTMENT_ID", "10"}, {"START_DATE", day}, {"END_DATE", day}};
 }
 
-// Today's time records into `table`; false when the load fails or holds none.
+// Yesterday's time records into `table` (today's may not have begun yet, early in the morning);
+// false when the load fails or holds none.
 bool LoadDay(httplib::Client &client, const httplib::Headers &headers, TFDTable &table)
 {
-  const httplib::Result r = client.Get(Base + "TimeClock/GetTimeClock", DayParams(), headers);
+  const httplib::Result r = client.Get(Base + "TimeClock/GetTimeClock", DayParams(1), headers);
   if (!r || r->status != 200)
     return false;
   TFDDocument doc = FDJsonRead(QByteArray::fromStdString(r->body));
@@ -718,7 +720,7 @@ void TrickleBesideSenders(TTestServer &server, const std::string &token, const s
          t.Served == 4 && stored == 16, "all four answered 200 and stored");
 }
 
-// A clerk punching (a change of today's first record, read before) over and over while `work` runs;
+// A clerk punching (a change of yesterday's first record, read before) over and over while `work` runs;
 // the punches' latencies go to `t`.
 void PunchWhile(int port, const std::string &token, TTally &t, const std::function<void()> &work)
 {
@@ -727,6 +729,8 @@ void PunchWhile(int port, const std::string &token, TTally &t, const std::functi
     const httplib::Headers headers = {{"X-Embarcadero-Session-Token", token}};
     httplib::Client client("127.0.0.1", port);
     client.set_keep_alive(true);
+    // As the app's client sends: without it a post's body waits for the ack of its head (40 ms).
+    client.set_tcp_nodelay(true);
     client.set_read_timeout(30, 0);
     qint64 serial = 0;
     while (!done) {

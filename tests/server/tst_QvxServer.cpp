@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -329,6 +330,7 @@ private slots:
   void httpConformance();
   void picturesNeverStopThePunches_data();
   void picturesNeverStopThePunches();
+  void picturePostsAreWholeOrNothing();
   void lostUpdates_data();
   void lostUpdates();
   void slowClientsHoldNoService();
@@ -709,9 +711,10 @@ void tst_QvxServer::olderFilesGainTheCaptureTables()
     QSqlDatabase::removeDatabase(QStringLiteral("older"));
     return value;
   };
-  for (const char *table : {"SALES_ORDERS", "WORK_ORDERS", "PURCHASE_ORDERS", "FIXED_ASSETS", "FA_SERIALIZED",
-                            "FA_ATTACHMENTS", "ENG_JOBS", "QVX_ATTACHMENTS", "SO_SITE_HAZARD_HDR",
-                            "SITE_HAZARD_CNTL", "SITE_HAZARD_ANSWERS", "ATTACHMENTS"})
+  for (const char *table :
+       {"SALES_ORDERS", "WORK_ORDERS", "PURCHASE_ORDERS", "FIXED_ASSETS", "FA_SERIALIZED", "FA_ATTACHMENTS",
+        "ENG_JOBS", "QVX_ATTACHMENTS", "SO_SITE_HAZARD_HDR", "SITE_HAZARD_CNTL", "SITE_HAZARD_ANSWERS",
+        "ATTACHMENTS", "PICTURES_BEING_POSTED"})
     query(QStringLiteral("DROP TABLE %1").arg(QLatin1String(table)));
   query(QStringLiteral("PRAGMA user_version = 1"));
   QCOMPARE(query(QStringLiteral("PRAGMA user_version")).toInt(), 1);
@@ -1705,6 +1708,88 @@ void tst_QvxServer::picturesNeverStopThePunches()
              posted.Body);
     QCOMPARE(stored(), before);
   }
+}
+
+// A post's pictures are written one transaction at a time ahead of the post's own: one refused
+// after that, and one the server never finished (it stopped), leave no picture behind.
+void tst_QvxServer::picturePostsAreWholeOrNothing()
+{
+  auto column = [](const char *name, const char *type) {
+    TFDColumn c;
+    c.Name = QLatin1String(name);
+    c.DataType = QLatin1String(type);
+    return c;
+  };
+  TFDTable pictures;
+  pictures.Name = QStringLiteral("FDMTAttachments");
+  pictures.Columns = {column("ATTACHMENT_ID", "Int32"), column("REC_TYPE", "WideString"),
+                      column("DOCUMENT_ID", "Int32"), column("BITMAP", "Blob")};
+  const QByteArray picture = PngOf(NoisyPicture(QSize(64, 48)));
+  std::vector<TFDRow> rows;
+  for (int i = 0; i < 2; ++i) {
+    TFDRow row;
+    row.RowID = i;
+    row.RowState = TFDRowState::Inserted;
+    row.HasCurrent = true;
+    row.Current = {qint64(-1 - i), QStringLiteral("S-"), qint64(1001), picture};
+    rows.push_back(std::move(row));
+  }
+  // A stored picture changed: refused only once the new ones are written.
+  TFDRow changed;
+  changed.RowID = 2;
+  changed.RowState = TFDRowState::Modified;
+  changed.HasOriginal = changed.HasCurrent = true;
+  changed.Original = {qint64(1), QStringLiteral("S-"), qint64(1001), picture};
+  changed.Current = {qint64(1), QStringLiteral("S-"), qint64(1002), picture};
+  rows.push_back(changed);
+
+  auto count = [this] {
+    QSqlQuery q(Db(Corveth));
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM ATTACHMENTS")) && q.next() ? q.value(0).toInt() : -1;
+  };
+  const int storedBefore = count();
+  const QString before = Dump(QStringLiteral("ATTACHMENTS"));
+  const TAnswer refused = Post("Capture/PostAttachments", Corveth, Delta(pictures, rows), FAdmin);
+  QCOMPARE(refused.Status, 403);
+  QCOMPARE(Dump(QStringLiteral("ATTACHMENTS")), before);
+  QCOMPARE(Dump(QStringLiteral("PICTURES_BEING_POSTED")), QString());
+  // Sent alone, the two are stored and none stays pending.
+  rows.pop_back();
+  QCOMPARE(Post("Capture/PostAttachments", Corveth, Delta(pictures, rows), FAdmin).Status, 200);
+  QCOMPARE(Dump(QStringLiteral("PICTURES_BEING_POSTED")), QString());
+  QCOMPARE(count(), storedBefore + 2);
+
+  // A server stopped between a post's pictures and its own transaction: the next start removes them.
+  QTemporaryDir dir;
+  {
+    TQvxServer server(DemoOptions(dir));
+    server.Start();
+  }
+  const QString connection = QStringLiteral("unfinished-post");
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+    db.setDatabaseName(
+        QDir(dir.filePath(QStringLiteral("data"))).filePath(Corveth + QStringLiteral(".sqlite")));
+    QVERIFY(db.open());
+    QSqlQuery q(db);
+    for (const char *statement : {"INSERT INTO ATTACHMENTS (ATTACHMENT_ID, REC_TYPE, DOCUMENT_ID, BITMAP) "
+                                  "VALUES (900, 'F-', 4001, x'00')",
+                                  "INSERT INTO ATTACHMENTS (ATTACHMENT_ID, REC_TYPE, DOCUMENT_ID, BITMAP) "
+                                  "VALUES (901, 'F-', 4001, x'01')",
+                                  "INSERT INTO PICTURES_BEING_POSTED (ATTACHMENT_ID) VALUES (900)"})
+      QVERIFY2(q.exec(QLatin1String(statement)), qPrintable(q.lastError().text()));
+    {
+      TQvxServer server(DemoOptions(dir));
+      server.Start();
+    }
+    QVERIFY(q.exec(QStringLiteral(
+                "SELECT group_concat(ATTACHMENT_ID) FROM ATTACHMENTS WHERE ATTACHMENT_ID >= 900")) &&
+            q.next());
+    QCOMPARE(q.value(0).toString(), QStringLiteral("901"));
+    QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM PICTURES_BEING_POSTED")) && q.next());
+    QCOMPARE(q.value(0).toInt(), 0);
+  }
+  QSqlDatabase::removeDatabase(connection);
 }
 
 void tst_QvxServer::lostUpdates_data()
