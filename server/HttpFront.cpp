@@ -39,6 +39,9 @@ constexpr uint64_t ListenerId = 0;
 constexpr uint64_t WakeId = 1;
 // The largest answer body a worker keeps for its next answer (a day of a department is a few MB).
 constexpr size_t KeptBodyBytes = 8 * 1024 * 1024;
+
+// Whether the handler running on this worker holds the room of a large answer (ReserveAnswerRoom).
+thread_local bool HoldsAnswerRoom = false;
 // A closing connection waits this long for more of what the peer sends, and no longer than the
 // bound in all.
 constexpr auto LingerQuiet = 2000ms;
@@ -1065,6 +1068,8 @@ void THttpFront::TLoop::Work(bool large)
     // Counted from here on, so that a large answer being made waits for this one too.
     size_t counted = out.Head.size() + out.Body.size();
     AnswersWaiting += counted;
+    if (std::exchange(HoldsAnswerRoom, false))
+      Front.FBuildingLarge.unlock();
     // A client that reads at a normal pace gets the whole answer from here; a slow one holds the
     // worker only briefly before the event thread takes over.
     const auto patience = Clock::now() + 100ms;
@@ -1196,14 +1201,21 @@ void THttpFront::Stop()
   }
 }
 
-bool THttpFront::WaitForAnswerRoom(std::chrono::milliseconds within) const
+bool THttpFront::ReserveAnswerRoom(std::chrono::milliseconds within) const
 {
+  if (HoldsAnswerRoom)
+    return true;
   const auto until = Clock::now() + within;
+  if (!FBuildingLarge.try_lock_until(until))
+    return false;
   while (FLoop && FLoop->AnswersWaiting.load() > FLimits.WaitingAnswers) {
-    if (Clock::now() >= until)
+    if (Clock::now() >= until) {
+      FBuildingLarge.unlock();
       return false;
+    }
     std::this_thread::sleep_for(20ms);
   }
+  HoldsAnswerRoom = true;
   return true;
 }
 

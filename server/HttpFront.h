@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <regex>
 #include <semaphore>
@@ -68,9 +69,12 @@ public:
   // Stops accepting, closes idle connections, finishes the requests already read and ends.
   void Stop();
 
-  // Waits up to `within` while the answers waiting for slow readers hold more than the limits'
-  // WaitingAnswers; false when they still do. A handler about to build a large answer asks first.
-  bool WaitForAnswerRoom(std::chrono::milliseconds within) const;
+  // A handler about to build a large answer asks first, on its worker: it waits up to `within` until
+  // no other such answer is being built or not yet counted, and the answers waiting for slow readers
+  // hold no more than the limits' WaitingAnswers. The answer then holds the room from here until
+  // its worker counts it with its size among those waiting, so answers count from the start of
+  // their build. False when there is no room yet.
+  bool ReserveAnswerRoom(std::chrono::milliseconds within) const;
 
 private:
   // What a worker does with a complete request: inflates its body and runs its route.
@@ -96,5 +100,6 @@ private:
   Logger FLogger;
   int FListener = -1;
   mutable std::counting_semaphore<> FInflating{4};
+  mutable std::timed_mutex FBuildingLarge; // held by the large answer being built, until it is counted
   std::unique_ptr<TLoop> FLoop;
 };

@@ -254,7 +254,6 @@ public:
   // The cost of checking a password of an unknown user: that of the stored hashes.
   std::atomic<int> DummyIterations;
   TSmsService Sms{Options.Sms, Options.Clock};
-  std::binary_semaphore BuildingLarge{1}; // a load answer of more than LargeRows rows being built
   static constexpr size_t LargeRows = 5000;
   static constexpr qsizetype LargeAnswer = 8 * 1024 * 1024;
   // The longest a post's rows may take to check (its pictures decoded), and the longest a request
@@ -575,25 +574,13 @@ QByteArray TQvxServer::TImpl::Query(const TLoadResource &resource, const QString
   table.SourceID = 1;
   table.Columns = resource.WireColumns;
   const size_t columns = resource.Columns.size();
-  // An answer is built in memory several times its size: one large answer at a time bounds the
-  // server's memory however many clients ask for a large range at once; small ones never wait.
-  struct TLargeGuard {
-    std::binary_semaphore *Semaphore = nullptr;
-    ~TLargeGuard()
-    {
-      if (Semaphore)
-        Semaphore->release();
-    }
-  } large;
+  // An answer is built in memory several times its size: one large answer at a time, and none while
+  // answers not yet taken by slow readers hold their bound, bounds the server's memory however many
+  // clients ask for a large range at once; small ones never wait.
   while (q.next()) {
-    if (table.Rows.size() == LargeRows) {
-      BuildingLarge.acquire();
-      large.Semaphore = &BuildingLarge;
-      // Answers not yet taken by slow readers bound the memory of those being made.
-      if (!Http.WaitForAnswerRoom(std::chrono::seconds(15)))
-        throw EHttpError(503, QStringLiteral("Service Unavailable"),
-                         QStringLiteral("The server is busy; try again shortly"));
-    }
+    if (table.Rows.size() == LargeRows && !Http.ReserveAnswerRoom(std::chrono::seconds(15)))
+      throw EHttpError(503, QStringLiteral("Service Unavailable"),
+                       QStringLiteral("The server is busy; try again shortly"));
     TFDRow &row = table.Rows.emplace_back();
     row.RowID = int(table.Rows.size()) - 1;
     row.HasOriginal = true;
