@@ -403,6 +403,7 @@ private:
     size_t WindowBytes = 0;      // of the body, received in the current window of its minimum rate
     size_t BodyBytes = 0;        // of the body, received so far
     bool Waiting = false;        // for its share of the body budget, not read meanwhile
+    Clock::time_point WaitEnd;   // of a body waiting for the budget since its last byte; empty else
     bool Close = false;          // after the answer being written
     Clock::time_point LingerEnd; // a closing connection reads what the peer still sends until then
     TAnswer Out;
@@ -726,6 +727,7 @@ void THttpFront::TLoop::Readable(TConnection &c)
     }
     c.In.append(buffer, size_t(n));
     if (body) {
+      c.WaitEnd = {};
       Budget += size_t(n);
       c.Reserved += size_t(n);
       c.BodyBytes += size_t(n);
@@ -872,6 +874,7 @@ void THttpFront::TLoop::Release(TConnection &c)
   if (Finisher == c.Id)
     Finisher = 0;
   c.Waiting = false;
+  c.WaitEnd = {};
   const bool freed = c.Reserved > 0;
   Budget -= c.Reserved;
   c.Reserved = 0;
@@ -901,6 +904,9 @@ void THttpFront::TLoop::Wait(TConnection &c)
     c.Waiting = true;
     BudgetWaits.push_back(c.Id);
   }
+  // As long as a complete request may wait for a worker.
+  if (c.WaitEnd == Clock::time_point())
+    c.WaitEnd = Clock::now() + std::chrono::milliseconds(Limits.QueueMs);
   if (Finisher != 0)
     return;
   // The waiting body with the fewest bytes still to come reads on.
@@ -1020,11 +1026,13 @@ void THttpFront::TLoop::Expire()
   const auto now = Clock::now();
   std::vector<uint64_t> late;
   for (auto &[id, c] : Connections)
-    if (c->State != TState::Working && c->Deadline <= now && (!c->Waiting || Stopping))
+    if (c->State != TState::Working && (c->Waiting && !Stopping ? c->WaitEnd : c->Deadline) <= now)
       late.push_back(id);
   for (const uint64_t id : late) {
     TConnection &c = *Connections.at(id);
-    if ((c.State == TState::Header || c.State == TState::Body) && !Stopping)
+    if (c.Waiting && !Stopping)
+      Refuse(c, TRefusal{503, "The server is busy; try again shortly"});
+    else if ((c.State == TState::Header || c.State == TState::Body) && !Stopping)
       Refuse(c, TRefusal{408, "The request did not arrive in time"});
     else
       Close(id);

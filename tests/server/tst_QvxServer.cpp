@@ -18,6 +18,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -337,6 +338,7 @@ private slots:
   void bodiesKeepAMinimumRate_data();
   void bodiesKeepAMinimumRate();
   void bodiesTakeTheBudgetAsTheyArrive();
+  void aBodyWaitsForTheBudgetAsLongAsARequest();
   void stopDoesNotWaitForIdleConnections();
   void portInUseChangesNothing();
   void sessionsEndWhenIdle();
@@ -1974,6 +1976,36 @@ void tst_QvxServer::bodiesTakeTheBudgetAsTheyArrive()
     t.join();
   // Each body arrived whole and went on to the session check.
   QCOMPARE(statuses, std::vector<int>(3, 401));
+}
+
+// A body that waits for the budget without a byte read waits no longer than a complete request
+// waits for a worker, however long its minimum rate would let it stay.
+void tst_QvxServer::aBodyWaitsForTheBudgetAsLongAsARequest()
+{
+  QTemporaryDir dir;
+  TServerOptions options = DemoOptions(dir);
+  options.Http.BodyBudget = 100 * 1024;
+  options.Http.BodyWindowMs = 60000;
+  options.Http.QueueMs = 500;
+  TQvxServer server(options);
+  server.Start();
+  const QByteArray head =
+      "POST /RADServer11/EMSServer.dll/TimeClock/PostTimeClock?Database=CV_CORVETH HTTP/1.1\r\n"
+      "Content-Type: application/vnd.embarcadero.firedac+json\r\nContent-Length: ";
+  // More than the budget in all, and none of them ends: whoever does not fit waits.
+  std::vector<std::unique_ptr<TRawConnection>> bodies;
+  for (const auto &[length, sent] :
+       {std::pair{90000, 80000}, std::pair{60000, 40000}, std::pair{60000, 40000}}) {
+    bodies.push_back(std::make_unique<TRawConnection>(server.Port()));
+    QVERIFY(bodies.back()->Send(head + QByteArray::number(length) + "\r\n\r\n" + QByteArray(sent, 'x')));
+  }
+  std::vector<pollfd> fds;
+  for (const auto &c : bodies)
+    fds.push_back(pollfd{c->Fd(), POLLIN, 0});
+  QVERIFY2(::poll(fds.data(), nfds_t(fds.size()), 10000) > 0, "no waiting body was answered");
+  for (size_t i = 0; i < fds.size(); ++i)
+    if (fds[i].revents & POLLIN)
+      QCOMPARE(TRawConnection::StatusOf(bodies[i]->ReadHead()), 503);
 }
 
 void tst_QvxServer::stopDoesNotWaitForIdleConnections()
