@@ -15,6 +15,7 @@
 #include <QTcpServer>
 #include <QtTest>
 
+#include <optional>
 #include <thread>
 
 Q_DECLARE_METATYPE(TFault)
@@ -274,11 +275,26 @@ private slots:
   }
 
   // A body's limit is fixed when it starts: the limit plus the time the body takes at 16 KB a second.
-  // Against a server that never answers, 16 KB with a limit of 0.3 s ends at 1.3 s.
-  void bodyTimeIsPartOfTheLimit_data() { oneDeadlinePerAction_data(); }
+  // Against a server that never answers, 16 KB with a limit of 0.3 s ends at 1.3 s; inside an action
+  // whose deadline is nearer, at that deadline.
+  void bodyTimeIsPartOfTheLimit_data()
+  {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<int>("actionMs"); // 0: no action deadline
+    QTest::addColumn<QString>("within");
+    for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
+      QTest::addRow("%s", qPrintable(host)) << host << 0 << QStringLiteral("1.3");
+      QTest::addRow("%s, action of 0.8 s", qPrintable(host)) << host << 800 << QStringLiteral("0.8");
+    }
+  }
   void bodyTimeIsPartOfTheLimit()
   {
     QFETCH(QString, host);
+    QFETCH(int, actionMs);
+    QFETCH(QString, within);
+    std::optional<TActionDeadline> action;
+    if (actionMs > 0)
+      action.emplace(actionMs);
     TFaultProxy proxy(quint16(FServer.Port()));
     proxy.SetFault(TFault::NeverAnswer);
     THttpTransport transport;
@@ -294,12 +310,13 @@ private slots:
       transport.Execute(request);
       QFAIL("answered");
     } catch (const ENetworkError &error) {
-      QCOMPARE(error.Message(), QStringLiteral("No answer from the server at %1:%2 within 1.3 seconds")
+      QCOMPARE(error.Message(), QStringLiteral("No answer from the server at %1:%2 within %3 seconds")
                                     .arg(host)
-                                    .arg(proxy.Port()));
+                                    .arg(proxy.Port())
+                                    .arg(within));
       QVERIFY(error.MayHaveArrived());
     }
-    QVERIFY2(clock.elapsed() >= 1250, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY2(clock.elapsed() >= within.toDouble() * 1000 - 50, qPrintable(QString::number(clock.elapsed())));
   }
 
   // Only requests on a kept connection are spoiled; the first on each connection passes.

@@ -186,6 +186,14 @@ void TFaultProxy::SetFault(TFault fault, const QByteArray &methodAndPathPrefix, 
   FFault = fault;
   FPrefix = methodAndPathPrefix;
   FTimes = times;
+  FFrom = false;
+}
+
+void TFaultProxy::SetFaultFrom(TFault fault, const QByteArray &methodAndPathPrefix)
+{
+  SetFault(fault, methodAndPathPrefix, -1);
+  std::lock_guard guard(FLock);
+  FFrom = true;
 }
 
 TFault TFaultProxy::Take(const QByteArray &request, bool reused)
@@ -196,6 +204,8 @@ TFault TFaultProxy::Take(const QByteArray &request, bool reused)
     return TFault::None;
   if (FTimes > 0)
     --FTimes;
+  if (FFrom)
+    FPrefix.clear();
   ++FFaulted;
   return FFault;
 }

@@ -40,6 +40,9 @@ public:
   // Spoils the next `times` requests (-1: all) whose request line starts with `methodAndPathPrefix`
   // ("POST ", "POST /RADServer11/EMSServer.dll/TimeClock"; empty: every request); the others pass.
   void SetFault(TFault fault, const QByteArray &methodAndPathPrefix = {}, int times = -1);
+  // Spoils the first request that starts with `methodAndPathPrefix` and every request after it, of any
+  // kind: a server gone from that request on.
+  void SetFaultFrom(TFault fault, const QByteArray &methodAndPathPrefix);
   void SetDelayMs(int ms) { FDelayMs = ms; } // how long DelayPastLimit holds an answer (default 2 s)
   int Faulted() const { return FFaulted; }   // requests spoiled so far
   int Requests() const { return FRequests; } // requests read from clients so far, spoiled or not
@@ -62,6 +65,7 @@ private:
   TFault FFault = TFault::None;
   QByteArray FPrefix;
   int FTimes = 0;
+  bool FFrom = false; // once the prefix matched, every request
   std::thread FListener;
   std::list<std::thread> FServing; // under FLock
 };

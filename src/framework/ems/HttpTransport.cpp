@@ -338,7 +338,9 @@ constexpr qint64 MinimumUploadBytesPerSecond = 16 * 1024;
 THttpRequest Limited(const THttpRequest &given)
 {
   THttpRequest request = given;
-  qint64 ms = request.TimeoutMs;
+  // Whole seconds: a small body adds none.
+  qint64 ms = request.TimeoutMs + request.Body.size() / MinimumUploadBytesPerSecond * 1000;
+  // The action's deadline bounds the body's time too: the action ends within it as a whole.
   if (const std::optional<qint64> left = TActionDeadline::RemainingMs()) {
     if (*left <= 0)
       throw ENetworkError(QStringLiteral("The time for this action ran out before the request to %1 was sent")
@@ -346,7 +348,6 @@ THttpRequest Limited(const THttpRequest &given)
                           false);
     ms = std::min(ms, *left);
   }
-  ms += request.Body.size() / MinimumUploadBytesPerSecond * 1000; // whole seconds: a small body adds none
   request.TimeoutMs = int(std::min<qint64>(ms, std::numeric_limits<int>::max()));
   return request;
 }

@@ -84,9 +84,9 @@ private:
 // the main thread the window keeps painting meanwhile and nothing else runs (MainThreadWait), so
 // timers, scans and dialog answers cannot run in the middle of a load or a post. Every request ends in
 // exactly one result: a response or an ENetworkError with a text for the user. A request's time limit is
-// fixed when it starts: its TimeoutMs, cut to what is left of the action's deadline (TActionDeadline),
-// plus the time its body takes at 16 KB a second (whole seconds), so an upload that moves arrives and one
-// that trickles ends. A request that may have reached the server is never sent again. HTTP error statuses are
+// fixed when it starts: its TimeoutMs plus the time its body takes at 16 KB a second (whole seconds), so
+// an upload that moves arrives and one that trickles ends, cut to what is left of the action's deadline
+// (TActionDeadline). A request that may have reached the server is never sent again. HTTP error statuses are
 // responses, not errors, and redirects are not followed (the caller sees the 3xx). Only a request's own
 // Challenge answers a server's challenge; Qt may send the credentials it gave again on later requests of the
 // same transport to the same host, so a client with credentials of its own owns its transport.
