@@ -444,6 +444,9 @@ void THttpTransport::Start(const std::shared_ptr<TOperation> &operation)
 
   auto *deadline = new QTimer(reply);
   deadline->setSingleShot(true);
+  // A coarse timer may fire 5% early: the request would end before its limit, and the action's next
+  // request would go out with a few milliseconds left.
+  deadline->setTimerType(Qt::PreciseTimer);
   QObject::connect(deadline, &QTimer::timeout, reply, [reply, operation] {
     operation->TimedOut = true;
     reply->abort();
