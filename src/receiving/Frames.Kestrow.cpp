@@ -350,6 +350,9 @@ void TKestrowFrame::SetCameraActive(bool active)
 void TKestrowFrame::SetLongDescriptionVisible(bool visible)
 {
   dbgSiteHazards->setColumnHidden(TKestrowChecklistTab::ColLong, !visible);
+  // A wide window shows the long text in place of the short one: an asset's list, already on screen
+  // when this runs, would be left with no text column.
+  SetOrientation();
 }
 
 void TKestrowFrame::SetMileageBarVisible(bool visible)
@@ -358,7 +361,7 @@ void TKestrowFrame::SetMileageBarVisible(bool visible)
   // An asset without an inspection set up has nowhere on the server to keep a reading.
   const bool kept = !visible || FScan->HasChecklist();
   edOdometerReading->setEnabled(kept);
-  edOdometerReading->setPlaceholderText(kept ? QString() : QStringLiteral("No Inspection Set Up"));
+  edOdometerReading->setPlaceholderText(kept ? QString() : QStringLiteral("No Inspection"));
 }
 
 void TKestrowFrame::SetRecTypeVisible(bool visible)

@@ -47,6 +47,9 @@ int main(int argc, char **argv)
     qWarning("%s", qPrintable(error));
     return 1;
   }
+  // The host logs in without the login screen, which would hide the no-server screen.
+  if (host.FForm->FNoServerFrame)
+    host.FForm->FNoServerFrame->Hide(0);
   TKestrowFrame *frame = host.FFrame;
   const QString &view = args[3];
   Session().SetSiteHazardInfo(true);

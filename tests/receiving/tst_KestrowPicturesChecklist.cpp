@@ -93,6 +93,8 @@ private slots:
   void documentConfirmationAndItsReset();
   void orientation_data();
   void orientation();
+  void assetScannedInItsWindow_data();
+  void assetScannedInItsWindow();
   void testHooks();
 
 private:
@@ -579,6 +581,42 @@ void TestKestrowPicturesChecklist::orientation()
   F->tcKestrow->setCurrentWidget(F->tabPictures);
   QVERIFY(FHost->FForm->TopToolBar->isVisible());
   QVERIFY(F->ToolBar3->isVisible());
+}
+
+// An asset's list is on screen as the scan ends: whatever the window's shape, it has one text column,
+// and the odometer's hint of an asset without an inspection is read whole.
+void TestKestrowPicturesChecklist::assetScannedInItsWindow_data()
+{
+  QTest::addColumn<QSize>("window");
+  QTest::addColumn<QString>("code");
+  QTest::addColumn<bool>("portrait");
+  QTest::newRow("desktop, inspection list") << QSize(1280, 800) << "F-4001" << false;
+  QTest::newRow("desktop, no inspection") << QSize(1280, 800) << "F-4003" << false;
+  QTest::newRow("phone, inspection list") << QSize(360, 640) << "F-4001" << true;
+  QTest::newRow("phone, no inspection") << QSize(360, 640) << "F-4003" << true;
+}
+
+void TestKestrowPicturesChecklist::assetScannedInItsWindow()
+{
+  QFETCH(QSize, window);
+  QFETCH(QString, code);
+  QFETCH(bool, portrait);
+  FHost->FForm->resize(window);
+  QCOMPARE(FHost->FForm->size(), window);
+  Scan(code);
+  QCOMPARE(F->tcKestrow->currentWidget(), F->tabSiteHazards);
+  QTableView *grid = F->dbgSiteHazards;
+  const int text = portrait ? TKestrowChecklistTab::ColShort : TKestrowChecklistTab::ColLong;
+  QVERIFY(!grid->isColumnHidden(text));
+  QVERIFY(grid->isColumnHidden(portrait ? TKestrowChecklistTab::ColLong : TKestrowChecklistTab::ColShort));
+  QTRY_VERIFY(grid->horizontalHeader()->sectionSize(text) > grid->viewport()->width() / 2);
+  QLineEdit *odometer = F->edOdometerReading;
+  if (!odometer->isEnabled()) {
+    QVERIFY(!odometer->placeholderText().isEmpty());
+    // The edit's frame and text margins take a few pixels of each side.
+    QVERIFY2(odometer->fontMetrics().horizontalAdvance(odometer->placeholderText()) + 12 <= odometer->width(),
+             qPrintable(QStringLiteral("%1 px wide").arg(odometer->width())));
+  }
 }
 
 void TestKestrowPicturesChecklist::testHooks()
