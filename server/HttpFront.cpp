@@ -397,13 +397,15 @@ private:
     std::string In;
     size_t Scanned = 0; // bytes of In already searched for the end of the head
     std::unique_ptr<httplib::Request> Req;
-    long long Length = 0;        // of the body; -1 chunked
-    size_t BodyLimit = 0;        // of the request being read
-    size_t Reserved = 0;         // of the body budget: the body's bytes received so far
-    size_t WindowBytes = 0;      // of the body, received in the current window of its minimum rate
-    size_t BodyBytes = 0;        // of the body, received so far
-    bool Waiting = false;        // for its share of the body budget, not read meanwhile
-    Clock::time_point WaitEnd;   // of a body waiting for the budget since its last byte; empty else
+    long long Length = 0;   // of the body; -1 chunked
+    size_t BodyLimit = 0;   // of the request being read
+    size_t Reserved = 0;    // of the body budget: the body's bytes received so far
+    size_t WindowBytes = 0; // of the body, received in the current window of its minimum rate
+    size_t BodyBytes = 0;   // of the body, received so far
+    bool Waiting = false;   // for its share of the body budget, not read meanwhile
+    // Of a body waiting for the budget since its last byte; empty once a byte came (the one chosen to
+    // read on past the budget reads while still marked waiting).
+    Clock::time_point WaitEnd;
     bool Close = false;          // after the answer being written
     Clock::time_point LingerEnd; // a closing connection reads what the peer still sends until then
     TAnswer Out;
@@ -1026,7 +1028,9 @@ void THttpFront::TLoop::Expire()
   const auto now = Clock::now();
   std::vector<uint64_t> late;
   for (auto &[id, c] : Connections)
-    if (c->State != TState::Working && (c->Waiting && !Stopping ? c->WaitEnd : c->Deadline) <= now)
+    if (c->State != TState::Working &&
+        (c->Waiting && !Stopping ? c->WaitEnd != Clock::time_point() && c->WaitEnd <= now
+                                 : c->Deadline <= now))
       late.push_back(id);
   for (const uint64_t id : late) {
     TConnection &c = *Connections.at(id);
