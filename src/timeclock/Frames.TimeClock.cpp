@@ -7,10 +7,12 @@
 #include "capture/CaptureClientdm.h"
 #include "codec/SysUtils.h"
 #include "common/Global.h"
+#include "framework/Logging.h"
 #include "framework/data/DataSetModel.h"
 #include "framework/data/MemTable.h"
 #include "framework/device/InterfaceStyle.h"
 #include "framework/ems/BackendAuth.h"
+#include "framework/ems/HttpTransport.h"
 #include "framework/ui/FrameStand.h"
 #include "framework/ui/Shell.h"
 #include "framework/ui/Theme.h"
@@ -712,11 +714,13 @@ void TTimeClockFrame::RefreshData(TDateTime FromDate, TDateTime ToDate)
     // A failed post's text comes first: the reload's failure must not hide it.
     const QString finding =
         QStringLiteral("** An Error Occurred Finding Time Records! - ") + ExceptionMessage(e);
+    qCWarning(lcTimeClock) << "The time records were not reloaded:" << ExceptionMessage(e);
     if (FPostFailure.isEmpty()) {
       ShowMessage(finding);
     } else {
       FPostFailureShown = std::exchange(FPostFailure, QString());
-      ShowMessage(ScanFailure + CrLf + FPostFailureShown + CrLf + CrLf + finding);
+      ShowRecordFailure(ScanFailure + CrLf + FPostFailureShown + CrLf + CrLf + finding,
+                        dmTimeClockClient->IsSendFailureText(FPostFailureShown));
     }
     // The operation that asked for the records ends here, without a further message.
     Abort();
@@ -928,7 +932,7 @@ void TTimeClockFrame::ShowRecordError(const QString &result)
   if (result.isEmpty() || result == EAbort().Message() ||
       result == std::exchange(FPostFailureShown, QString()))
     return;
-  ShowMessage(ScanFailure + CrLf + result);
+  ShowRecordFailure(ScanFailure + CrLf + result, dmTimeClockClient->IsSendFailureText(result));
 }
 
 // ---- Clocking
@@ -986,6 +990,9 @@ void TTimeClockFrame::ProcessScan(const QString &ScanData)
 {
   if (!ScanData.startsWith(QLatin1String("E-")))
     return;
+  // The badge lookup, the post and the reloads share one time limit: a server that stops answering
+  // holds the kiosk for one limit, not one per request.
+  const TActionDeadline deadline(dmTimeClockClient->ActionLimitMs());
   const QString rest = ScanData.mid(2);
   bool ok = false;
   const int empID = rest.toInt(&ok, 10);
@@ -1060,10 +1067,14 @@ void TTimeClockFrame::ProcessScan(const QString &ScanData)
     CloseScan(savedFilter, scannedEmpID);
     throw;
   }
+  if (!FPostFailureShown.isEmpty()) {
+    // A reload after the post failed and said so with the post's text: asking again would only say
+    // it twice.
+    CloseScan(savedFilter, scannedEmpID, false);
+    return;
+  }
   // The post's failure is shown after the reload, with the reload's own when that fails too.
-  FPostFailure = !FPostFailureShown.isEmpty()   ? FPostFailureShown
-                 : result == EAbort().Message() ? QString()
-                                                : result;
+  FPostFailure = result == EAbort().Message() ? QString() : result;
   try {
     CloseScan(savedFilter, scannedEmpID);
   } catch (...) {
@@ -1073,7 +1084,7 @@ void TTimeClockFrame::ProcessScan(const QString &ScanData)
   ShowRecordError(result);
 }
 
-void TTimeClockFrame::CloseScan(const QString &savedFilter, int scannedEmpID)
+void TTimeClockFrame::CloseScan(const QString &savedFilter, int scannedEmpID, bool reload)
 {
   TMemTable *table = TimeTable();
   // The scanned employee's record is selected again after the reload when it is still listed.
@@ -1084,6 +1095,8 @@ void TTimeClockFrame::CloseScan(const QString &savedFilter, int scannedEmpID)
   if (table->Editing())
     table->Cancel();
   table->SetFilter(savedFilter);
+  if (!reload)
+    return;
   TimeClockRefreshActionExecute();
   if (timeClockID > 0)
     LocateListViewItem(timeClockID);
@@ -1226,6 +1239,7 @@ void TTimeClockFrame::SetUpdateTimeClockRec(bool value, const QVariant &target)
   if (!value)
     return;
   Guarded([this, target] {
+    const TActionDeadline deadline(dmTimeClockClient->ActionLimitMs());
     if (!LocateTarget(target)) {
       ShowMessage(TargetGone);
       return;
@@ -1242,6 +1256,7 @@ void TTimeClockFrame::SetInsertTimeClockRec(bool value, const QVariant &target)
     return;
   }
   Guarded([this, target] {
+    const TActionDeadline deadline(dmTimeClockClient->ActionLimitMs());
     const QVariantMap map = target.toMap();
     const int empID = map.value(QStringLiteral("EMP_ID")).toInt();
     const TDateTime date = TDateTime::FromMs(map.value(QStringLiteral("TIME_CLOCK_DATE")).toLongLong());
@@ -1262,6 +1277,7 @@ void TTimeClockFrame::SetDeleteTimeClockRec(bool value, const QVariant &target)
   if (!value)
     return;
   Guarded([this, target] {
+    const TActionDeadline deadline(dmTimeClockClient->ActionLimitMs());
     if (!LocateTarget(target)) {
       ShowMessage(TargetGone);
       return;
@@ -1379,6 +1395,7 @@ void TTimeClockFrame::RestoreListFilter()
 
 void TTimeClockFrame::TimeClockEditSaveClick()
 {
+  const TActionDeadline deadline(dmTimeClockClient->ActionLimitMs());
   // The saved record is selected again after the reload, found by its employee and start.
   const int empID = TimeField("EMP_ID")->AsInteger();
   const TDateTime start = TimeField("StartTime")->AsDateTime();
@@ -1488,7 +1505,7 @@ void TTimeClockFrame::SetRecordApproved(bool approved)
     return;
   const TdmTimeClockClient::TPostOutcome outcome = dmTimeClockClient->ApproveCurrentRecord(approved);
   if (!outcome.Recorded() && !outcome.Message().isEmpty())
-    ShowMessage(UpdateFailure + outcome.Message());
+    ShowRecordFailure(UpdateFailure + outcome.Message(), outcome.SendFailed());
 }
 
 void TTimeClockFrame::btnApproveAllClick(QPushButton *Sender)
@@ -1515,9 +1532,12 @@ void TTimeClockFrame::ApproveTimeClock(const QVariant &target)
   QList<qint64> ids;
   for (const QVariant &id : map.value(QStringLiteral("TIME_CLOCK_IDs")).toList())
     ids << id.toLongLong();
-  const QString sendError = dmTimeClockClient->ApproveRecords(ids, approve, Session().Username()).Message();
-  if (!sendError.isEmpty())
-    throw Exception(UpdateFailure + sendError);
+  const TdmTimeClockClient::TPostOutcome outcome =
+      dmTimeClockClient->ApproveRecords(ids, approve, Session().Username());
+  if (!outcome.Message().isEmpty()) {
+    ShowRecordFailure(UpdateFailure + outcome.Message(), outcome.SendFailed());
+    Abort();
+  }
   FListView1->viewport()->update();
 }
 

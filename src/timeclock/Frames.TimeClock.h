@@ -251,7 +251,8 @@ private:
   // A record operation's failure text, after "An Error Occurred Processing Time Record!"; nothing for
   // an empty text or a refusal that showed its own message.
   void ShowRecordError(const QString &result);
-  void CloseScan(const QString &savedFilter, int scannedEmpID);
+  // Puts the list's filter back and, unless told not to, reloads it with the scanned record selected.
+  void CloseScan(const QString &savedFilter, int scannedEmpID, bool reload = true);
   QVariant RecordTarget() const;
   bool LocateTarget(const QVariant &target);
   void AskBackIn(const QString &name, int empID);

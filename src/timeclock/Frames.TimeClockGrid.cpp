@@ -1104,7 +1104,7 @@ bool TTimeClockGridFrame::PostEdit()
   if (outcome.Recorded())
     return true;
   if (!outcome.Message().isEmpty())
-    ShowShellMessage(UpdateFailure + outcome.Message());
+    ShowRecordFailure(UpdateFailure + outcome.Message(), outcome.SendFailed());
   return false;
 }
 

@@ -1464,11 +1464,16 @@ QString TdmTimeClockClient::TPostOutcome::Message() const
   return Text;
 }
 
+int TdmTimeClockClient::ActionLimitMs() const
+{
+  return FProvider ? FProvider->Timeout() : TEmsProvider::DefaultTimeoutMs;
+}
+
 TdmTimeClockClient::TPostOutcome TdmTimeClockClient::RunPost(const std::function<void()> &change)
 {
   TMemTable *t = FDMTTimeClock;
   // The whole action, the read-back that settles its send included, ends within one request limit.
-  TActionDeadline deadline(FProvider ? FProvider->Timeout() : 15000);
+  TActionDeadline deadline(ActionLimitMs());
   FPostRan = false;
   FLastOutcome = {};
   FLastPostError.clear();

@@ -157,6 +157,11 @@ public:
     TFailure Failure = TFailure::None;
     QString Text; // the failure's own text (the server's for a refusal)
     bool Recorded() const { return Result == TResult::Recorded; }
+    // Not recorded because of the send (not sent, refused or unknown), not because of the checks.
+    bool SendFailed() const
+    {
+      return !Recorded() && Failure != TFailure::Checks && Failure != TFailure::None;
+    }
     // What the user is told; empty when recorded or when the checks showed their own message.
     QString Message() const;
   };
@@ -194,6 +199,13 @@ public:
   void DropRecordChange();
   // The outcome of the last post.
   const TPostOutcome &LastOutcome() const { return FLastOutcome; }
+  // Whether `text` is what the last post's failed send told the user.
+  bool IsSendFailureText(const QString &text) const
+  {
+    return FLastOutcome.SendFailed() && !text.isEmpty() && FLastOutcome.Message() == text;
+  }
+  // The time a whole action (a scan, a save: its lookups, post and reloads) may take: the request limit.
+  int ActionLimitMs() const;
 
   // --- The record editor's checks, on what it is about to save ---
   struct TEntry {

@@ -12,6 +12,14 @@ IPunchList *PunchList()
   return frame ? dynamic_cast<IPunchList *>(frame->FrameWidget()) : nullptr;
 }
 
+void ShowRecordFailure(const QString &text, bool sendFailed)
+{
+  if (sendFailed)
+    ShowSendFailure(text);
+  else
+    ShowShellMessage(text);
+}
+
 void RegisterTimeClockModule(std::function<void()> openPunchList)
 {
   if (!openPunchList)

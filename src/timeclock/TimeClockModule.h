@@ -9,6 +9,11 @@ class QWidget;
 // The start of the message of a time-record change the server did not take.
 inline const QString UpdateFailure = QStringLiteral("An Error Occured Updating the Time Record - ");
 
+// A time-record action's failure on the running shell's overlay: a failed send (not sent, refused or
+// outcome unknown) stays until tapped, and a scan typed meanwhile is refused; anything else is an
+// information that a scan closes.
+void ShowRecordFailure(const QString &text, bool sendFailed);
+
 // The time clock's message types: the punch list's questions, answered through the overlay dialog.
 enum TTimeClockMsgType : int {
   msgUpdateTimeClockRec = 4,   // clock the employee in or out
