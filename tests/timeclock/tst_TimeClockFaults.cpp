@@ -183,6 +183,8 @@ private slots:
         {"none", TFault::None, true},
         {"reset before forward", TFault::ResetBeforeForward, false},
         {"reset after stored", TFault::ResetAfterStored, true},
+        // The post on the connection its loads kept, which a transport must not send again blind.
+        {"reset after stored on a kept connection", TFault::ResetAfterStoredOnReuse, true},
         {"answer past the limit", TFault::DelayPastLimit, true},
         {"answer cut", TFault::CutAnswer, true},
         {"500", TFault::Status500, true},
@@ -193,7 +195,8 @@ private slots:
     for (const auto &a : actions)
       for (const auto &f : faults)
         for (const bool readBackFails : {false, true}) {
-          if (f.Fault == TFault::None && readBackFails)
+          // A first request on a connection passes the kept-connection fault: the read-back would pass.
+          if ((f.Fault == TFault::None || f.Fault == TFault::ResetAfterStoredOnReuse) && readBackFails)
             continue;
           const TResult result = f.Fault == TFault::None ? TResult::Recorded
                                  : readBackFails         ? TResult::Unknown
