@@ -12,6 +12,7 @@
 #include "TestServer.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QtTest>
 
@@ -281,20 +282,15 @@ private slots:
   {
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("actionMs"); // 0: no action deadline
-    QTest::addColumn<QString>("within");
     for (const QString &host : {QStringLiteral("127.0.0.1"), QStringLiteral("localhost")}) {
-      QTest::addRow("%s", qPrintable(host)) << host << 0 << QStringLiteral("1.3");
-      QTest::addRow("%s, action of 0.8 s", qPrintable(host)) << host << 800 << QStringLiteral("0.8");
+      QTest::addRow("%s", qPrintable(host)) << host << 0;
+      QTest::addRow("%s, action of 0.8 s", qPrintable(host)) << host << 800;
     }
   }
   void bodyTimeIsPartOfTheLimit()
   {
     QFETCH(QString, host);
     QFETCH(int, actionMs);
-    QFETCH(QString, within);
-    std::optional<TActionDeadline> action;
-    if (actionMs > 0)
-      action.emplace(actionMs);
     TFaultProxy proxy(quint16(FServer.Port()));
     proxy.SetFault(TFault::NeverAnswer);
     THttpTransport transport;
@@ -306,17 +302,30 @@ private slots:
     request.TimeoutMs = 300;
     QElapsedTimer clock;
     clock.start();
+    std::optional<TActionDeadline> action;
+    if (actionMs > 0)
+      action.emplace(actionMs);
     try {
       transport.Execute(request);
       QFAIL("answered");
     } catch (const ENetworkError &error) {
-      QCOMPARE(error.Message(), QStringLiteral("No answer from the server at %1:%2 within %3 seconds")
-                                    .arg(host)
-                                    .arg(proxy.Port())
-                                    .arg(within));
       QVERIFY(error.MayHaveArrived());
+      if (actionMs == 0) {
+        QCOMPARE(error.Message(), QStringLiteral("No answer from the server at %1:%2 within 1.3 seconds")
+                                      .arg(host)
+                                      .arg(proxy.Port()));
+      } else {
+        // What was left of the action when the request went: its 0.8 s less a few milliseconds.
+        const QRegularExpressionMatch within =
+            QRegularExpression(QStringLiteral("^No answer from the server at .* within (0\\.\\d+) seconds$"))
+                .match(error.Message());
+        QVERIFY2(within.hasMatch(), qPrintable(error.Message()));
+        QVERIFY2(within.captured(1).toDouble() <= 0.8 && within.captured(1).toDouble() > 0.7,
+                 qPrintable(error.Message()));
+      }
     }
-    QVERIFY2(clock.elapsed() >= within.toDouble() * 1000 - 50, qPrintable(QString::number(clock.elapsed())));
+    const qint64 took = clock.elapsed();
+    QVERIFY2(actionMs == 0 ? took >= 1250 : took >= 700 && took < 1250, qPrintable(QString::number(took)));
   }
 
   // Only requests on a kept connection are spoiled; the first on each connection passes.
