@@ -577,10 +577,20 @@ QByteArray TQvxServer::TImpl::Query(const TLoadResource &resource, const QString
   // An answer is built in memory several times its size: one large answer at a time, and none while
   // answers not yet taken by slow readers hold their bound, bounds the server's memory however many
   // clients ask for a large range at once; small ones never wait.
-  while (q.next()) {
-    if (table.Rows.size() == LargeRows && !Http.ReserveAnswerRoom(std::chrono::seconds(15)))
-      throw EHttpError(503, QStringLiteral("Service Unavailable"),
-                       QStringLiteral("The server is busy; try again shortly"));
+  for (bool more = q.next(); more; more = q.next()) {
+    if (table.Rows.size() == LargeRows && !Http.ReserveAnswerRoom(std::chrono::milliseconds(0))) {
+      // No room yet: the rows read so far are let go while it waits (twenty loads waiting held
+      // 300 MB of them), and read again once there is room.
+      table.Rows = std::vector<TFDRow>();
+      q.finish();
+      malloc_trim(0);
+      if (!Http.ReserveAnswerRoom(std::chrono::seconds(15)))
+        throw EHttpError(503, QStringLiteral("Service Unavailable"),
+                         QStringLiteral("The server is busy; try again shortly"));
+      if (!q.exec())
+        ServerFailure(QStringLiteral("%1 failed: %2").arg(resource.Path, q.lastError().text()));
+      continue;
+    }
     TFDRow &row = table.Rows.emplace_back();
     row.RowID = int(table.Rows.size()) - 1;
     row.HasOriginal = true;

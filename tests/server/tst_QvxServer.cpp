@@ -24,6 +24,7 @@
 #include <zlib.h>
 
 #include <atomic>
+#include <set>
 #include <thread>
 
 #include "DemoSeed.h"
@@ -318,6 +319,7 @@ private slots:
   void sqlTextInParameters_data();
   void sqlTextInParameters();
   void concurrentLoads();
+  void largeLoadsWaitingForRoomReadEveryRow();
   void requestLimits_data();
   void requestLimits();
   void largeAttachmentPostsNeedASession_data();
@@ -1219,6 +1221,74 @@ void tst_QvxServer::concurrentLoads()
     t.join();
   QCOMPARE(bad.load(), 0);
   QCOMPARE(good.load(), 8 * 40);
+}
+
+// A large load that finds no room for its answer lets its rows go while it waits and reads them
+// again: its answer holds every row once.
+void tst_QvxServer::largeLoadsWaitingForRoomReadEveryRow()
+{
+  QTemporaryDir dir;
+  TServerOptions options = DemoOptions(dir);
+  options.Http.WaitingAnswers = 1024 * 1024;
+  options.Http.WriteMs = 1500;
+  TQvxServer server(options);
+  server.Start();
+  const qint64 first = TDateTime::FromQDate(QDate(2031, 1, 1)).Ms();
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("large-loads"));
+    db.setDatabaseName(QDir(options.DataDir).filePath(Corveth + QStringLiteral(".sqlite")));
+    QVERIFY(db.open());
+    QSqlQuery q(db);
+    QVERIFY2(q.exec(QStringLiteral(
+                        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < 5999) "
+                        "INSERT INTO TIME_CLOCK (EMP_ID, Status, TIME_CLOCK_DATE, LATITUDE) "
+                        "SELECT (SELECT MIN(EMP_ID) FROM EMPLOYEES WHERE DEPARTMENT_ID = 10), 'O', "
+                        "%1 + (i % 10) * 86400000, i FROM n")
+                        .arg(first)),
+             qPrintable(q.lastError().text()));
+  }
+  QSqlDatabase::removeDatabase(QStringLiteral("large-loads"));
+  const QString token = [&] {
+    httplib::Client client("127.0.0.1", server.Port());
+    const httplib::Result r =
+        client.Post(Base + "users/login", R"({"username":"admin","password":"demo"})", "application/json");
+    return r ? QJsonDocument::fromJson(QByteArray::fromStdString(r->body))[QStringLiteral("sessionToken")]
+                   .toString()
+             : QString();
+  }();
+  QVERIFY(!token.isEmpty());
+  const QByteArray path =
+      "/RADServer11/EMSServer.dll/TimeClock/GetTimeClock?Database=CV_CORVETH&DEPARTMENT_ID=10"
+      "&START_DATE=01/01/2031&END_DATE=01/10/2031";
+  // One answer never read holds the room until the server lets it go.
+  TRawConnection unread(server.Port());
+  const int small = 4096;
+  setsockopt(unread.Fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  QVERIFY(unread.Send("GET " + path + " HTTP/1.1\r\nX-Embarcadero-Session-Token: " + token.toUtf8() +
+                      "\r\n\r\n"));
+  std::vector<std::thread> readers;
+  std::vector<TFDTable> tables(3);
+  std::vector<int> statuses(3, 0);
+  for (size_t i = 0; i < tables.size(); ++i)
+    readers.emplace_back([&, i] {
+      httplib::Client client("127.0.0.1", server.Port());
+      client.set_read_timeout(60, 0);
+      const httplib::Result r =
+          client.Get(path.toStdString(), {{"X-Embarcadero-Session-Token", token.toStdString()}});
+      statuses[i] = r ? r->status : 0;
+      if (r && r->status == 200)
+        tables[i] = FDJsonRead(QByteArray::fromStdString(r->body)).Tables.front();
+    });
+  for (std::thread &t : readers)
+    t.join();
+  QCOMPARE(statuses, std::vector<int>(3, 200));
+  for (const TFDTable &table : tables) {
+    QCOMPARE(table.Rows.size(), size_t(6000));
+    std::set<qint64> marks;
+    for (const TFDRow &row : table.Rows)
+      marks.insert(qint64(std::get<double>(row.Original[size_t(table.ColumnIndex(u"LATITUDE"))])));
+    QCOMPARE(marks.size(), size_t(6000));
+  }
 }
 
 void tst_QvxServer::requestLimits_data()
