@@ -42,7 +42,7 @@ int RunSize(int records, int scans)
     return 1;
   TfrmKestrowClient &form = session.Form();
   TTimeClockFrame *frame = session.PunchList();
-  TFaultProxy proxy(quint16(Global::PortNumber));
+  TFaultProxy proxy{quint16(Global::PortNumber)};
   Global::PortNumber = proxy.Port();
   dmSecurityClient->EMSProvider->SetURLPort(proxy.Port());
 
