@@ -914,11 +914,19 @@ TdmTimeClockClient::TPostOutcome TdmTimeClockClient::DeleteCurrentRecord(qint32 
 
 TdmTimeClockClient::TPostOutcome TdmTimeClockClient::ApproveCurrentRecord(bool approve)
 {
+  return PostApproval(approve, {});
+}
+
+TdmTimeClockClient::TPostOutcome TdmTimeClockClient::PostApproval(bool approve,
+                                                                  const std::function<void()> &alsoSet)
+{
   TMemTable *t = FDMTTimeClock;
   return RunPost([&] {
     OnCurrentRecordDay([&] {
       if (!t->Editing())
         t->Edit();
+      if (alsoSet)
+        alsoSet();
       F->TimeRecApproved->SetAsBoolean(approve);
       try {
         t->Post();
@@ -941,21 +949,7 @@ TdmTimeClockClient::TPostOutcome TdmTimeClockClient::ApproveRecords(const QList<
     if (F->StatusDesc->AsString() != QLatin1String("Clocked Out") ||
         F->TimeRecApproved->AsBoolean() == approve)
       continue;
-    const TPostOutcome outcome = RunPost([&] {
-      OnCurrentRecordDay([&] {
-        if (!t->Editing())
-          t->Edit();
-        F->USERNAME->SetAsString(username);
-        F->TimeRecApproved->SetAsBoolean(approve);
-        try {
-          t->Post();
-        } catch (...) {
-          if (t->Editing())
-            t->Cancel();
-          throw;
-        }
-      });
-    });
+    const TPostOutcome outcome = PostApproval(approve, [&] { F->USERNAME->SetAsString(username); });
     if (!outcome.Recorded())
       return outcome;
   }

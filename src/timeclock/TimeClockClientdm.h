@@ -278,6 +278,8 @@ private:
   enum class TReadBack { Holds, Lacks, Unreadable };
   TReadBack ReadBack(const TSentRecord &sent);
   // Runs a record action: changes left unsent by an earlier post of another record go first.
+  // The current record approved or not, with what else the caller sets, posted inside its day.
+  TPostOutcome PostApproval(bool approve, const std::function<void()> &alsoSet);
   TPostOutcome RunPost(const std::function<void()> &change);
   void RecordPostFailure(const TPostOutcome &outcome);
 
